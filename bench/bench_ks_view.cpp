@@ -17,6 +17,7 @@
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_file_hooks.h"
 #include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_stars_hooks.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/kithseek/view/ks_report_view.h"
 #include "app/program/frame/view_switch.h"
@@ -43,6 +44,7 @@ constexpr std::uint32_t kPeople = 100000;
 constexpr std::uint32_t kPerPerson = 10;
 constexpr std::uint32_t kVolumes = 20;
 constexpr int kRuns = 5;
+constexpr int kPdfRuns = 1;  // a PDF of the whole report takes long enough to be timed once
 
 struct Samples {
   bool shown = false;
@@ -121,7 +123,7 @@ void measure(HWND main, Samples& s) {
   if (record == nullptr || record->session == nullptr || record->session->table == nullptr) return;
   s.pages = record->session->table->pageCount;
   const std::string pdf = Bench_Folder("gvx_bench_ks_view") + "/report.pdf";
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < kPdfRuns; ++run) {
     const Clock::time_point t0 = Clock::now();
     if (Pdf_ExportFile(&record->head, pdf.c_str()) == 0) {
       s.failed = "the PDF was not written";
@@ -129,6 +131,12 @@ void measure(HWND main, Samples& s) {
     }
     s.pdf.push_back(Since(t0));
   }
+  // The kept file goes back to having no report, so that the next run opens it without the
+  // report's update reminder.
+  switch_to(main, kViewKindFamilyPage);
+  Undo_Begin(file, 0);
+  KsReport_Delete(file);
+  DB_Commit(file);
   set_message_box_answerer(nullptr);
   s.failed = nullptr;
   s.shown = true;
@@ -167,6 +175,6 @@ void BM_PdfExport(benchmark::State& state) { Report(state, &Samples::pdf); }
 BENCHMARK(BM_FirstSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 BENCHMARK(BM_SecondSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 BENCHMARK(BM_Repaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
-BENCHMARK(BM_PdfExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_PdfExport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kPdfRuns);
 
 }  // namespace

@@ -83,10 +83,13 @@ bool can_select(ReportTable* t, ReportRow* row) {
 int cell_text(ReportTable* t, ReportRow* row, std::uint16_t column_id, int, char* output) {
   output[0] = 0;
   if (column_id == 0 || row->value[0] == 0) return 1;
-  std::string texts[3];
-  KsReportView_RowTexts(session_of(t), KsReportView_CursorOf(*row), &texts[0], &texts[1],
-                        &texts[2]);
-  const std::string& text = texts[column_id - 1];
+  KsViewSession* s = session_of(t);
+  if (std::memcmp(s->textRow.value, row->value, sizeof row->value) != 0) {
+    KsReportView_RowTexts(s, KsReportView_CursorOf(*row), &s->texts[0], &s->texts[1],
+                          &s->texts[2]);
+    s->textRow = *row;
+  }
+  const std::string& text = s->texts[column_id - 1];
   const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(kRowText));
   text.copy(output, n);
   output[n] = 0;
@@ -305,6 +308,7 @@ ReportTable* KsReportView_NewTable(ViewState* v, KsViewSession* s) {
 }
 
 void KithseekReport_Prepare(ReportTable* t, DrawCtx* dc) {
+  session_of(t)->textRow = ReportRow{};
   // The gutter, then the texts: three fifths, a fifth and the rest of what is left of the page.
   const std::int32_t page = std::max(t->pageWidth, kGutter * 4);
   const std::int32_t rest = page - kGutter - 3 * kTextGap;
@@ -376,6 +380,7 @@ void KithseekReport_DrawColumnHeads(ReportTable*, ReportRow*, std::uint16_t, Dra
 }
 
 void KithseekReport_DrawPage(ReportTable* t, std::uint16_t page, DrawCtx* dc) {
+  session_of(t)->textRow = ReportRow{};
   ReportTable_DrawPage(t, page, dc);
 }
 

@@ -68,6 +68,10 @@ struct KsViewSession {
   int headerState = 2;
   bool restored = false;      // the lines came from the saved state
   std::uint32_t subject = 0;  // the individual the report was opened on (a match star's click)
+  // The texts of the row last asked for: a row's columns ask one after the other. Dropped when
+  // pages are built or drawn (every change of the lines is followed by one or the other).
+  ReportRow textRow{};
+  std::string texts[3];
 };
 
 struct KsReportViewState {
