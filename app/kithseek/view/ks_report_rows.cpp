@@ -85,8 +85,7 @@ int cell_text(ReportTable* t, ReportRow* row, std::uint16_t column_id, int, char
   if (column_id == 0 || row->value[0] == 0) return 1;
   KsViewSession* s = session_of(t);
   if (std::memcmp(s->textRow.value, row->value, sizeof row->value) != 0) {
-    KsReportView_RowTexts(s, KsReportView_CursorOf(*row), &s->texts[0], &s->texts[1],
-                          &s->texts[2]);
+    KsReportView_RowTexts(s, KsReportView_CursorOf(*row), &s->texts[0], &s->texts[1], &s->texts[2]);
     s->textRow = *row;
   }
   const std::string& text = s->texts[column_id - 1];

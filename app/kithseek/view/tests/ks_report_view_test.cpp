@@ -64,19 +64,25 @@ const char* const kNames[7] = {"Carl Berg", "Hans Berg", "Anna Lind", "Otto Berg
 class KsReportViewTest : public ViewFrameFixture {
  protected:
   void SetUp() override {
+    Open("ks.gvx", 0, 0);
+    ASSERT_NE(file_, nullptr);
+    Undo_Begin(file_, 0);
+    AddThreeGenerations(kNames);
+    DB_Commit(file_);
+  }
+  // The frame started, the message boxes answered and their texts kept, and a new family file
+  // of `people` individuals and `couples` marriages opened as the program opens it.
+  void Open(const char* name, int people, int couples) {
     ViewFrameFixture::SetUp();
     Ini_PutString("Options", "Warnings", "False");
     set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
       boxes_.push_back(text);
       return IDOK;
     });
-    MakeFile(Path("ks.gvx"), 0);
-    OpenFile(Path("ks.gvx"));
+    MakeFile(Path(name), people, couples);
+    OpenFile(Path(name));
     file_ = State().current.file;
     ASSERT_NE(file_, nullptr);
-    Undo_Begin(file_, 0);
-    AddThreeGenerations(kNames);
-    DB_Commit(file_);
   }
   void TearDown() override {
     set_message_box_answerer(nullptr);
@@ -558,18 +564,7 @@ TEST_F(KsReportViewTest, ClicksSelectAndOpenRowsAndTheContextMenuGoesToTheFamily
 class KsReportStarTest : public KsReportViewTest {
  protected:
   std::vector<int> RealPages() const override { return {kViewKindFamilyPage}; }
-  void SetUp() override {
-    ViewFrameFixture::SetUp();
-    Ini_PutString("Options", "Warnings", "False");
-    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
-      boxes_.push_back(text);
-      return IDOK;
-    });
-    MakeFile(Path("star.gvx"), 4, 1);
-    OpenFile(Path("star.gvx"));
-    file_ = State().current.file;
-    ASSERT_NE(file_, nullptr);
-  }
+  void SetUp() override { Open("star.gvx", 4, 1); }
 };
 
 TEST_F(KsReportStarTest, AClickOnAMatchStarShowsTheReportOfThatIndividualAlone) {
