@@ -12,6 +12,7 @@
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/window/view_coords.h"
+#include "platform/win/gdi_types.h"
 #include "wrapper/date_format.h"
 #include "wrapper/g32.h"
 #include "wrapper/osprintf.h"
@@ -145,7 +146,9 @@ void draw_star(DrawCtx* dc, std::int32_t cx, std::int32_t cy, std::int32_t r) {
     points[i].x = cx + static_cast<std::int32_t>(kPoints[i][0] * r);
     points[i].y = cy + static_cast<std::int32_t>(kPoints[i][1] * r);
   }
-  Draw_SelectPen(dc->dc, 0, 1, kStarEdge);
+  // On paper and in PDF the star is filled only: an outline of every star on every row made
+  // the printed pages several times slower to write.
+  Draw_SelectPen(dc->dc, dc->is_display != 0 ? 0 : PS_NULL, 1, kStarEdge);
   Draw_SelectBrush(dc->dc, kStarFill);
   G32_Polygon(dc->dc, points, 10);
 }
