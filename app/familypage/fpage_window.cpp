@@ -10,6 +10,7 @@
 #include "app/familypage/fpage.h"
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
+#include "app/kithseek/ks_list.h"
 #include "app/names/prefs.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -61,6 +62,8 @@ constexpr int kLabelOptions = 401;
 constexpr unsigned kStringSpouses = 1621;
 constexpr unsigned kStringChildren = 1622;
 constexpr int kToolbarFamilyPage = 1;
+// View > Kithseek Report.
+constexpr int kCmdKithseekReport = 238;
 constexpr int kColorFieldBack = 32521;
 constexpr int kColorFieldText = 32522;
 
@@ -444,7 +447,14 @@ void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
   if (row->kind == kFpEdit && code == EN_KILLFOCUS) FamPage_SaveField(r, control, id, true);
   if (row->kind == kFpEdit && code == EN_UPDATE) FamPage_OnFieldChange(r, id);
   if (id == kFpStatusBox && code == CBN_SELCHANGE) FamPage_OnStatusChange(r);
-  // join (Kithseek): a click on a match star makes its person the match report's subject.
+  // A click on a match star makes its person the Kithseek report's subject, and shows it.
+  if (row->kind == kFpStar && code == 0) {
+    const std::uint32_t person = FamPage_PersonOf(r, row->who);
+    if (person != 0 && file_of(r) != nullptr) {
+      KsList_SetReport(file_of(r), person);
+      if (HWND frame = frame_of(r)) PostMessage(frame, WM_COMMAND, kCmdKithseekReport, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/names/style_access.h"
 #include "app/records/ind_record.h"
 #include "app/store/check_context.h"
 #include "app/store/family_file.h"
@@ -167,6 +168,14 @@ void KsList_ClearFileBuffer(FamilyFile* file) {
   KsList_Destroy(*slot);
   delete *slot;
   *slot = nullptr;
+}
+
+void KsList_SetReport(FamilyFile* file, std::uint32_t individual) {
+  if (file == nullptr || individual == 0) return;
+  constexpr int kReportSettings = 41;
+  const StyleSet set = Style_GetSet(file, kReportSettings);
+  if (set != 0) Style_SetValue(file, set, 0, 0, kKsReportSubjectKey, individual, 0);
+  KsList_ClearFileBuffer(file);
 }
 
 void KsList_Check(CheckContext* check) {

@@ -62,6 +62,11 @@ void KsList_Refresh(FamilyFile* file);
 void KsList_ResetFile(FamilyFile* file);
 // At close: frees the file's list.
 void KsList_ClearFileBuffer(FamilyFile* file);
+// Makes the individual the subject of the file's Kithseek report: the report's settings (set 41)
+// name it under 0x90000, which the report's next build shows alone and clears; the file's list
+// is freed. Nothing for no individual.
+void KsList_SetReport(FamilyFile* file, std::uint32_t individual);
+constexpr std::uint32_t kKsReportSubjectKey = 0x90000;
 
 // The checker's look at the stored list: 50701 when its counts do not fit its size.
 void KsList_Check(CheckContext* check);

@@ -32,6 +32,7 @@
 #include "app/kithseek/ks_file_hooks.h"
 #include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_stars_hooks.h"
+#include "app/kithseek/view/ks_report_view.h"
 #include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_area.h"
@@ -133,6 +134,10 @@ ShellHooks Program_Hooks() {
   // Delete Kithseek Report (711) and Reset Match List (716).
   hooks.commands.KsReport_Delete = KsReport_Delete;
   hooks.commands.KsList_ResetFile = KsList_ResetFile;
+  // Edit > Create New To Do Item (138): the research journal's new task.
+  hooks.commands.Todo_New = [](HWND view, FamilyFile* file, int view_kind) {
+    KsReportView_Command(view, file, view_kind, Style_GetSet(file, kKsSetJournal));
+  };
   // Edit > Edit Master Sources: the master-source editor over the frame.
   hooks.commands.MasterSources_Edit = [](HWND frame, HWND, FamilyFile* file, bool read_only) {
     EditSource_Command(frame, frame, file, read_only ? 1 : 0);
@@ -228,6 +233,8 @@ void Program_Start() {
   LabelsView_Register();
   // The calendar of View > Calendar (206).
   CalendarView_Register();
+  // The Kithseek report (View > Kithseek Report, 238) and the research journal (422).
+  KsReportView_Register();
   // The archive-CD viewer of Kithseek > Archive CD (219) and its tool-bar button.
   ArchCD_Register();
   // Its pane sets and pages, installed at each CD's open.

@@ -322,9 +322,9 @@ TEST_F(FrameCommandsTest, CommandsOfSubsystemsNotInTheProgramStaySilent) {
   // The Date Calculator (267), the Soundex Calculator (266), Find Individual (125), the
   // Relationship Calculator (265), Preferences (330), Export View's file name (658-661), the
   // master-source editor (133), Check Spelling (135), Find Error (126), Play Scrapbook (215) and
-  // the scrapbook's batch print (608) and Find and Replace (654, 655) are in the program and open
-  // their dialogs.
-  for (int id : {132, 138, 609, 677}) {
+  // the scrapbook's batch print (608), Find and Replace (654, 655) and Create New To Do Item (138)
+  // are in the program and open their dialogs.
+  for (int id : {132, 609, 677}) {
     Command(id);
     EXPECT_TRUE(boxes_.empty()) << id;
     EXPECT_EQ(State().view, view) << id;

@@ -245,14 +245,15 @@ TEST_F(FrameTest, CommandRoadSortsCommands) {
     EXPECT_EQ(Frame_CommandViewKind(state, v.id), v.view) << v.id;
     // The Family Page and kind 7 have stand-ins here and More About makes its pages (13, 18,
     // and the notes page 19); the trees (3, 4, 61), the fans (47), the map (56), the column
-    // reports (6, 9, 24, 32), the genealogy report (41), the labels (10), the picture page (12)
-    // and the text item view (46) are made while they are registered, which the program's
+    // reports (6, 9, 24, 32), the genealogy report (41), the labels (10), the picture page (12),
+    // the text item view (46) and the Kithseek report and journal (52, 58) are made while they
+    // are registered, which the program's
     // start-up does and other tests of this program undo. Any other view is not built and is
     // refused.
     const bool registered = v.view == 3 || v.view == 4 || v.view == 61 || v.view == 47 ||
                             v.view == 56 || v.view == 6 || v.view == 9 || v.view == 24 ||
                             v.view == 32 || v.view == 41 || v.view == 10 || v.view == 12 ||
-                            v.view == 46;
+                            v.view == 46 || v.view == 52 || v.view == 58;
     const bool made = v.view == 2 || v.view == 7 || v.view == 13 || v.view == 18 || v.view == 19 ||
                       (registered && View_KindRoutines(v.view) != nullptr);
     const int road = v.view < 0 || made ? v.view : 0;

@@ -13,9 +13,11 @@
 #include "app/reports/views/report_view.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/views/window/view_messages.h"
 #include "platform/win/files.h"
 #include "wrapper/files.h"
 #include "wrapper/message_boxes.h"
+#include "wrapper/window_wrappers.h"
 
 namespace {
 
@@ -41,6 +43,10 @@ ReportTable* column_table(HWND view, int kind) {
   if (kind == kViewKindLabelsAndCards) {
     LabelsView* l = LabelsView_Record(view);
     return l != nullptr ? l->table : nullptr;
+  }
+  // The Kithseek report and the journal name their table themselves.
+  if (kind == kViewKindKithseekReport || kind == kViewKindResearchJournal) {
+    return reinterpret_cast<ReportTable*>(Window_SendMessage(view, kMsgViewReportTable, 0, 0));
   }
   if (!ViewKind_IsColumnReport(kind)) return nullptr;
   ColReportState* r = ColReportView_Record(view);

@@ -44,6 +44,10 @@ constexpr UINT kMsgViewRebuildKeep = 2088;
 constexpr UINT kMsgViewItemDeleted = 2090;
 // The view enters the busy state: release the contents.
 constexpr UINT kMsgViewReleaseContents = 2091;
+// The string id of the status bar's first pane (the Kithseek report and journal; 0: none).
+constexpr UINT kMsgViewStateText = 2098;
+// The report table a view shows its rows through (a ReportTable*; 0: none), for the exports.
+constexpr UINT kMsgViewReportTable = 2099;
 // A kind whose boxes show texts of its own (the picture page: the pictures' captions and dates)
 // answers a box item's text: lParam a ViewItemTextRequest, the box's record number in `record`.
 constexpr UINT kMsgViewItemText = 2066;

@@ -691,7 +691,9 @@ void View_UpdateStatusBar(ViewState* v, bool full, bool now) {
           : static_cast<std::uint32_t>(Window_SendMessage(v->hwnd, kMsgViewSelectedInd, 0, 0));
   std::string first;
   if (kind == kViewKindKithseekReport || kind == kViewKindResearchJournal) {
-    // join (Kithseek report): KsReportView_State names the first pane's string.
+    // The view names the first pane's string itself.
+    const auto id = static_cast<unsigned>(Window_SendMessage(v->hwnd, kMsgViewStateText, 0, 0));
+    if (id != 0) first = String_Load(id);
   } else if (selected != 0 && file != nullptr) {
     first = osprintf_string(String_Load(kTextSelected),
                             Ind_FormatName(file, selected, 0, kStatusNameFormat, 0, 0));

@@ -185,6 +185,8 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "hourglass-tree",
                                          "vertical-ancestor-tree",
                                          "all-in-one-tree",
+                                         "kithseek-report",
+                                         "kithseek-matches",
                                          "map",
                                          "genealogy-report",
                                          "ngs-quarterly-report",
