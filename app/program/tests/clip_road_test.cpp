@@ -162,7 +162,9 @@ TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
     char title[128] = {};
     GetWindowText(dialog, title, sizeof title);
     dialogs.push_back(title);
-    if (GetDlgItem(dialog, 1107) != nullptr) {
+    if (std::string(title) == "Picture Properties") {
+      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    } else if (GetDlgItem(dialog, 1107) != nullptr) {
       // The picture editor: turned a quarter when the test asks, then OK.
       if (rotate) PostMessage(dialog, WM_COMMAND, 1104, 0);
       rotate = false;

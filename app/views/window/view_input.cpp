@@ -10,6 +10,7 @@
 #include "app/views/boxes/box_positions.h"
 #include "app/views/boxes/box_text.h"
 #include "app/views/boxes/placed_objects.h"
+#include "app/views/window/view_cmd.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
@@ -357,7 +358,7 @@ void View_OnKey(HWND window, UINT key, bool down) {
 }
 
 void View_OnMousePress(HWND window, bool double_click, std::int32_t x, std::int32_t y,
-                       WPARAM key_state, UINT message) {
+                       WPARAM /*key_state*/, UINT message) {
   ViewState* v = View_GetState(window);
   if (v == nullptr) return;
   KillTimer(window, kViewTimerAutoScroll);
