@@ -110,7 +110,9 @@ TEST_F(PictureViewRoadTest, ViewOnAChartPictureOpensTheViewerAndADoubleClickItsP
   EXPECT_EQ(caption, "View Picture");
   EXPECT_TRUE(picture_shown) << "a 48-pixel picture is enlarged to fit";
   EXPECT_FALSE(zoom.empty());
-  if (!zoom.empty()) EXPECT_EQ(zoom.back(), '%');
+  if (!zoom.empty()) {
+    EXPECT_EQ(zoom.back(), '%');
+  }
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   caption.clear();
   SendMessage(State().view_window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));

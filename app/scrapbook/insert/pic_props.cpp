@@ -5,6 +5,7 @@
 
 #include "app/records/fact_display.h"
 #include "app/scrapbook/attach_draw.h"
+#include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/dialog_proc.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/store/attachment.h"

@@ -203,7 +203,9 @@ TEST_F(CdWriterTest, TheCommandLineFillsTheJob) {
     }
     CdWriterJob job;
     EXPECT_EQ(CdWriter_ParseCommandLine(job, c.args), c.ok) << name;
-    if (!c.ok) EXPECT_EQ(job.failure, kCdWriterStrBadCommandLine) << name;
+    if (!c.ok) {
+      EXPECT_EQ(job.failure, kCdWriterStrBadCommandLine) << name;
+    }
     if (c.check) c.check(job);
   }
 }

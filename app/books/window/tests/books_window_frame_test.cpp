@@ -858,7 +858,9 @@ TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageSh
     const std::uint32_t pages = Book_GetItemPageCount(file_, book_, slot);
     ASSERT_GE(pages, 1u);
     // A fan is one page; the timeline one page an entry.
-    if (k <= 3) EXPECT_EQ(pages, 1u);
+    if (k <= 3) {
+      EXPECT_EQ(pages, 1u);
+    }
     std::vector<std::uint32_t> everywhere;
     for (std::uint32_t page = 1; page <= pages; ++page) {
       SCOPED_TRACE(page);
@@ -884,9 +886,15 @@ TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageSh
     // The ancestor fan and the timeline show everybody; the descendant fan Ann alone.
     std::sort(everywhere.begin(), everywhere.end());
     everywhere.erase(std::unique(everywhere.begin(), everywhere.end()), everywhere.end());
-    if (k == 1 || k == 4) EXPECT_EQ(everywhere.size(), 7u);
-    if (k == 2) EXPECT_EQ(everywhere, std::vector<std::uint32_t>{1});
-    if (k == 3) EXPECT_GT(everywhere.size(), 1u) << "the hourglass fan shows Ann's forebears";
+    if (k == 1 || k == 4) {
+      EXPECT_EQ(everywhere.size(), 7u);
+    }
+    if (k == 2) {
+      EXPECT_EQ(everywhere, std::vector<std::uint32_t>{1});
+    }
+    if (k == 3) {
+      EXPECT_GT(everywhere.size(), 1u) << "the hourglass fan shows Ann's forebears";
+    }
     pdf_page += pages;
   }
   // Nothing printed past the items' pages.

@@ -193,7 +193,9 @@ TEST_F(TreeViewRebuildTest, TheHourglassFanTakesTheArrangementOfTheSmallerArea) 
     EXPECT_NEAR(pair->Ancestors().endAngle, want, 1e-9);
     EXPECT_NEAR(pair->Descendants().endAngle, 4 * quarter - want, 1e-9);
     chosen.push_back(pair->Ancestors().endAngle);
-    if (root == alone) EXPECT_FALSE(TreeView_AreaSmaller(area[0], area[1]) || first_smaller);
+    if (root == alone) {
+      EXPECT_FALSE(TreeView_AreaSmaller(area[0], area[1]) || first_smaller);
+    }
   }
   EXPECT_NE(chosen[0], chosen[1]) << "both families should not take the same arrangement";
 }

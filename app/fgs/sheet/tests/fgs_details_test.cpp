@@ -77,7 +77,7 @@ TEST_F(FgsDetails, TheMedicalTextStandsOneLineBelowTheOtherUnderItsHeading) {
   const auto pages = RecordPages();
   ASSERT_EQ(pages.size(), 1u);
   std::vector<std::int32_t> ys;
-  for (const std::string& line : {"Asthma", "Gout", "Scurvy", "Rickets"}) {
+  for (const char* line : {"Asthma", "Gout", "Scurvy", "Rickets"}) {
     const auto& page = pages[0];
     const auto it =
         std::find_if(page.begin(), page.end(), [&](const DrawnText& t) { return t.text == line; });

@@ -333,7 +333,9 @@ TEST_F(ReportRoadTest, EachKindOfReportExportsRichTextThatUnrtfReads) {
       EXPECT_NE(words.find(WordsOf(r->table->columns[k].headText)), std::string::npos) << k;
     }
     for (const auto& row : rows) {
-      if (!row[0].empty()) EXPECT_NE(words.find(WordsOf(row[0])), std::string::npos) << row[0];
+      if (!row[0].empty()) {
+        EXPECT_NE(words.find(WordsOf(row[0])), std::string::npos) << row[0];
+      }
     }
   }
 }
