@@ -53,6 +53,16 @@ FamilyFile* Open(std::uint32_t n) {
   ErrorFrame frame;
   frame.Run([&] { file = DB_OpenPath(path.c_str(), nullptr); });
   open_n = n;
+  // Closed at exit, so that the kept file is not left as one that was not closed properly, which
+  // the next run could not open without the question.
+  static const bool closes = [] {
+    std::atexit([] {
+      if (file != nullptr) DB_Close(file);
+      file = nullptr;
+    });
+    return true;
+  }();
+  (void)closes;
   return file;
 }
 

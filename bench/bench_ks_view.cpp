@@ -6,7 +6,8 @@
 //   SecondSwitch: back to the Family Page and to the report again (the lines the view left are
 //     restored).
 //   Repaint: the shown screenful painted again.
-//   PdfExport: the report printed to a PDF file (its pages in the "pages" counter).
+//   PdfExport: a report of the first 6,000 individuals' matches (about 1,000 pages) printed to a
+//     PDF file (its pages in the "pages" counter).
 // The generated file is kept in $TMPDIR/gvx_bench_ks_view* between runs.
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,9 @@ constexpr std::uint32_t kPeople = 100000;
 constexpr std::uint32_t kPerPerson = 10;
 constexpr std::uint32_t kVolumes = 20;
 constexpr int kRuns = 5;
-constexpr int kPdfRuns = 1;  // a PDF of the whole report takes long enough to be timed once
+constexpr int kPdfRuns = 3;
+// The printed report: the matches of this many individuals fill about 1,000 pages.
+constexpr std::uint32_t kPdfPeople = 6000;
 
 struct Samples {
   bool shown = false;
@@ -58,7 +61,7 @@ double Since(Clock::time_point t0) {
 }
 
 // The report a search of every individual would leave, written into the open file.
-void write_report(FamilyFile* file) {
+void write_report(FamilyFile* file, std::uint32_t people) {
   TestTable volumes;
   std::vector<TestVolume> v = TestVolumes(kVolumes);
   for (std::uint32_t k = 0; k < kVolumes; ++k) v[k].flags = k < 10 ? "12" : "1";
@@ -66,7 +69,7 @@ void write_report(FamilyFile* file) {
   KsFile ks;
   KsFile_Construct(&ks);
   KsFile_Open(&ks, file, &volumes.t, 1, kKsOpenAll);
-  for (std::uint32_t p = 1; p <= kPeople; ++p) {
+  for (std::uint32_t p = 1; p <= people; ++p) {
     for (std::uint32_t m = 0; m < kPerPerson; ++m) {
       const std::uint32_t volume = 1 + (p * 7 + m * 3) % kVolumes;
       const std::uint32_t record = volume <= 10 ? 1 + (p * 31 + m * 977) % 250000 : 0;
@@ -77,7 +80,7 @@ void write_report(FamilyFile* file) {
        n = KsFile_NextMatch(&ks, n)) {
     *KsFile_MatchWord(&ks, n) |= 14u << kKsWordScoreShift;
   }
-  KsFile_SetHeader32(&ks, kKsHdrMethodSearchSize, kPeople);
+  KsFile_SetHeader32(&ks, kKsHdrMethodSearchSize, people);
   Undo_Begin(file, 0);
   KsFile_Rewrite(&ks);
   KsFile_Close(&ks);
@@ -100,7 +103,7 @@ void measure(HWND main, Samples& s) {
   FrameState* state = Frame_GetState(main);
   s.failed = "the frame has no file";
   if (file == nullptr || state == nullptr) return;
-  write_report(file);
+  write_report(file, kPeople);
   s.failed = "the report view did not open";
   for (int run = 0; run < kRuns; ++run) {
     switch_to(main, kViewKindFamilyPage);
@@ -119,6 +122,17 @@ void measure(HWND main, Samples& s) {
     UpdateWindow(view);
     s.repaint.push_back(Since(t0));
   }
+  // The report of fewer individuals, about 1,000 pages, printed.
+  switch_to(main, kViewKindFamilyPage);
+  Undo_Begin(file, 0);
+  KsReport_Delete(file);
+  DB_Commit(file);
+  write_report(file, kPdfPeople);
+  if (std::vector<std::uint8_t>* saved =
+          KsReportView_SavedLines(&state->current, kViewKindKithseekReport)) {
+    saved->clear();
+  }
+  switch_to(main, kViewKindKithseekReport);
   KsReportViewState* record = KsReportView_Record(state->view_window);
   if (record == nullptr || record->session == nullptr || record->session->table == nullptr) return;
   s.pages = record->session->table->pageCount;
@@ -157,7 +171,8 @@ const Samples& Measured() {
   return samples;
 }
 
-void Report(benchmark::State& state, const std::vector<double> Samples::*which) {
+void Report(benchmark::State& state, const std::vector<double> Samples::*which,
+            bool pages = false) {
   const Samples& s = Measured();
   const std::vector<double>& times = s.*which;
   if (!s.shown || times.empty()) {
@@ -165,13 +180,13 @@ void Report(benchmark::State& state, const std::vector<double> Samples::*which) 
     return;
   }
   Bench_ReportTimes(state, times);
-  state.counters["pages"] = s.pages;
+  if (pages) state.counters["pages"] = s.pages;
 }
 
 void BM_FirstSwitch(benchmark::State& state) { Report(state, &Samples::first); }
 void BM_SecondSwitch(benchmark::State& state) { Report(state, &Samples::second); }
 void BM_Repaint(benchmark::State& state) { Report(state, &Samples::repaint); }
-void BM_PdfExport(benchmark::State& state) { Report(state, &Samples::pdf); }
+void BM_PdfExport(benchmark::State& state) { Report(state, &Samples::pdf, true); }
 BENCHMARK(BM_FirstSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 BENCHMARK(BM_SecondSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 BENCHMARK(BM_Repaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);

@@ -13,6 +13,7 @@
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_todo.h"
 #include "app/kithseek/ks_volume.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
@@ -33,6 +34,7 @@
 #include "app/store/field_table.h"
 #include "app/store/text_chain.h"
 #include "platform/win/code_page.h"
+#include "wrapper/date_format.h"
 #include "wrapper/error.h"
 
 namespace {
@@ -375,6 +377,25 @@ void MatchList(FamilyFile* file, std::ostream& out) {
   KsList_Destroy(&list);
 }
 
+// The research journal as the program loads it: a TD line for each task in its slot's order,
+// with its type, done (1 or 0), stars, date, category and text.
+void Journal(FamilyFile* file, std::ostream& out) {
+  TodoList list;
+  TodoList_Construct(&list);
+  TodoList_Load(&list, file);
+  for (std::uint32_t n = 1; n <= TodoList_SlotCount(&list); ++n) {
+    const std::uint16_t type = TodoList_Type(&list, n);
+    if (type == 0) continue;
+    char date[64] = {};
+    DateToString(file, TodoList_Date(&list, n), date, sizeof date);
+    out << "TD\t" << n << '\t' << type << '\t' << (TodoList_Flag(&list, n, TODO_DONE) ? 1 : 0)
+        << '\t' << TodoList_Stars(&list, n) << '\t' << Text8(date) << '\t'
+        << Text8(TodoList_GetText(&list, n, TODO_CATEGORY).c_str()) << '\t'
+        << Text8(TodoList_GetText(&list, n, TODO_NOTE1).c_str()) << '\n';
+  }
+  TodoList_Destroy(&list);
+}
+
 }  // namespace
 
 void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out) {
@@ -438,4 +459,5 @@ void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out) {
 
   Report(file, out);
   MatchList(file, out);
+  Journal(file, out);
 }

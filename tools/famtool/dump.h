@@ -14,6 +14,8 @@
 //   KR  the report's state, individuals with matches, matches, record ids, saved count
 //   KM  a match: individual, volume code, record id, score code, new and checked (1 or 0)
 //   LI  a match-list item: to-do record, match index, individual, value;  LP  volume, record
+// and the research journal's tasks:
+//   TD  slot, type, done (1 or 0), stars, date, category, text
 // Individuals come in id order, marriages in the order of their spouses' ids (then date and
 // children), sources in the list's title order, notes by owner in the same orders. Inside a text
 // a backslash, tab, carriage return and line feed are written \\, \t, \r and \n.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -361,16 +362,22 @@ TEST_F(KsReportViewTest, NewToDoAddsATaskThroughTheDialogAndTheJournalShowsIt) {
   EXPECT_EQ(rows.size(), before + 1);
   EXPECT_TRUE(Has(rows, "Look for the will of Otto")) << "the new task is shown";
   EXPECT_NE(CursorText().find("Look for the will of Otto"), std::string::npos);
-  // It is in the family file's journal, as any other reader finds it.
-  TodoList list;
-  TodoList_Construct(&list);
-  TodoList_Load(&list, file_);
+  // It is in the family file's journal, as another program reads it: famtool's dump of the
+  // committed file (a copy, since the frame holds the file open) lists the task.
+  DB_Commit(file_);
+  const std::string copy = Path("journal_copy.gvx");
+  std::filesystem::remove(copy);
+  std::filesystem::copy_file(DB_GetPath(file_), copy);
+  const std::string dumped = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
+                                           "' dump '" + copy + "' 2>&1");
   bool found = false;
-  for (std::uint32_t n = 1; n <= TodoList_SlotCount(&list); ++n) {
-    found = found || TodoList_GetText(&list, n, TODO_NOTE1) == "Look for the will of Otto";
+  std::istringstream lines(dumped);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string tail = "\tLook for the will of Otto";
+    found = found || (line.rfind("TD\t", 0) == 0 && line.size() > tail.size() &&
+                      line.compare(line.size() - tail.size(), tail.size(), tail) == 0);
   }
-  TodoList_Destroy(&list);
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(found) << dumped;
 
   // Enter on it edits it; an emptied text deletes it.
   DialogScript again({[&] {

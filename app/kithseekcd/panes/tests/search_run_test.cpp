@@ -27,6 +27,7 @@
 #include "wrapper/ini.h"
 #include "wrapper/wait_box.h"
 #include "wrapper/string_res.h"
+#include "wrapper/tests/support/progress_cancel.h"
 
 namespace {
 
@@ -400,6 +401,34 @@ TEST_F(SearchRunTest, ASearchStoppedUnderWayEndsWithoutHitsOrMessage) {
   EXPECT_EQ(Progress_IsActive(), 0);
   EXPECT_EQ(record_->flags & kKsFlagNoTimerCheck, 0u) << "the search is over";
   WaitBox_ResetTimes();
+  WaitBox_Reset();
+  WaitBox_Forget(&info);
+}
+
+// The user's own Cancel in the progress box, confirmed, ends the search there: hit mode off, no
+// bar, no range left open and no other message.
+TEST_F(SearchRunTest, CancelInTheProgressBoxEndsTheSearchWithHitModeOff) {
+  SearchCdInDrive(5);
+  Open(kSearchEntryTab);
+  ASSERT_EQ(KsDb_BeginQuery(record_->hwnd, record_->db), kAdbOk);
+  ASSERT_TRUE(SrchEntry_SetRowText(record_.get(), 0, "Smith"));
+  // The program's progress box, as the frame makes it.
+  WaitBoxInfo info{};
+  WaitBox_InitStruct(&info, &main_);
+  ASSERT_NE(WaitBox_Create(&info, main_), nullptr);
+  boxes_.clear();
+  answers_ = {IDYES};
+  {
+    PendingProgressCancel cancel;
+    ASSERT_TRUE(cancel.Armed());
+    KsHits_Rerun(record_.get());
+  }
+  EXPECT_FALSE(HitMode());
+  EXPECT_FALSE(BarShown());
+  EXPECT_EQ(boxes_.size(), 1u) << "the user is asked once whether to stop";
+  EXPECT_EQ(Progress_IsActive(), 0);
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+  EXPECT_EQ(record_->flags & kKsFlagNoTimerCheck, 0u) << "the search is over";
   WaitBox_Reset();
   WaitBox_Forget(&info);
 }
