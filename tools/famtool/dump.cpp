@@ -398,7 +398,7 @@ void Journal(FamilyFile* file, std::ostream& out) {
 
 }  // namespace
 
-void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out) {
+void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out, bool journal) {
   std::vector<std::uint32_t> people;
   const std::uint32_t limit = Ind_Limit(file);
   for (std::uint32_t id = 1; id < limit; ++id) {
@@ -459,5 +459,5 @@ void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out) {
 
   Report(file, out);
   MatchList(file, out);
-  Journal(file, out);
+  if (journal) Journal(file, out);
 }

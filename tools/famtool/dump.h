@@ -14,7 +14,7 @@
 //   KR  the report's state, individuals with matches, matches, record ids, saved count
 //   KM  a match: individual, volume code, record id, score code, new and checked (1 or 0)
 //   LI  a match-list item: to-do record, match index, individual, value;  LP  volume, record
-// and the research journal's tasks:
+// and with --journal the research journal's tasks (every new file has its default ones):
 //   TD  slot, type, done (1 or 0), stars, date, category, text
 // Individuals come in id order, marriages in the order of their spouses' ids (then date and
 // children), sources in the list's title order, notes by owner in the same orders. Inside a text
@@ -25,4 +25,4 @@
 
 struct FamilyFile;
 
-void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out);
+void Famtool_Dump(FamilyFile* file, bool all, std::ostream& out, bool journal = false);

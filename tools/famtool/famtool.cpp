@@ -79,7 +79,7 @@ const char kUsage[] =
     "usage: famtool import IN OUT    (IN: a GEDCOM file, a PAF INDIV2.DAT or single file, or an\n"
     "                                 older DOS-format family file)\n"
     "       famtool export IN OUT.ged [--dest N] [--form N] [--charset NAME]\n"
-    "       famtool dump IN [--all]\n"
+    "       famtool dump IN [--all] [--journal]\n"
     "       famtool check IN [--repair]\n"
     "       famtool render IN OUT --view KIND [--ind N] [--generations G] [--format F]\n"
     "       famtool render IN OUT --book NAME [--ind N] [--generations G] [--format F]\n"
@@ -153,10 +153,13 @@ class ReadOnlyFamilyFile {
 
 int Dump(const std::vector<std::string>& args) {
   bool all = false;
+  bool journal = false;
   std::string path;
   for (const std::string& arg : args) {
     if (arg == "--all") {
       all = true;
+    } else if (arg == "--journal") {
+      journal = true;
     } else if (path.empty() && arg.rfind("--", 0) != 0) {
       path = arg;
     } else {
@@ -168,7 +171,7 @@ int Dump(const std::vector<std::string>& args) {
   // The whole text is made before any of it is written: a file that fails half-way gives no
   // output that could pass for a dump.
   std::ostringstream text;
-  Guarded(path, [&] { Famtool_Dump(file.get(), all, text); });
+  Guarded(path, [&] { Famtool_Dump(file.get(), all, text, journal); });
   std::cout << text.str();
   std::cout.flush();
   if (!std::cout) Fail("dump: the output could not be written");

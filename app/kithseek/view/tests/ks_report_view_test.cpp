@@ -369,7 +369,7 @@ TEST_F(KsReportViewTest, NewToDoAddsATaskThroughTheDialogAndTheJournalShowsIt) {
   std::filesystem::remove(copy);
   std::filesystem::copy_file(DB_GetPath(file_), copy);
   const std::string dumped = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
-                                           "' dump '" + copy + "' 2>&1");
+                                           "' dump '" + copy + "' --journal 2>&1");
   bool found = false;
   std::istringstream lines(dumped);
   for (std::string line; std::getline(lines, line);) {
