@@ -40,6 +40,7 @@
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 #include "wrapper/locale.h"
+#include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -266,8 +267,8 @@ int FamPage_DropEmptyFact(FamPageState* r, int id, std::uint32_t code, std::uint
   const FIELDCODE date_code = date ? static_cast<FIELDCODE>(code) : other;
   const std::uint16_t values = mrg != 0 ? Fact_ValueCount(file, 0, mrg, date_code)
                                         : Fact_ValueCount(file, ind, 0, date_code);
-  if (values > 1 && MessageBox(r->hwndPage, String_Load(kStringRemoveFirstValue), nullptr,
-                               MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+  if (values > 1 && MsgBox_StringIdExt(r->hwndPage, kStringRemoveFirstValue, 0,
+                                       MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
     return 1;
   }
   Undo_Begin(file, kUndoOpRemoveFact);

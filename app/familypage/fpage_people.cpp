@@ -82,7 +82,8 @@ int ask(FamPageState* r, unsigned id, unsigned more, UINT style, const Args&... 
   std::string text = String_Load(id);
   if (more != 0) text += String_Load(more);
   const std::string shown = osprintf_string(text.c_str(), args...);
-  return MessageBox(r->hwndPage, shown.c_str(), nullptr, style);
+  // Titled with the program's name, as its other questions are.
+  return MsgBox_StringExt(r->hwndPage, shown.c_str(), 0, style);
 }
 
 std::string name_of(FamilyFile* file, std::uint32_t person) {

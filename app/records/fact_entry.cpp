@@ -31,6 +31,7 @@
 #include "wrapper/date_format.h"
 #include "wrapper/date_parse.h"
 #include "wrapper/locale.h"
+#include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -121,8 +122,7 @@ bool remove_first_value(FamilyFile* file, std::uint32_t record, int marriage, un
   const std::uint16_t values =
       marriage ? Fact_ValueCount(file, 0, record, code) : Fact_ValueCount(file, record, 0, code);
   if (values > 1 && interactive &&
-      MessageBox(owner, String_Load(kStringRemoveFirstValue), nullptr,
-                 MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+      MsgBox_StringIdExt(owner, kStringRemoveFirstValue, 0, MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
     return false;
   Undo_Begin(file, kUndoOpRemoveFact);
   if (marriage)
