@@ -5,6 +5,7 @@
 // and the bar's captions, which the pane painters draw.
 #pragma once
 
+#include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
@@ -14,8 +15,9 @@ constexpr int kKsPreviousHit = 1007;
 constexpr int kKsFirstHit = 1008;
 constexpr int kKsFinalHit = 1009;
 constexpr int kKsListOrImage = 1018;
-constexpr int kKsCommandClearSearch = 131;
-constexpr unsigned kKsStringHitSearching = 7014;
+// Clear Search and the searching label are the search run's own.
+constexpr int kKsCommandClearSearch = kKsCmdClearSearch;
+constexpr unsigned kKsStringHitSearching = kKsStringSearching;
 constexpr unsigned kKsStringHitBarCaption = 8028;
 constexpr unsigned kKsStringHitNext = 8029;  // 8029-8032: next, previous, first, final
 
