@@ -1,0 +1,22 @@
+// The Kithseek search of the family file's individuals in the name indexes of data CDs or of the
+// online search server: one undoable step that fills the report and the research journal.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/types.h"
+
+struct FrameDoc;
+
+// The search's method, item 201 of the report's style set.
+inline constexpr int kKsMethodCd = 0;
+inline constexpr int kKsMethodOnline = 1;
+
+// Runs a search of the chosen individuals by the method: the choice, the estimate, then the
+// search inside the progress box. Answers 1 when the search finished and the report is to be
+// shown, 0 when nothing was searched (cancelled or refused, with the step rolled back and any
+// error already shown).
+int KsSearch_Run(HWND owner, FrameDoc* doc, int method);
+
+// The estimated seconds of a search by the method over the individuals the search would take.
+std::uint32_t KsSearch_EstimateSeconds(FrameDoc* doc, int method);
