@@ -179,6 +179,10 @@ void RtfImportFilter::GroupClosed() {
     FlushPending();
   }
   if (object_depth_ && Depth() < std::size_t(object_depth_)) FinishObject();
+  if (shppict_depth_ && Depth() < shppict_depth_) {
+    shppict_depth_ = 0;
+    after_shppict_ = std::exchange(shppict_shown_, false);
+  }
 }
 
 void RtfImportFilter::SkipInfoGroup() { SkipGroup(); }
@@ -243,6 +247,7 @@ int RtfImportFilter::Text(uint8_t c, bool source_byte, char16_t ch) {
     ch = c < 0x80 ? char16_t(c)
                   : (char_set_ == kPgCharSetMac ? MacRomanToUnicode(c) : WindowsToUnicode(c));
   if (ch == 0) return 0;
+  after_shppict_ = false;
   cell_tab_ = false;
   if (high_surrogate_) {
     high_surrogate_ = 0;
@@ -300,11 +305,18 @@ int RtfImportFilter::TranslateBlock() {
           result = Text(uint8_t(t.ch), t.source_byte, t.ch);
         }
       } else if (t.kind == Token::kSkipGroup) {
-        if (object_depth_ && PeekByte() == '\\') {
+        if (PeekByte() == '\\') {
           GetByte();
           const Token inner = ReadControl();
-          if (inner.name() == "objdata") {
+          if (object_depth_ && inner.name() == "objdata") {
             ReadObjectData();
+            continue;
+          }
+          // A picture in the form newer writers read, read like any group; the \nonshppict copy
+          // beside it is for readers that cannot, and is skipped when this one gave a picture.
+          if (!object_depth_ && inner.name() == "shppict") {
+            shppict_depth_ = Depth();
+            shppict_shown_ = false;
             continue;
           }
         }
@@ -342,6 +354,11 @@ int RtfImportFilter::TranslateBlock() {
 
 int RtfImportFilter::HandleWord(const Token& t) {
   const int64_t p = t.param;
+  if (t.name() == "nonshppict") {
+    if (std::exchange(after_shppict_, false)) SkipGroup();
+    return 0;
+  }
+  after_shppict_ = false;
   if (t.name() == "u") return t.has_param ? PutUnicode(p) : 0;
   if (t.name() == "uc") {
     if (t.has_param) uc_ = int32_t(std::clamp<int64_t>(p, 0, 255));
@@ -1187,6 +1204,7 @@ void RtfImportFilter::ReadPicture() {
     if (picture_.height) object_.height = picture_.height;
     return;
   }
+  if (shppict_depth_) shppict_shown_ = true;
   PutEmbed(std::move(picture_));
 }
 

@@ -149,6 +149,10 @@ class RtfImportFilter : public ImportFilter {
   int object_depth_ = 0;  // group depth of an open object, 0 when none
   PgEmbed object_;
   bool in_result_ = false;
+  // The open {\*\shppict} group's depth (0: none), whether it gave a picture, and whether the
+  // group just closed did, so that the \nonshppict copy after it is skipped.
+  std::size_t shppict_depth_ = 0;
+  bool shppict_shown_ = false, after_shppict_ = false;
   int32_t result_start_ = -1;  // characters put when the open object's \result began
   // Contents and index entries.
   int entry_depth_ = 0;

@@ -88,12 +88,19 @@ TEST(RtfPictureFile, PngAndJpegBecomePictureItems) {
       {"a goal's sign is dropped",
        "{\\pict\\pngblip\\picwgoal-1200\\pichgoal-600 " + hex_of(png) + "}", "{}a{item41}[]{}b",
        kPgEmbedPngPicture, 60, 30, &png},
-      // Another writer's PNG copy is in a destination of its own, which is skipped: the metafile
-      // copy beside it is the picture.
-      {"the metafile copy beside a PNG",
+      // Other writers keep a PNG in a destination of their own with a metafile copy beside it
+      // for older readers: the PNG is the picture, the copy is skipped; a PNG alone there is
+      // kept, and the copy is the picture when the PNG cannot be read.
+      {"a PNG with a metafile copy beside it",
        "{\\*\\shppict{\\pict\\pngblip " + hex_of(png) +
            "}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal1200"
            "\\pichgoal600 0102}}",
+       "{}a{item41}[]{}b", kPgEmbedPngPicture, 30, 15, &png},
+      {"a PNG with no copy beside it", "{\\*\\shppict{\\pict\\pngblip " + hex_of(png) + "}}",
+       "{}a{item41}[]{}b", kPgEmbedPngPicture, 30, 15, &png},
+      {"the metafile copy beside a damaged PNG",
+       "{\\*\\shppict{\\pict\\pngblip 0102}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal1200"
+       "\\pichgoal600 0102}}",
        "{}a{item9}[]{}b", kPgEmbedMetafile, 60, 30, nullptr},
   };
   for (const Case& c : cases) {
