@@ -21,6 +21,7 @@
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_score.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
+#include "app/program/frame/frame_window.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_entry.h"
@@ -798,7 +799,8 @@ TEST_F(FamilyPageTest, TheViewMenuBringsThePageBackWithItsCoupleOrTheFramesNewOn
 }
 
 // A very good new match of the husband in the file's report shows the new-match star beside his
-// name; once he is deleted the page shows no star.
+// name; once he is deleted the page shows no star, and where it stood the main window's
+// background shows again, also when the whole page is painted anew.
 TEST_F(FamilyPageTest, AVeryGoodNewMatchShowsTheStarUntilThePersonIsDeleted) {
   family_ = make_family(Path("Family.gvx"), 1);
   {
@@ -828,14 +830,32 @@ TEST_F(FamilyPageTest, AVeryGoodNewMatchShowsTheStarUntilThePersonIsDeleted) {
   RECT box{};
   GetClientRect(star, &box);
   const COLORREF background = Pixel(Page(), 5, 200);
+  EXPECT_EQ(background, Frame_LoadColors() & 0xFFFFFF) << "the page shows the main window's colour";
   int drawn = 0;
   for (int x = 0; x < box.right; ++x) drawn += Pixel(star, x, box.bottom / 2) != background;
   EXPECT_GT(drawn, 0);
+  // Where the star stood, less what the label beside it covers.
+  const RECT stood = Place(kFpHusbandStar);
+  const auto star_pixels_left = [&] {
+    int left = 0;
+    for (int y = stood.top; y < stood.bottom; ++y) {
+      for (int x = stood.left; x < stood.right; ++x) {
+        if (ChildWindowFromPointEx(Page(), POINT{x, y}, CWP_SKIPINVISIBLE) != Page()) continue;
+        left += Pixel(Page(), x, y) != background;
+      }
+    }
+    return left;
+  };
   // Deleted (as the People menu's Delete does, in an undoable step): no star for anyone.
   Undo_Begin(State().current.file, 1);
   Ind_Delete(State().current.file, family_.husband);
   ShowCouple(family_.marriage, family_.wife);
   EXPECT_FALSE(IsWindowVisible(Item(kFpHusbandStar)));
+  UpdateWindow(frame_);
+  EXPECT_EQ(star_pixels_left(), 0);
+  RedrawWindow(Page(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(star_pixels_left(), 0);
 }
 
 }  // namespace
