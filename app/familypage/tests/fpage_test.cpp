@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -40,6 +41,8 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/records/ind_record.h"
+#include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
@@ -856,6 +859,60 @@ TEST_F(FamilyPageTest, AVeryGoodNewMatchShowsTheStarUntilThePersonIsDeleted) {
   RedrawWindow(Page(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   EXPECT_EQ(star_pixels_left(), 0);
+}
+
+// The Picture/Object menu names the current individual's first scrapbook item: a picture's own
+// items on the husband's fields, none on the wife's, whose scrapbook is empty; inserting a
+// picture or an object and playing the scrapbook stay offered either way, and what only box
+// trees take stays grey. The menu's View (143) opens the viewer on the husband's picture.
+TEST_F(FamilyPageTest, ThePictureMenuNamesTheCurrentIndividualsFirstScrapbookItem) {
+  Open(0);
+  const std::string png = Path("portrait.png");
+  ASSERT_EQ(std::system(("convert -size 12x9 xc:red '" + png + "'").c_str()), 0);
+  FamilyFile* file = State().current.file;
+  const std::uint32_t picture = Pic_InsertFromFile(file, png.c_str(), 0);
+  ASSERT_NE(picture, 0u);
+  Clip_AddToScrapbook(file, family_.husband, picture);
+
+  const std::vector<int> inserts = {270, 273, 215, 433};
+  struct Case {
+    const char* name;
+    int field;
+    std::vector<int> enabled, grey, absent;
+  } const cases[] = {
+      {"the husband's picture", kFpHusbandName, {142, 143}, {140, 277, 278, 275, 276}, {}},
+      {"the wife's empty scrapbook", kFpWifeName, {}, {275, 276}, {140, 142, 143, 277, 278}},
+      {"the husband's picture again", kFpHusbandName, {142, 143}, {140, 277, 278}, {}},
+  };
+  for (const Case& c : cases) {
+    SetFocus(Item(c.field));
+    Pump();
+    HMENU menu = OpenPopup(kPopupPicture);
+    ASSERT_NE(menu, nullptr) << c.name;
+    for (int id : inserts) EXPECT_EQ(ItemState(menu, id), "E") << c.name << " " << id;
+    for (int id : c.enabled) EXPECT_EQ(ItemState(menu, id), "E") << c.name << " " << id;
+    for (int id : c.grey) EXPECT_EQ(ItemState(menu, id), "G") << c.name << " " << id;
+    for (int id : c.absent) EXPECT_EQ(ItemState(menu, id), "-") << c.name << " " << id;
+    const std::vector<int> ids = ItemIds(menu);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 1) << c.name;
+    EXPECT_NE(ids.back(), 0) << c.name << ": no separator left at the end";
+  }
+  EXPECT_EQ(ItemText(OpenPopup(kPopupPicture), 143), String_Load(1699));
+
+  std::string caption;
+  headless_set_idle_handler([&] {
+    HWND dialog = GetActiveWindow();
+    if (dialog == nullptr || dialog == frame_ || !caption.empty()) return;
+    char text[64] = {};
+    GetWindowText(dialog, text, sizeof text);
+    caption = text;
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_TRUE(Choose(143));
+  Pump();
+  headless_set_idle_handler(nullptr);
+  EXPECT_EQ(caption, "View Picture");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 }  // namespace
