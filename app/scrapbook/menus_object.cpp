@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/names/prefs.h"
@@ -122,11 +121,14 @@ void remove(HMENU menu, UINT id) {
 
 // Every item with the id but the first.
 void remove_after_first(HMENU menu, UINT id) {
-  bool first = true;
+  bool seen = false;
   for (int i = 0; i < GetMenuItemCount(menu);) {
-    if (GetSubMenu(menu, i) == nullptr && GetMenuItemID(menu, i) == id && !std::exchange(first, false)) {
-      DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
-      continue;
+    if (GetSubMenu(menu, i) == nullptr && GetMenuItemID(menu, i) == id) {
+      if (seen) {
+        DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        continue;
+      }
+      seen = true;
     }
     ++i;
   }
