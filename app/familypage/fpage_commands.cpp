@@ -66,6 +66,9 @@ constexpr int kCmdPreviousSibling = 817;    // Alt+F8
 
 // The Picture/Object popup's commands.
 constexpr int kCmdObjectCaption = 140;
+constexpr int kCmdContrast = 141;
+constexpr int kCmdEditPicture = 142;
+constexpr int kCmdReplaceFromSource = 144;
 constexpr int kCmdInsertPicture = 270;
 constexpr int kCmdInsertPhotoCd = 271;
 constexpr int kCmdInsertScanned = 272;
@@ -192,20 +195,24 @@ bool individuals_in_use(const FamPageState* r) { return Ind_InUseCount(FamPage_F
 // The Picture/Object popup names the page's current object: its own items and, for an embedded
 // object, its verbs. The page places nothing on itself, so a placed item's caption and
 // properties stay grey, and so does the item's caption, which its scrapbook edits. Pictures and
-// objects are inserted into the current individual's scrapbook whether or not there is one.
+// objects are inserted into the current individual's scrapbook whether or not there is one. A
+// read-only file offers only what changes nothing: viewing the object and the scrapbook.
 void picture_states(FamPageState* r, HMENU popup) {
-  const bool writable = r->readOnly == 0;
   const std::uint32_t object = FamPage_CurrentObject(r);
   if (object != 0) {
-    Ole_BuildObjectMenu(kViewKindFamilyPage, FamPage_File(r), object, writable, popup);
+    Ole_BuildObjectMenu(kViewKindFamilyPage, FamPage_File(r), object, true, popup);
     gray_all(popup, {kCmdObjectCaption, kCmdPlacedCaption, kCmdPlacedProperties});
   } else {
     Ole_RemoveObjectItems(popup);
   }
   // The commands only box trees take.
   gray_all(popup, {kCmdInsertCaption, kCmdTreeBackground});
-  if (!writable) {
-    gray_all(popup, {kCmdInsertPicture, kCmdInsertPhotoCd, kCmdInsertScanned, kCmdInsertObject});
+  if (r->readOnly != 0) {
+    gray_all(popup, {kCmdInsertPicture, kCmdInsertPhotoCd, kCmdInsertScanned, kCmdInsertObject,
+                     kCmdContrast, kCmdEditPicture, kCmdReplaceFromSource});
+    for (int verb = kObjFirstVerbCommand; verb <= kObjLastVerbCommand; ++verb) {
+      Menu_GrayItem(popup, verb);
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_score.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
+#include "app/program/frame/file_commands.h"
 #include "app/program/frame/frame_window.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/frame_fixture.h"
@@ -30,6 +31,9 @@
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
+#include "app/records/ind_record.h"
+#include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
@@ -40,12 +44,10 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
-#include "app/records/ind_record.h"
-#include "app/scrapbook/clip_board.h"
-#include "app/scrapbook/pic_insert.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_frame.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
@@ -864,53 +866,85 @@ TEST_F(FamilyPageTest, AVeryGoodNewMatchShowsTheStarUntilThePersonIsDeleted) {
 // The Picture/Object menu names the current individual's first scrapbook item: a picture's own
 // items on the husband's fields, none on the wife's, whose scrapbook is empty; inserting a
 // picture or an object and playing the scrapbook stay offered either way, and what only box
-// trees take stays grey. The menu's View (143) opens the viewer on the husband's picture.
+// trees take stays grey. A read-only file offers only viewing. The menu's View (143) opens the
+// viewer on the husband's picture.
 TEST_F(FamilyPageTest, ThePictureMenuNamesTheCurrentIndividualsFirstScrapbookItem) {
-  Open(0);
+  family_ = make_family(Path("Family.gvx"), 0);
   const std::string png = Path("portrait.png");
   ASSERT_EQ(std::system(("convert -size 12x9 xc:red '" + png + "'").c_str()), 0);
-  FamilyFile* file = State().current.file;
-  const std::uint32_t picture = Pic_InsertFromFile(file, png.c_str(), 0);
-  ASSERT_NE(picture, 0u);
-  Clip_AddToScrapbook(file, family_.husband, picture);
-
-  const std::vector<int> inserts = {270, 273, 215, 433};
+  {
+    FamilyFile* file = DB_OpenPath(Path("Family.gvx").c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    const std::uint32_t picture = Pic_InsertFromFile(file, png.c_str(), 0);
+    ASSERT_NE(picture, 0u);
+    Clip_AddToScrapbook(file, family_.husband, picture);
+    DB_Close(file);
+  }
   struct Case {
     const char* name;
+    bool read_only;
     int field;
     std::vector<int> enabled, grey, absent;
   } const cases[] = {
-      {"the husband's picture", kFpHusbandName, {142, 143}, {140, 277, 278, 275, 276}, {}},
-      {"the wife's empty scrapbook", kFpWifeName, {}, {275, 276}, {140, 142, 143, 277, 278}},
-      {"the husband's picture again", kFpHusbandName, {142, 143}, {140, 277, 278}, {}},
+      {"the husband's picture",
+       false,
+       kFpHusbandName,
+       {270, 273, 215, 433, 142, 143},
+       {140, 277, 278, 275, 276},
+       {}},
+      {"the wife's empty scrapbook",
+       false,
+       kFpWifeName,
+       {270, 273, 215, 433},
+       {275, 276},
+       {140, 142, 143, 277, 278}},
+      {"the husband's picture again", false, kFpHusbandName, {142, 143}, {140, 277, 278}, {}},
+      {"read-only, the husband's picture",
+       true,
+       kFpHusbandName,
+       {215, 433, 143},
+       {270, 273, 142, 277, 278},
+       {}},
+      {"read-only, the wife's empty scrapbook",
+       true,
+       kFpWifeName,
+       {215, 433},
+       {270, 273},
+       {142, 143}},
   };
+  bool open_read_only = true;
   for (const Case& c : cases) {
+    if (c.read_only != open_read_only) {
+      if (State().current.file != nullptr) Frame_CloseFile(frame_, true);
+      OpenFile(Path("Family.gvx"), c.read_only);
+      ShowCouple(family_.marriage, family_.husband);
+      open_read_only = c.read_only;
+    }
     SetFocus(Item(c.field));
     Pump();
     HMENU menu = OpenPopup(kPopupPicture);
     ASSERT_NE(menu, nullptr) << c.name;
-    for (int id : inserts) EXPECT_EQ(ItemState(menu, id), "E") << c.name << " " << id;
     for (int id : c.enabled) EXPECT_EQ(ItemState(menu, id), "E") << c.name << " " << id;
     for (int id : c.grey) EXPECT_EQ(ItemState(menu, id), "G") << c.name << " " << id;
     for (int id : c.absent) EXPECT_EQ(ItemState(menu, id), "-") << c.name << " " << id;
     const std::vector<int> ids = ItemIds(menu);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 1) << c.name;
     EXPECT_NE(ids.back(), 0) << c.name << ": no separator left at the end";
+    if (c.field == kFpHusbandName) EXPECT_EQ(ItemText(menu, 143), String_Load(1699)) << c.name;
   }
-  EXPECT_EQ(ItemText(OpenPopup(kPopupPicture), 143), String_Load(1699));
 
-  std::string caption;
-  headless_set_idle_handler([&] {
-    HWND dialog = GetActiveWindow();
-    if (dialog == nullptr || dialog == frame_ || !caption.empty()) return;
-    char text[64] = {};
-    GetWindowText(dialog, text, sizeof text);
-    caption = text;
-    PostMessage(dialog, WM_COMMAND, IDOK, 0);
-  });
-  ASSERT_TRUE(Choose(143));
+  SetFocus(Item(kFpHusbandName));
   Pump();
-  headless_set_idle_handler(nullptr);
+  std::string caption;
+  {
+    DialogScript user({[&] {
+      char text[64] = {};
+      GetWindowText(GetActiveWindow(), text, sizeof text);
+      caption = text;
+      DialogScript::PressOk();
+    }});
+    ASSERT_TRUE(Choose(143));
+  }
   EXPECT_EQ(caption, "View Picture");
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
