@@ -32,6 +32,7 @@
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
 #include "app/records/ind_record.h"
+#include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/shell/accelerators.h"
@@ -864,20 +865,30 @@ TEST_F(FamilyPageTest, AVeryGoodNewMatchShowsTheStarUntilThePersonIsDeleted) {
 }
 
 // The Picture/Object menu names the current individual's first scrapbook item: a picture's own
-// items on the husband's fields, none on the wife's, whose scrapbook is empty; inserting a
-// picture or an object and playing the scrapbook stay offered either way, and what only box
-// trees take stays grey. A read-only file offers only viewing. The menu's View (143) opens the
-// viewer on the husband's picture.
+// items on the husband's fields, a media clip's verbs on the wife's, none on the child's, whose
+// scrapbook is empty; inserting a picture or an object and playing the scrapbook stay offered
+// either way, and what only box trees take stays grey. A read-only file offers only viewing.
+// The menu's View (143) opens the viewer on the husband's picture.
 TEST_F(FamilyPageTest, ThePictureMenuNamesTheCurrentIndividualsFirstScrapbookItem) {
-  family_ = make_family(Path("Family.gvx"), 0);
-  const std::string png = Path("portrait.png");
+  family_ = make_family(Path("Family.gvx"), 1);
+  const std::string png = Path("portrait.png"), wav = Path("clip.wav");
   ASSERT_EQ(std::system(("convert -size 12x9 xc:red '" + png + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import sys, wave\n"
+                         "w = wave.open(sys.argv[1], 'wb'); w.setnchannels(1); "
+                         "w.setsampwidth(2); w.setframerate(8000); "
+                         "w.writeframes(bytes(1600)); w.close()\" '" +
+                         wav + "'")
+                            .c_str()),
+            0);
   {
     FamilyFile* file = DB_OpenPath(Path("Family.gvx").c_str(), nullptr);
     ASSERT_NE(file, nullptr);
     const std::uint32_t picture = Pic_InsertFromFile(file, png.c_str(), 0);
+    const std::uint32_t clip = Obj_InsertObjectDialog(file, 0, nullptr, wav.c_str());
     ASSERT_NE(picture, 0u);
+    ASSERT_NE(clip, 0u);
     Clip_AddToScrapbook(file, family_.husband, picture);
+    Clip_AddToScrapbook(file, family_.wife, clip);
     DB_Close(file);
   }
   struct Case {
@@ -891,23 +902,25 @@ TEST_F(FamilyPageTest, ThePictureMenuNamesTheCurrentIndividualsFirstScrapbookIte
        kFpHusbandName,
        {270, 273, 215, 433, 142, 143},
        {140, 277, 278, 275, 276},
-       {}},
-      {"the wife's empty scrapbook",
+       {160}},
+      {"the wife's media clip", false, kFpWifeName, {270, 273, 160, 161}, {140}, {142, 143}},
+      {"the child's empty scrapbook",
        false,
-       kFpWifeName,
+       kFpChildName,
        {270, 273, 215, 433},
        {275, 276},
-       {140, 142, 143, 277, 278}},
-      {"the husband's picture again", false, kFpHusbandName, {142, 143}, {140, 277, 278}, {}},
+       {140, 142, 143, 160, 277, 278}},
+      {"the husband's picture again", false, kFpHusbandName, {142, 143}, {140, 277, 278}, {160}},
       {"read-only, the husband's picture",
        true,
        kFpHusbandName,
        {215, 433, 143},
        {270, 273, 142, 277, 278},
        {}},
-      {"read-only, the wife's empty scrapbook",
+      {"read-only, the wife's media clip", true, kFpWifeName, {215, 433}, {160, 161}, {}},
+      {"read-only, the child's empty scrapbook",
        true,
-       kFpWifeName,
+       kFpChildName,
        {215, 433},
        {270, 273},
        {142, 143}},
@@ -931,6 +944,7 @@ TEST_F(FamilyPageTest, ThePictureMenuNamesTheCurrentIndividualsFirstScrapbookIte
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 1) << c.name;
     EXPECT_NE(ids.back(), 0) << c.name << ": no separator left at the end";
     if (c.field == kFpHusbandName) EXPECT_EQ(ItemText(menu, 143), String_Load(1699)) << c.name;
+    if (c.field == kFpWifeName) EXPECT_EQ(ItemText(menu, 160), "&Play Media Clip") << c.name;
   }
 
   SetFocus(Item(kFpHusbandName));
