@@ -215,7 +215,8 @@ void FamPage_UpdateStatusBar(FamPageState* record, bool update, bool now);
 void FamPage_UpdateLabels(FamPageState* record);
 // Marks an area of the main window (client coordinates) for repainting with every window over
 // it: the page's controls and the tab strip draw transparent, so what lay under their old text
-// must be painted again, and the main window clips its children.
+// must be painted again; the page paints the main window's background there, since the main
+// window clips its children.
 void FamPage_InvalidateUnder(const FamPageState* record, const RECT& area);
 // Shows the match star of a person (1) or hides it (0).
 int FamPage_SetStar(FamPageState* record, std::uint32_t person, HWND star);

@@ -9,11 +9,17 @@
 #include "app/familypage/source_calls.h"
 #include "app/maps/hist_help.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/scrapbook/attach_ops.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/store/attachment.h"
 #include "app/store/family_file.h"
+#include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/dialog.h"
@@ -57,6 +63,20 @@ constexpr int kCmdKeyHusbandParents = 804;  // F5
 constexpr int kCmdKeyChildFamily = 805;     // F6
 constexpr int kCmdNextSibling = 807;        // F8
 constexpr int kCmdPreviousSibling = 817;    // Alt+F8
+
+// The Picture/Object popup's commands.
+constexpr int kCmdObjectCaption = 140;
+constexpr int kCmdContrast = 141;
+constexpr int kCmdEditPicture = 142;
+constexpr int kCmdReplaceFromSource = 144;
+constexpr int kCmdInsertPicture = 270;
+constexpr int kCmdInsertPhotoCd = 271;
+constexpr int kCmdInsertScanned = 272;
+constexpr int kCmdInsertObject = 273;
+constexpr int kCmdInsertCaption = 275;
+constexpr int kCmdTreeBackground = 276;
+constexpr int kCmdPlacedCaption = 277;
+constexpr int kCmdPlacedProperties = 278;
 
 constexpr int kCmdPasteIndividuals = 675;
 constexpr int kCmdPrint = 106;
@@ -171,6 +191,41 @@ void gray_all(HMENU popup, std::initializer_list<int> ids) {
 }
 
 bool individuals_in_use(const FamPageState* r) { return Ind_InUseCount(FamPage_File(r)) != 0; }
+
+// The Picture/Object popup names the page's current object: its own items and, for an embedded
+// object, its verbs. The page places nothing on itself, so a placed item's caption and
+// properties stay grey, and so does the item's caption, which its scrapbook edits. Pictures and
+// objects are inserted into the current individual's scrapbook whether or not there is one. A
+// read-only file offers only what changes nothing: viewing the object and the scrapbook.
+void picture_states(FamPageState* r, HMENU popup) {
+  const std::uint32_t object = FamPage_CurrentObject(r);
+  if (object != 0) {
+    Ole_BuildObjectMenu(kViewKindFamilyPage, FamPage_File(r), object, true, popup);
+    gray_all(popup, {kCmdObjectCaption, kCmdPlacedCaption, kCmdPlacedProperties});
+  } else {
+    Ole_RemoveObjectItems(popup);
+  }
+  // The commands only box trees take.
+  gray_all(popup, {kCmdInsertCaption, kCmdTreeBackground});
+  if (r->readOnly != 0) {
+    gray_all(popup, {kCmdInsertPicture, kCmdInsertPhotoCd, kCmdInsertScanned, kCmdInsertObject,
+                     kCmdContrast, kCmdEditPicture, kCmdReplaceFromSource});
+    for (int verb = kObjFirstVerbCommand; verb <= kObjLastVerbCommand; ++verb) {
+      Menu_GrayItem(popup, verb);
+    }
+  }
+}
+
+// The current object's commands (its viewing and editing, 141-145, and its verbs, 160-199).
+bool object_command(FamPageState* r, int command) {
+  int verb = 0;
+  if (!Attch_VerbOfCommand(static_cast<unsigned>(command), &verb)) return false;
+  const std::uint32_t object = FamPage_CurrentObject(r);
+  if (object != 0) {
+    Attch_DoVerb(FamPage_File(r), object, nullptr, r->owner->owner, nullptr, verb, 0, 0);
+  }
+  return true;
+}
 
 // Whether Find Source can act: the current field has a citation mark and names a marriage field
 // or a person.
@@ -518,8 +573,18 @@ void FamPage_MenuCommand(FamPageState* r, HWND page, int command) {
       }
       break;
     default:
+      object_command(r, command);
       break;
   }
+}
+
+std::uint32_t FamPage_CurrentObject(FamPageState* r) {
+  FamilyFile* file = FamPage_File(r);
+  if (r == nullptr || file == nullptr || r->hwndPage == nullptr) return 0;
+  const std::uint32_t person = FamPage_CurrentPerson(r->hwndPage);
+  if (person == 0) return 0;
+  const std::uint32_t first = Ind_GetAttach(file, person, IND_ATTCHS, kAttachFirstScrapbook);
+  return first != 0 && Attch_IsAttch(file, first) ? first : 0;
 }
 
 void FamPage_OnInitMenu(FamPageState* r, HMENU popup) {
@@ -541,7 +606,7 @@ void FamPage_OnInitMenu(FamPageState* r, HMENU popup) {
       fix_relationship_states(r, popup);
       break;
     case kPopupPicture:
-      // join (scrapbook): the verbs and name of the selected embedded object.
+      picture_states(r, popup);
       break;
     case kPopupContents:
     case kPopupFormat:

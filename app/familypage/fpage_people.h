@@ -93,3 +93,7 @@ void FamPage_HistoryHelp(HWND page, FamPageState* record);
 void FamPage_ContextMenu(HWND page, POINT point);
 // The states of a popup of the main menu while the page is the active view.
 void FamPage_OnInitMenu(FamPageState* record, HMENU popup);
+// The page's current object: the first picture or object in the scrapbook of the current
+// individual (FamPage_CurrentPerson), the one that person's scrapbook opens on; 0 when the
+// scrapbook is empty. The Picture/Object menu names it and its verbs act on it.
+std::uint32_t FamPage_CurrentObject(FamPageState* record);

@@ -297,6 +297,23 @@ bool is_field_control(HWND page, HWND control) {
          (row->kind == kFpEdit || row->kind == kFpCombo || row->kind == kFpButton);
 }
 
+// The page shows the main window's background between its controls. The main window clips its
+// children, so it never paints under the page: the page has the main window paint its own
+// background here, with the context's origin moved to the main window's, so that the colours (and
+// a data-CD tree's tiled picture) meet without a seam, and an area a control leaves when it hides
+// or shrinks shows that background rather than the control's last pixels.
+LRESULT erase_background(HWND page, HDC dc) {
+  HWND main = GetParent(page);
+  if (main == nullptr || dc == nullptr) return 0;
+  POINT at{0, 0};
+  MapWindowPoints(page, main, &at, 1);
+  POINT before{};
+  OffsetViewportOrgEx(dc, -at.x, -at.y, &before);
+  const LRESULT erased = SendMessage(main, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  SetViewportOrgEx(dc, before.x, before.y, nullptr);
+  return erased;
+}
+
 LRESULT on_ctl_color(HWND page, UINT message, HDC dc, HWND control) {
   const bool edit_asking =
       message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX || message == WM_CTLCOLORBTN;
@@ -538,8 +555,7 @@ LRESULT FamPage_DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       on_destroy(r);
       return 0;
     case WM_ERASEBKGND:
-      // The page is transparent: the main window's background shows between the controls.
-      return 0;
+      return erase_background(page, reinterpret_cast<HDC>(wparam));
     case WM_SETFOCUS: {
       if (r->focusId == 0) r->focusId = kFpHusbandName;
       const FamPageControl* row = FamPage_Control(r->focusId);

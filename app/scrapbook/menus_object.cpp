@@ -119,6 +119,21 @@ void remove(HMENU menu, UINT id) {
   }
 }
 
+// Every item with the id but the first.
+void remove_after_first(HMENU menu, UINT id) {
+  bool seen = false;
+  for (int i = 0; i < GetMenuItemCount(menu);) {
+    if (GetSubMenu(menu, i) == nullptr && GetMenuItemID(menu, i) == id) {
+      if (seen) {
+        DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        continue;
+      }
+      seen = true;
+    }
+    ++i;
+  }
+}
+
 bool is_separator(HMENU menu, int position) {
   return (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
 }
@@ -274,6 +289,27 @@ void Ole_AppendObjectVerbs(int view_kind, FamilyFile* file, std::uint32_t attach
   ObjSite_ReleaseUse(file, id, site);
 }
 
+void Ole_RemoveObjectItems(HMENU popup) {
+  if (popup == nullptr) return;
+  for (UINT id : {kCmdCaption, kCmdProperties, kCmdFirstItem, kCmdEditPicture, kCmdViewObject,
+                  kCmdReplaceFromSource, kCmdContrast}) {
+    remove(popup, id);
+  }
+  // The main menu's Picture/Object popup holds Play Scrapbook of its own: taken out, it would be
+  // gone from every view until the program starts again. Only the builder's copy goes.
+  if (Ole_PopupNumber(popup) == kObjPopupPicture) {
+    remove_after_first(popup, kCmdScrapbookOnly);
+  } else {
+    remove(popup, kCmdScrapbookOnly);
+  }
+  for (int id = kObjFirstVerbCommand; id <= kObjLastVerbCommand; ++id) {
+    remove(popup, static_cast<UINT>(id));
+  }
+  for (int left = GetMenuItemCount(popup); left > 0 && is_separator(popup, left - 1); --left) {
+    DeleteMenu(popup, static_cast<UINT>(left - 1), MF_BYPOSITION);
+  }
+}
+
 void Ole_BuildObjectMenu(int view_kind, FamilyFile* file, std::uint32_t attachment, bool enabled,
                          HMENU popup) {
   if (popup == nullptr) return;
@@ -291,20 +327,13 @@ void Ole_BuildObjectMenu(int view_kind, FamilyFile* file, std::uint32_t attachme
         !photo_cd_set()) {
       gray(popup, {kCmdPhotoCd});
     }
-    for (UINT id : {kCmdCaption, kCmdProperties, kCmdFirstItem, kCmdEditPicture, kCmdViewObject,
-                    kCmdReplaceFromSource, kCmdContrast, kCmdScrapbookOnly}) {
-      remove(popup, id);
-    }
-    for (int id = kObjFirstVerbCommand; id <= kObjLastVerbCommand; ++id) {
-      remove(popup, static_cast<UINT>(id));
-    }
+    Ole_RemoveObjectItems(popup);
     // The attachment's items follow the popup's own after one separator, however often the
     // popup is built again.
-    for (int left = GetMenuItemCount(popup); left > 0 && is_separator(popup, left - 1); --left) {
-      DeleteMenu(popup, static_cast<UINT>(left - 1), MF_BYPOSITION);
-    }
     if (GetMenuItemCount(popup) > 0) separator(popup);
     append_by_type(view_kind, file, attachment, popup, true);
+    // The scrapbook's items end with Play Scrapbook, which this popup already has.
+    if (number == kObjPopupPicture) remove_after_first(popup, kCmdScrapbookOnly);
     if (!enabled) {
       for (int i = 0; i < GetMenuItemCount(popup); ++i) {
         EnableMenuItem(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);

@@ -31,6 +31,10 @@ int Ole_PopupNumber(HMENU popup);
 
 void Ole_BuildObjectMenu(int view_kind, FamilyFile* file, std::uint32_t attachment, bool enabled,
                          HMENU popup);
+// Takes out of a Picture/Object or object popup what the builder added for an attachment (its
+// items, its verbs 160-199 and the separators left at the end), for a view whose selection no
+// longer names one.
+void Ole_RemoveObjectItems(HMENU popup);
 void Ole_AppendCommonItems(int view_kind, HMENU menu, bool keep_accelerators);
 void Ole_AppendPictureItems(int view_kind, FamilyFile* file, std::uint32_t attachment, HMENU menu,
                             bool keep_accelerators);

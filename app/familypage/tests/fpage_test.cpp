@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_score.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
+#include "app/program/frame/file_commands.h"
+#include "app/program/frame/frame_window.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_entry.h"
@@ -28,6 +31,10 @@
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
+#include "app/records/ind_record.h"
+#include "app/scrapbook/attach_ops.h"
+#include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/menu_ops.h"
@@ -38,10 +45,10 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
-#include "app/records/ind_record.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_frame.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
@@ -798,7 +805,8 @@ TEST_F(FamilyPageTest, TheViewMenuBringsThePageBackWithItsCoupleOrTheFramesNewOn
 }
 
 // A very good new match of the husband in the file's report shows the new-match star beside his
-// name; once he is deleted the page shows no star.
+// name; once he is deleted the page shows no star, and where it stood the main window's
+// background shows again, also when the whole page is painted anew.
 TEST_F(FamilyPageTest, AVeryGoodNewMatchShowsTheStarUntilThePersonIsDeleted) {
   family_ = make_family(Path("Family.gvx"), 1);
   {
@@ -828,14 +836,131 @@ TEST_F(FamilyPageTest, AVeryGoodNewMatchShowsTheStarUntilThePersonIsDeleted) {
   RECT box{};
   GetClientRect(star, &box);
   const COLORREF background = Pixel(Page(), 5, 200);
+  EXPECT_EQ(background, Frame_LoadColors() & 0xFFFFFF) << "the page shows the main window's colour";
   int drawn = 0;
   for (int x = 0; x < box.right; ++x) drawn += Pixel(star, x, box.bottom / 2) != background;
   EXPECT_GT(drawn, 0);
+  // Where the star stood, less what the label beside it covers.
+  const RECT stood = Place(kFpHusbandStar);
+  const auto star_pixels_left = [&] {
+    int left = 0;
+    for (int y = stood.top; y < stood.bottom; ++y) {
+      for (int x = stood.left; x < stood.right; ++x) {
+        if (ChildWindowFromPointEx(Page(), POINT{x, y}, CWP_SKIPINVISIBLE) != Page()) continue;
+        left += Pixel(Page(), x, y) != background;
+      }
+    }
+    return left;
+  };
   // Deleted (as the People menu's Delete does, in an undoable step): no star for anyone.
   Undo_Begin(State().current.file, 1);
   Ind_Delete(State().current.file, family_.husband);
   ShowCouple(family_.marriage, family_.wife);
   EXPECT_FALSE(IsWindowVisible(Item(kFpHusbandStar)));
+  UpdateWindow(frame_);
+  EXPECT_EQ(star_pixels_left(), 0);
+  RedrawWindow(Page(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(star_pixels_left(), 0);
+}
+
+// The Picture/Object menu names the current individual's first scrapbook item: a picture's own
+// items on the husband's fields, a media clip's verbs on the wife's, none on the child's, whose
+// scrapbook is empty; inserting a picture or an object and playing the scrapbook stay offered
+// either way, and what only box trees take stays grey. A read-only file offers only viewing.
+// The menu's View (143) opens the viewer on the husband's picture.
+TEST_F(FamilyPageTest, ThePictureMenuNamesTheCurrentIndividualsFirstScrapbookItem) {
+  family_ = make_family(Path("Family.gvx"), 1);
+  const std::string png = Path("portrait.png"), wav = Path("clip.wav");
+  ASSERT_EQ(std::system(("convert -size 12x9 xc:red '" + png + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import sys, wave\n"
+                         "w = wave.open(sys.argv[1], 'wb'); w.setnchannels(1); "
+                         "w.setsampwidth(2); w.setframerate(8000); "
+                         "w.writeframes(bytes(1600)); w.close()\" '" +
+                         wav + "'")
+                            .c_str()),
+            0);
+  {
+    FamilyFile* file = DB_OpenPath(Path("Family.gvx").c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    const std::uint32_t picture = Pic_InsertFromFile(file, png.c_str(), 0);
+    const std::uint32_t clip = Obj_InsertObjectDialog(file, 0, nullptr, wav.c_str());
+    ASSERT_NE(picture, 0u);
+    ASSERT_NE(clip, 0u);
+    Clip_AddToScrapbook(file, family_.husband, picture);
+    Clip_AddToScrapbook(file, family_.wife, clip);
+    DB_Close(file);
+  }
+  struct Case {
+    const char* name;
+    bool read_only;
+    int field;
+    std::vector<int> enabled, grey, absent;
+  } const cases[] = {
+      {"the husband's picture",
+       false,
+       kFpHusbandName,
+       {270, 273, 215, 433, 142, 143},
+       {140, 277, 278, 275, 276},
+       {160}},
+      {"the wife's media clip", false, kFpWifeName, {270, 273, 160, 161}, {140}, {142, 143}},
+      {"the child's empty scrapbook",
+       false,
+       kFpChildName,
+       {270, 273, 215, 433},
+       {275, 276},
+       {140, 142, 143, 160, 277, 278}},
+      {"the husband's picture again", false, kFpHusbandName, {142, 143}, {140, 277, 278}, {160}},
+      {"read-only, the husband's picture",
+       true,
+       kFpHusbandName,
+       {215, 433, 143},
+       {270, 273, 142, 277, 278},
+       {}},
+      {"read-only, the wife's media clip", true, kFpWifeName, {215, 433}, {160, 161}, {}},
+      {"read-only, the child's empty scrapbook",
+       true,
+       kFpChildName,
+       {215, 433},
+       {270, 273},
+       {142, 143}},
+  };
+  bool open_read_only = true;
+  for (const Case& c : cases) {
+    if (c.read_only != open_read_only) {
+      if (State().current.file != nullptr) Frame_CloseFile(frame_, true);
+      OpenFile(Path("Family.gvx"), c.read_only);
+      ShowCouple(family_.marriage, family_.husband);
+      open_read_only = c.read_only;
+    }
+    SetFocus(Item(c.field));
+    Pump();
+    HMENU menu = OpenPopup(kPopupPicture);
+    ASSERT_NE(menu, nullptr) << c.name;
+    for (int id : c.enabled) EXPECT_EQ(ItemState(menu, id), "E") << c.name << " " << id;
+    for (int id : c.grey) EXPECT_EQ(ItemState(menu, id), "G") << c.name << " " << id;
+    for (int id : c.absent) EXPECT_EQ(ItemState(menu, id), "-") << c.name << " " << id;
+    const std::vector<int> ids = ItemIds(menu);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 215), 1) << c.name;
+    EXPECT_NE(ids.back(), 0) << c.name << ": no separator left at the end";
+    if (c.field == kFpHusbandName) EXPECT_EQ(ItemText(menu, 143), String_Load(1699)) << c.name;
+    if (c.field == kFpWifeName) EXPECT_EQ(ItemText(menu, 160), "&Play Media Clip") << c.name;
+  }
+
+  SetFocus(Item(kFpHusbandName));
+  Pump();
+  std::string caption;
+  {
+    DialogScript user({[&] {
+      char text[64] = {};
+      GetWindowText(GetActiveWindow(), text, sizeof text);
+      caption = text;
+      DialogScript::PressOk();
+    }});
+    ASSERT_TRUE(Choose(143));
+  }
+  EXPECT_EQ(caption, "View Picture");
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -216,16 +217,16 @@ TEST_F(MenusObjectTest, ThePictureObjectPopupListsTheItemsOfTheAttachmentsType) 
       {"no selection", 0, 3, {0, 140, 277, 278}},
       {"a picture from a file", Picture(3), 3, {0, 140, 277, 278, 142, 144, 0, 143}},
       {"a pasted picture", Picture(7), 3, {0, 140, 277, 278, 142, 0, 143}},
-      {"a picture in the scrapbook", Picture(7), 11, {0, 140, 142, 0, 143, 215}},
+      {"a picture in the scrapbook", Picture(7), 11, {0, 140, 142, 0, 143}},
       {"a media clip with its verbs", object, 3, {0, 140, 277, 278, 160, 161}},
   };
   for (const Case& c : cases) {
     HMENU picture = Popup(Main(), kObjPopupPicture);
     ASSERT_NE(picture, nullptr);
-    // What the resource holds, less the items the builder owns (215, 276's separator stays).
-    std::vector<UINT> expected;
-    for (UINT id : Ids(picture))
-      if (id != 215) expected.push_back(id);
+    // What the resource holds, Play Scrapbook (215) among it, which the scrapbook's items name
+    // too: it stays once, where the resource puts it.
+    std::vector<UINT> expected = Ids(picture);
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), 215u), 1) << c.name;
     expected.insert(expected.end(), c.added.begin(), c.added.end());
     Ole_BuildObjectMenu(c.kind, file_, c.attachment, true, picture);
     EXPECT_EQ(Ids(picture), expected) << c.name;
