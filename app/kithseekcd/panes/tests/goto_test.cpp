@@ -1,0 +1,373 @@
+// Go To in the real viewer with its panes: the command (130) sent to the viewer as its menu and
+// tool bar send it, the dialog driven, and the landing read back from the viewer and its list.
+// The CDs are archives of one level (volumes) or two (sections and chapters) of numbered pages,
+// with an entry index whose entries name their page by a tag-20 line; a few are damaged on
+// purpose in their volume-index tree.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/archivedb/adb_format.h"
+#include "app/archivedb/adb_writer.h"
+#include "app/kithseekcd/dialogs/ks_goto.h"
+#include "app/kithseekcd/panes/tests/image_support.h"
+#include "app/kithseekcd/panes/tests/support/image_cd.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "platform/win/list_box.h"
+#include "platform/win/timer.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr int kGoToCommand = 130;
+constexpr int kGoToVolumeTab = 5;
+constexpr int kGoToEntryTab = 6;
+constexpr int kGoToRecordTab = 7;
+constexpr std::uint32_t kGoToCd = 4321;
+constexpr int kGoToNamesField = 0;
+
+// A volume of the CD: its title, its pages, and the section it belongs to (two levels).
+struct CdVolume {
+  std::string title;
+  int pages;
+  int section = -1;
+};
+
+// Bytes of the CD's records file patched in place: the row of a record at a field's offset, or
+// an entry of the child table.
+class RecordsFile {
+ public:
+  explicit RecordsFile(const std::string& path) : path_(path) {
+    std::ifstream in(path, std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ~RecordsFile() {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+  }
+  void PutRow16(int record, std::size_t offset, std::uint16_t value) {
+    Put(Get32(adbfmt::kRecordRowsOffset) + record * adbfmt::kRecordRow + offset, value, 2);
+  }
+  void PutRow32(int record, std::size_t offset, std::uint32_t value) {
+    Put(Get32(adbfmt::kRecordRowsOffset) + record * adbfmt::kRecordRow + offset, value, 4);
+  }
+  std::uint32_t Row32(int record, std::size_t offset) const {
+    return Get32(Get32(adbfmt::kRecordRowsOffset) + record * adbfmt::kRecordRow + offset);
+  }
+  void PutChild(std::uint32_t slot, std::uint32_t value) {
+    Put(Get32(adbfmt::kRecordChildOffset) + slot * 4, value, 4);
+  }
+  std::uint32_t ChildCount() const { return Get32(adbfmt::kRecordChildCount); }
+
+ private:
+  std::uint32_t Get32(std::size_t at) const {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes_.at(at + k));
+    return v;
+  }
+  void Put(std::size_t at, std::uint32_t value, int size) {
+    for (int k = 0; k < size; ++k) bytes_.at(at + k) = static_cast<char>((value >> (8 * k)) & 0xFF);
+  }
+  std::string path_;
+  std::string bytes_;
+};
+
+class GoToTest : public ImagePageTest {
+ protected:
+  // The CD: the collection (record 0, the fields' group), its sections when `sections` is not
+  // empty, the volumes (the volume index's records) and their pages. Fields: 0 names of the
+  // pages, 1 the volumes, 2 entries naming their page by their tag-20 line, 3 the pages
+  // (record style as given; style 2 pages are pictures).
+  void WriteCd(const std::vector<std::string>& sections, const std::vector<CdVolume>& volumes,
+               int style = 1) {
+    const int levels = sections.empty() ? 1 : 2;
+    AdbDatabase db;
+    db.info = {{8, 1, kGoToCd, ""},   {111, 1, 1, ""},         {149, 3, 0, "Archive"},
+               {157, 2, 10500, ""},   {184, 1, 2, ""},         {153, 3, 0, "Book"},
+               {155, 3, 0, "Chapter"}, {163, 1, static_cast<std::uint32_t>(levels), ""},
+               {164, 1, 1, ""}};
+    db.records.push_back({-1, {{1, "Collection"}}, false, ""});
+    for (const std::string& s : sections) db.records.push_back({0, {{1, s}}, false, ""});
+    AdbWriteField names, vols, entries, pages;
+    names.kind = kAdbFieldName;
+    names.template_number = 0;
+    vols.kind = kAdbFieldVolume;
+    entries.kind = kAdbFieldIndirect;
+    entries.template_number = 0;
+    pages.kind = kAdbFieldRecord;
+    pages.style = style;
+    pages.template_number = 0;
+    volume_records_.clear();
+    page_records_.clear();
+    int serial = 0;
+    for (std::size_t v = 0; v < volumes.size(); ++v) {
+      const CdVolume& cv = volumes[v];
+      const auto volume = static_cast<std::int32_t>(db.records.size());
+      volume_records_.push_back(volume);
+      const std::int32_t parent = levels == 2 ? 1 + cv.section : 0;
+      db.records.push_back({parent, {{1, cv.title}}, false, ""});
+      vols.entries.push_back({Key(v, 0), "", volume, -1, 0, 0, {}});
+      page_records_.emplace_back();
+      for (int p = 0; p < cv.pages; ++p) {
+        const auto page = static_cast<std::int32_t>(db.records.size());
+        AdbWriteRecord r{volume, {{1, cv.title + " page " + std::to_string(p + 1)}}, false, ""};
+        if (style == 2) {
+          r.has_content = true;
+          r.content = ImageCd_Picture(48, 32, serial);
+        }
+        db.records.push_back(r);
+        page_records_.back().push_back(serial);
+        pages.entries.push_back(
+            {Key(v, p), "", page, serial, static_cast<std::uint32_t>(p + 1), 0, {}});
+        names.entries.push_back({"N" + Key(v, p), "", page, serial, 0, 0, {}});
+        // Each entry names its page: the page entry number is filled in below.
+        entries.entries.push_back({"E" + Key(v, p), "", page, serial, 0, 0, {}});
+        ++serial;
+      }
+    }
+    db.fields = {names, vols, entries, pages};
+    // Page entries are numbered in key order, which is the order written here.
+    for (std::size_t k = 0; k < db.fields[2].entries.size(); ++k) {
+      db.fields[2].entries[k].items = {{20, std::to_string(k)}};
+    }
+    db.files.push_back({adbfmt::kTemplateFile, Template({{1, "{key}"}, {20, "{20}"}})});
+    folder_ = scratch_ / ("goto" + std::to_string(++cds_));
+    std::string error;
+    std::vector<std::vector<std::int32_t>> numbers;
+    ASSERT_TRUE(AdbWrite(db, folder_, &error, &numbers)) << error;
+    page_entries_ = numbers[3];
+    entry_entries_ = numbers[2];
+  }
+  static std::string Key(std::size_t volume, int page) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%03zu-%03d", volume, page);
+    return key;
+  }
+  // The page entry of a volume's page (from 0), in the record field.
+  std::int32_t PageEntry(int volume, int page) const {
+    return page_entries_[static_cast<std::size_t>(page_records_[volume][page])];
+  }
+  RecordsFile Records() const { return RecordsFile(folder_ + "/" + adbfmt::kRecordFile); }
+
+  void Open(int tab) {
+    Insert(folder_);
+    Create();
+    ASSERT_EQ(record_->windowMode, kKsModeArchive);
+    KillTimer(record_->hwnd, 1);
+    SelectTab(tab);
+  }
+  void GoTo() {
+    SendMessage(record_->hwnd, WM_COMMAND, kGoToCommand, 0);
+    Pump();
+  }
+  static std::vector<std::string> Items(HWND dialog, int list) {
+    std::vector<std::string> items;
+    const auto n = static_cast<int>(SendDlgItemMessage(dialog, list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char text[300] = {};
+      SendDlgItemMessage(dialog, list, LB_GETTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(text));
+      items.emplace_back(text);
+    }
+    return items;
+  }
+  static int Selection(HWND dialog, int list) {
+    return static_cast<int>(SendDlgItemMessage(dialog, list, LB_GETCURSEL, 0, 0));
+  }
+  static std::string Text(HWND dialog, int id) {
+    char text[128] = {};
+    GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+  }
+  // The user picks a list row as a click does.
+  static void Pick(HWND dialog, int list, int row) {
+    SendDlgItemMessage(dialog, list, LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE),
+                reinterpret_cast<LPARAM>(GetDlgItem(dialog, list)));
+  }
+  static void TypePageAndOk(HWND dialog, const char* page) {
+    SetDlgItemText(dialog, kKsGoToPage, page);
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
+  }
+  std::int32_t ListCurrent() const {
+    return static_cast<std::int32_t>(
+        SendMessage(GetDlgItem(record_->hwnd, kKsIndexList), kKsMsgListCurrent, 0, 0));
+  }
+  int Boxes(unsigned id) const {
+    int n = 0;
+    for (const ShownBox& b : boxes_) n += b.text == String_Load(id) ? 1 : 0;
+    return n;
+  }
+
+  std::string folder_;
+  std::vector<std::int32_t> volume_records_;
+  std::vector<std::vector<int>> page_records_;
+  std::vector<std::int32_t> page_entries_;
+  std::vector<std::int32_t> entry_entries_;
+};
+
+// One level: the volumes of the collection, one of them (the second) keeping its pages in the
+// name index's field, so it is no volume of the archive and stays out; the rows after it still
+// name the right volumes. Page numbers that do not exist, also one past 32 bits, are refused
+// with 5036 and the dialog stays for another try.
+TEST_F(GoToTest, OneLevelListsTheVolumesAndLandsOnTheTypedPage) {
+  WriteCd({}, {{"Volume 1", 3}, {"Index volume", 2}, {"Volume 2", 3}, {"Volume 3", 2}});
+  Records().PutRow16(volume_records_[1], adbfmt::kRecRangeField, kGoToNamesField);
+  Open(kGoToVolumeTab);
+  std::vector<std::string> rows;
+  std::string caption, start_page;
+  bool second_list = true;
+  int start_row = -1;
+  std::size_t refusals = 0;
+  {
+    DialogScript user({[&] {
+                         HWND dialog = GetActiveWindow();
+                         rows = Items(dialog, kKsGoToList1);
+                         caption = Text(dialog, kKsGoToCaption1);
+                         second_list = GetDlgItem(dialog, kKsGoToList2) != nullptr;
+                         start_page = Text(dialog, kKsGoToPage);
+                         start_row = Selection(dialog, kKsGoToList1);
+                         Pick(dialog, kKsGoToList1, 1);
+                         TypePageAndOk(dialog, "4");  // Volume 2 has three pages
+                       },
+                       [&] { TypePageAndOk(GetActiveWindow(), "4294967298"); },
+                       [&] {
+                         refusals = boxes_.size();
+                         TypePageAndOk(GetActiveWindow(), "3");
+                       },
+                       DialogScript::Nothing});
+    GoTo();
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"Volume 1", "Volume 2", "Volume 3"}));
+  EXPECT_EQ(caption, "Book");
+  EXPECT_FALSE(second_list);
+  EXPECT_EQ(refusals, 2u);
+  EXPECT_EQ(Boxes(kKsStringNoSuchPage), 2);
+  // The third page of Volume 2 (the third volume written) on the record tab.
+  EXPECT_EQ(record_->curTab, record_->tabOfRecord);
+  EXPECT_EQ(record_->recordPos, PageEntry(2, 2));
+  EXPECT_EQ(ListCurrent(), PageEntry(2, 2));
+  // The volume tab starts from the record tab's page, the first page of Volume 1, which is
+  // the volume chosen.
+  EXPECT_EQ(start_page, "1");
+  EXPECT_EQ(start_row, 0);
+}
+
+// Two levels: the dialog opens on the section and chapter of the entry shown, at its page (the
+// entry's tag-20 line); choosing another section refills the chapters and selects the first.
+TEST_F(GoToTest, TwoLevelsStartFromTheEntrysPageAndASectionRefillsTheChapters) {
+  WriteCd({"Section A", "Section B"},
+          {{"Chapter A1", 2, 0}, {"Chapter A2", 3, 0}, {"Chapter B1", 4, 1}});
+  Open(kGoToEntryTab);
+  // The entry of Chapter B1's third page.
+  SendMessage(GetDlgItem(record_->hwnd, kKsIndexList), kKsMsgGoToEntry, 1,
+              entry_entries_[static_cast<std::size_t>(page_records_[2][2])]);
+  Pump();
+  std::vector<std::string> sections, chapters, refilled;
+  int section = -1, chapter = -1, refilled_selection = -1;
+  std::string page, caption2;
+  {
+    DialogScript user({[&] {
+                         HWND dialog = GetActiveWindow();
+                         sections = Items(dialog, kKsGoToList1);
+                         chapters = Items(dialog, kKsGoToList2);
+                         section = Selection(dialog, kKsGoToList1);
+                         chapter = Selection(dialog, kKsGoToList2);
+                         page = Text(dialog, kKsGoToPage);
+                         caption2 = Text(dialog, kKsGoToCaption2);
+                         Pick(dialog, kKsGoToList1, 0);
+                         refilled = Items(dialog, kKsGoToList2);
+                         refilled_selection = Selection(dialog, kKsGoToList2);
+                         Pick(dialog, kKsGoToList2, 1);
+                         TypePageAndOk(dialog, "2");
+                       },
+                       DialogScript::Nothing});
+    GoTo();
+  }
+  EXPECT_EQ(sections, (std::vector<std::string>{"Section A", "Section B"}));
+  EXPECT_EQ(section, 1);
+  EXPECT_EQ(chapters, (std::vector<std::string>{"Chapter B1"}));
+  EXPECT_EQ(chapter, 0);
+  EXPECT_EQ(page, "3");
+  EXPECT_EQ(caption2, "Chapter");
+  EXPECT_EQ(refilled, (std::vector<std::string>{"Chapter A1", "Chapter A2"}));
+  EXPECT_EQ(refilled_selection, 0);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(record_->curTab, record_->tabOfRecord);
+  EXPECT_EQ(ListCurrent(), PageEntry(1, 1));
+}
+
+// On the page-image pane: OK on the page shown changes nothing (the picture is not loaded
+// again); another page of the same volume is loaded in place.
+TEST_F(GoToTest, OnTheImagePaneTheShownPageStaysAndAnotherIsLoaded) {
+  WriteCd({}, {{"Register", 3}, {"Second register", 2}}, 2);
+  Open(kGoToRecordTab);
+  ASSERT_EQ(record_->recordStyle, 2);
+  const std::int32_t shown = record_->recordPos2;
+  const void* picture = record_->picture;
+  ASSERT_NE(picture, nullptr);
+  {
+    DialogScript user({[&] { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); },
+                       DialogScript::Nothing});
+    GoTo();
+  }
+  EXPECT_EQ(record_->recordPos2, shown);
+  EXPECT_EQ(record_->picture, picture);
+  {
+    DialogScript user({[&] { TypePageAndOk(GetActiveWindow(), "2"); }, DialogScript::Nothing});
+    GoTo();
+  }
+  EXPECT_EQ(record_->curTab, record_->tabOfRecord);
+  EXPECT_EQ(record_->recordPos2, PageEntry(0, 1));
+  EXPECT_EQ(ShownBlue(), ImageCd_Blue(page_records_[0][1]));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A damaged volume-index tree: the first list ends at the first repeated or missing child, or is
+// empty when the collection's count runs past the child table; Go To asks for no Retry, never
+// loops, and Cancel leaves the viewer where it was.
+TEST_F(GoToTest, ADamagedVolumeTreeEndsTheList) {
+  struct Case {
+    const char* what;
+    int damage;  // 0 a child repeated, 1 a child past the records, 2 a count past the table
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"repeated child", 0, {"V1", "V2"}},
+      {"missing child", 1, {"V1", "V2"}},
+      {"count past the table", 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    WriteCd({}, {{"V1", 1}, {"V2", 1}, {"V3", 1}, {"V4", 1}});
+    {
+      RecordsFile records = Records();
+      const std::uint32_t first = records.Row32(0, adbfmt::kRecFirstChild);
+      if (c.damage == 0) records.PutChild(first + 2, static_cast<std::uint32_t>(volume_records_[0]));
+      if (c.damage == 1) records.PutChild(first + 2, 999999);
+      if (c.damage == 2) records.PutRow32(0, adbfmt::kRecChildren, records.ChildCount() + 5);
+    }
+    Open(kGoToVolumeTab);
+    const std::int16_t tab = record_->curTab;
+    const std::size_t boxes_before = boxes_.size();
+    std::vector<std::string> rows{"not shown"};
+    {
+      DialogScript user({[&] {
+                           rows = Items(GetActiveWindow(), kKsGoToList1);
+                           DialogScript::PressCancel();
+                         },
+                         DialogScript::Nothing});
+      GoTo();
+    }
+    EXPECT_EQ(rows, c.rows);
+    // The volume tab's own lists may have asked for Retry as the CD opened; Go To asks nothing.
+    EXPECT_EQ(boxes_.size(), boxes_before);
+    EXPECT_EQ(record_->curTab, tab);
+    Destroy();
+  }
+}
+
+}  // namespace
