@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/kithseekcd/dialogs/ks_info.h"
 #include "app/kithseekcd/engine/ks_dialog_calls.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "platform/win/dialog.h"
@@ -98,5 +99,6 @@ void KsPurchase_Offer(KsViewRecord* record) {
 void KsInfo_Start() {
   KsDialogCalls calls;
   calls.purchaseOffer = KsPurchase_Offer;
+  calls.ellipses = KsEllipses_Show;
   KsView_SetDialogCalls(calls);
 }

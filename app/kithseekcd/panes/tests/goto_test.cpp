@@ -13,6 +13,14 @@
 #include "app/archivedb/adb_format.h"
 #include "app/archivedb/adb_writer.h"
 #include "app/kithseekcd/dialogs/ks_goto.h"
+#include "app/kithseekcd/dialogs/ks_info.h"
+#include "app/kithseekcd/dialogs/ks_order.h"
+#include "app/kithseekcd/engine/ks_dialog_calls.h"
+#include "app/familypage/fast_field.h"
+#include "app/shell/controls/superclassed_controls.h"
+#include "platform/win/edit.h"
+#include "wrapper/help.h"
+#include "wrapper/label_table.h"
 #include "app/kithseekcd/panes/tests/image_support.h"
 #include "app/kithseekcd/panes/tests/support/image_cd.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -82,7 +90,8 @@ class GoToTest : public ImagePageTest {
   // pages, 1 the volumes, 2 entries naming their page by their tag-20 line, 3 the pages
   // (record style as given; style 2 pages are pictures).
   void WriteCd(const std::vector<std::string>& sections, const std::vector<CdVolume>& volumes,
-               int style = 1) {
+               int style = 1, std::vector<std::pair<int, std::string>> lines = {{1, "{key}"}},
+               const std::string& item30 = "") {
     const int levels = sections.empty() ? 1 : 2;
     AdbDatabase db;
     db.info = {{8, 1, kGoToCd, ""},   {111, 1, 1, ""},         {149, 3, 0, "Archive"},
@@ -131,9 +140,10 @@ class GoToTest : public ImagePageTest {
     db.fields = {names, vols, entries, pages};
     // Page entries are numbered in key order, which is the order written here.
     for (std::size_t k = 0; k < db.fields[2].entries.size(); ++k) {
-      db.fields[2].entries[k].items = {{20, std::to_string(k)}};
+      db.fields[2].entries[k].items = {{20, std::to_string(k)}, {30, item30 + std::to_string(k)}};
     }
-    db.files.push_back({adbfmt::kTemplateFile, Template({{1, "{key}"}, {20, "{20}"}})});
+    lines.push_back({20, "{20}"});
+    db.files.push_back({adbfmt::kTemplateFile, Template(lines)});
     folder_ = scratch_ / ("goto" + std::to_string(++cds_));
     std::string error;
     std::vector<std::vector<std::int32_t>> numbers;
@@ -368,6 +378,157 @@ TEST_F(GoToTest, ADamagedVolumeTreeEndsTheList) {
     EXPECT_EQ(record_->curTab, tab);
     Destroy();
   }
+}
+
+// ---- The information dialogs ----
+
+class InfoTest : public GoToTest {
+ protected:
+  void SetUp() override {
+    GoToTest::SetUp();
+    KsInfo_Start();
+    // The text control's class is the program's read-only fast-fill field.
+    WNDCLASS edit3{};
+    if (!GetClassInfo(nullptr, Label(11), &edit3)) {
+      FastField_RegisterClass(Label(11), nullptr, Edit_TypeOverChar, false);
+    }
+    opened.clear();
+    help_set_page_opener([](const char* path) {
+      opened.emplace_back(path);
+      return true;
+    });
+  }
+  void TearDown() override {
+    help_set_page_opener(nullptr);
+    KsView_SetDialogCalls({});
+    GoToTest::TearDown();
+  }
+  static bool Shown(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
+  }
+  static std::string Caption(HWND dialog) {
+    char text[300] = {};
+    GetWindowText(dialog, text, sizeof text);
+    return text;
+  }
+  static inline std::vector<std::string> opened;
+};
+
+// More About on an archive CD (window mode 2): neither the CD picture's To Order nor the archive
+// information is offered, the help is the archive CD's, and the text is the entry's last tag-8
+// line, or empty when the template has none.
+TEST_F(InfoTest, MoreAboutShowsTheLastTag8LineAndOnAnArchiveCdNoOrderButtons) {
+  struct Case {
+    std::vector<std::pair<int, std::string>> lines;
+    std::string text;
+  } cases[] = {
+      {{{1, "{key}"}, {8, "First about {key}"}, {8, "More about {key}"}}, "More about E000-001"},
+      {{{1, "{key}"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteCd({}, {{"Volume 1", 2}}, 1, c.lines);
+    Open(kGoToEntryTab);
+    ASSERT_EQ(record_->windowMode, kKsModeArchive);
+    std::string caption, text, help;
+    bool order = true, archive = true;
+    {
+      DialogScript user({[&] {
+                           HWND dialog = GetActiveWindow();
+                           caption = Caption(dialog);
+                           text = Text(dialog, kKsInfoText);
+                           help = Text(dialog, 7501);
+                           order = Shown(dialog, kKsOrderButton);
+                           archive = Shown(dialog, kKsMoreAboutArchive);
+                           DialogScript::PressOk();
+                         },
+                         DialogScript::Nothing});
+      KsMoreAbout_Show(record_->hwnd, record_.get(), entry_entries_[1], record_->idxIndirect);
+    }
+    EXPECT_EQ(caption, "More About " + std::string(record_->cdTitle));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(help, "17121000");
+    EXPECT_FALSE(order);
+    EXPECT_FALSE(archive);
+    Destroy();
+  }
+}
+
+// The archive information opens the help page of the CD's product on the name-index CD (111 and
+// 112 share 110's); while that CD is not found 214 asks, and Cancel opens nothing.
+TEST_F(InfoTest, ArchiveInformationTopicsAndTheIndexCdAskedFor) {
+  const std::pair<unsigned long, std::uint32_t> topics[] = {
+      {110, 1110}, {111, 1110}, {112, 1110}, {113, 1113}, {0, 1000}};
+  for (const auto& [product, topic] : topics) {
+    EXPECT_EQ(KsMoreAbout_ArchiveTopic(product), topic) << product;
+  }
+  WriteCd({}, {{"Volume 1", 1}});
+  Open(kGoToEntryTab);
+  std::snprintf(record_->cdProduct, sizeof record_->cdProduct, "%s", "112");
+  answers_ = {IDCANCEL};
+  {
+    DialogScript user({[&] {
+                         SendMessage(GetActiveWindow(), WM_COMMAND, kKsMoreAboutArchive, 0);
+                         DialogScript::PressOk();
+                       },
+                       DialogScript::Nothing});
+    KsMoreAbout_Show(record_->hwnd, record_.get(), entry_entries_[0], record_->idxIndirect);
+  }
+  EXPECT_EQ(Boxes(kKsStringInsertIndexCd), 1);
+  EXPECT_TRUE(opened.empty());
+}
+
+// The record text of an entry whose text line was cut opens with a double click on it: Previous
+// is disabled on the first entry, Next steps to the last, where Next is disabled; the dialog
+// is open exactly while `ellipsesOpen` says so.
+TEST_F(InfoTest, TheRecordTextStepsThroughTheEntriesAndStopsAtBothEnds) {
+  const std::string long_text(400, 'x');
+  WriteCd({}, {{"Volume 1", 2}}, 1, {{1, "{key} {30}"}}, long_text + " ");
+  Open(kGoToEntryTab);
+  HWND list = GetDlgItem(record_->hwnd, kKsIndexList);
+  ASSERT_NE(list, nullptr);
+  KsIndexList* state = KsIndex_Record(list);
+  RECT first{};
+  ASSERT_EQ(KsIndex_EntryRect(state, entry_entries_[0], &first), 0);
+  struct Seen {
+    std::string text;
+    bool previous, next;
+    int open;
+  };
+  std::vector<Seen> seen;
+  std::string caption;
+  auto look = [&] {
+    HWND dialog = GetActiveWindow();
+    char text[1024] = {};
+    GetDlgItemText(dialog, kKsInfoText, text, sizeof text);
+    seen.push_back({text, IsWindowEnabled(GetDlgItem(dialog, kKsEllipsesPrevious)) != 0,
+                    IsWindowEnabled(GetDlgItem(dialog, kKsEllipsesNext)) != 0,
+                    record_->ellipsesOpen});
+  };
+  {
+    DialogScript user({[&] {
+                         caption = Caption(GetActiveWindow());
+                         look();
+                         SendMessage(GetActiveWindow(), WM_COMMAND, kKsEllipsesNext, 0);
+                         look();
+                         DialogScript::PressOk();
+                       },
+                       DialogScript::Nothing});
+    SendMessage(list, WM_LBUTTONDBLCLK, 0, MAKELPARAM(first.left + 10, first.top + 5));
+    Pump();
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  // The CD's title, then the line's title.
+  EXPECT_EQ(caption, std::string(record_->cdTitle) + " - Label");
+  EXPECT_EQ(seen[0].text, "E000-000 " + long_text + " 0");
+  EXPECT_FALSE(seen[0].previous);
+  EXPECT_TRUE(seen[0].next);
+  EXPECT_EQ(seen[1].text, "E000-001 " + long_text + " 1");
+  EXPECT_TRUE(seen[1].previous);
+  EXPECT_FALSE(seen[1].next);
+  EXPECT_EQ(seen[0].open, 1);
+  EXPECT_EQ(record_->ellipsesOpen, 0);
 }
 
 }  // namespace
