@@ -1,8 +1,7 @@
-// Go To in the real viewer with its panes: the command (130) sent to the viewer as its menu and
-// tool bar send it, the dialog driven, and the landing read back from the viewer and its list.
-// The CDs are archives of one level (volumes) or two (sections and chapters) of numbered pages,
-// with an entry index whose entries name their page by a tag-20 line; a few are damaged on
-// purpose in their volume-index tree.
+// Go To and the information dialogs in the real viewer with its panes: the command (130) sent to
+// the viewer as its menu and tool bar send it, the dialogs driven, and the landing read back from
+// the viewer and its list. The CDs (support/goto_cd.h) are archives of one level or two of
+// numbered pages; a few are damaged on purpose in their volume-index tree.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "wrapper/help.h"
 #include "wrapper/label_table.h"
 #include "app/kithseekcd/panes/tests/image_support.h"
+#include "app/kithseekcd/panes/tests/support/goto_cd.h"
 #include "app/kithseekcd/panes/tests/support/image_cd.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/win/list_box.h"
@@ -34,15 +34,8 @@ constexpr int kGoToCommand = 130;
 constexpr int kGoToVolumeTab = 5;
 constexpr int kGoToEntryTab = 6;
 constexpr int kGoToRecordTab = 7;
-constexpr std::uint32_t kGoToCd = 4321;
 constexpr int kGoToNamesField = 0;
 
-// A volume of the CD: its title, its pages, and the section it belongs to (two levels).
-struct CdVolume {
-  std::string title;
-  int pages;
-  int section = -1;
-};
 
 // Bytes of the CD's records file patched in place: the row of a record at a field's offset, or
 // an entry of the child table.
@@ -85,81 +78,16 @@ class RecordsFile {
 
 class GoToTest : public ImagePageTest {
  protected:
-  // The CD: the collection (record 0, the fields' group), its sections when `sections` is not
-  // empty, the volumes (the volume index's records) and their pages. Fields: 0 names of the
-  // pages, 1 the volumes, 2 entries naming their page by their tag-20 line, 3 the pages
-  // (record style as given; style 2 pages are pictures).
-  void WriteCd(const std::vector<std::string>& sections, const std::vector<CdVolume>& volumes,
+  // The Go To CD (support/goto_cd.h), not yet in the drive.
+  void WriteCd(const std::vector<std::string>& sections, const std::vector<GoToCdVolume>& volumes,
                int style = 1, std::vector<std::pair<int, std::string>> lines = {{1, "{key}"}},
                const std::string& item30 = "") {
-    const int levels = sections.empty() ? 1 : 2;
-    AdbDatabase db;
-    db.info = {{8, 1, kGoToCd, ""},   {111, 1, 1, ""},         {149, 3, 0, "Archive"},
-               {157, 2, 10500, ""},   {184, 1, 2, ""},         {153, 3, 0, "Book"},
-               {155, 3, 0, "Chapter"}, {163, 1, static_cast<std::uint32_t>(levels), ""},
-               {164, 1, 1, ""}};
-    db.records.push_back({-1, {{1, "Collection"}}, false, ""});
-    for (const std::string& s : sections) db.records.push_back({0, {{1, s}}, false, ""});
-    AdbWriteField names, vols, entries, pages;
-    names.kind = kAdbFieldName;
-    names.template_number = 0;
-    vols.kind = kAdbFieldVolume;
-    entries.kind = kAdbFieldIndirect;
-    entries.template_number = 0;
-    pages.kind = kAdbFieldRecord;
-    pages.style = style;
-    pages.template_number = 0;
-    volume_records_.clear();
-    page_records_.clear();
-    int serial = 0;
-    for (std::size_t v = 0; v < volumes.size(); ++v) {
-      const CdVolume& cv = volumes[v];
-      const auto volume = static_cast<std::int32_t>(db.records.size());
-      volume_records_.push_back(volume);
-      const std::int32_t parent = levels == 2 ? 1 + cv.section : 0;
-      db.records.push_back({parent, {{1, cv.title}}, false, ""});
-      vols.entries.push_back({Key(v, 0), "", volume, -1, 0, 0, {}});
-      page_records_.emplace_back();
-      for (int p = 0; p < cv.pages; ++p) {
-        const auto page = static_cast<std::int32_t>(db.records.size());
-        AdbWriteRecord r{volume, {{1, cv.title + " page " + std::to_string(p + 1)}}, false, ""};
-        if (style == 2) {
-          r.has_content = true;
-          r.content = ImageCd_Picture(48, 32, serial);
-        }
-        db.records.push_back(r);
-        page_records_.back().push_back(serial);
-        pages.entries.push_back(
-            {Key(v, p), "", page, serial, static_cast<std::uint32_t>(p + 1), 0, {}});
-        names.entries.push_back({"N" + Key(v, p), "", page, serial, 0, 0, {}});
-        // Each entry names its page: the page entry number is filled in below.
-        entries.entries.push_back({"E" + Key(v, p), "", page, serial, 0, 0, {}});
-        ++serial;
-      }
-    }
-    db.fields = {names, vols, entries, pages};
-    // Page entries are numbered in key order, which is the order written here.
-    for (std::size_t k = 0; k < db.fields[2].entries.size(); ++k) {
-      db.fields[2].entries[k].items = {{20, std::to_string(k)}, {30, item30 + std::to_string(k)}};
-    }
-    lines.push_back({20, "{20}"});
-    db.files.push_back({adbfmt::kTemplateFile, Template(lines)});
     folder_ = scratch_ / ("goto" + std::to_string(++cds_));
     std::string error;
-    std::vector<std::vector<std::int32_t>> numbers;
-    ASSERT_TRUE(AdbWrite(db, folder_, &error, &numbers)) << error;
-    page_entries_ = numbers[3];
-    entry_entries_ = numbers[2];
+    ASSERT_TRUE(GoToCd_Write(folder_, sections, volumes, style, lines, item30, &cd_, &error))
+        << error;
   }
-  static std::string Key(std::size_t volume, int page) {
-    char key[16];
-    std::snprintf(key, sizeof key, "%03zu-%03d", volume, page);
-    return key;
-  }
-  // The page entry of a volume's page (from 0), in the record field.
-  std::int32_t PageEntry(int volume, int page) const {
-    return page_entries_[static_cast<std::size_t>(page_records_[volume][page])];
-  }
+  std::int32_t PageEntry(int volume, int page) const { return cd_.PageEntry(volume, page); }
   RecordsFile Records() const { return RecordsFile(folder_ + "/" + adbfmt::kRecordFile); }
 
   void Open(int tab) {
@@ -213,10 +141,7 @@ class GoToTest : public ImagePageTest {
   }
 
   std::string folder_;
-  std::vector<std::int32_t> volume_records_;
-  std::vector<std::vector<int>> page_records_;
-  std::vector<std::int32_t> page_entries_;
-  std::vector<std::int32_t> entry_entries_;
+  GoToCd cd_;
 };
 
 // One level: the volumes of the collection, one of them (the second) keeping its pages in the
@@ -225,7 +150,7 @@ class GoToTest : public ImagePageTest {
 // with 5036 and the dialog stays for another try.
 TEST_F(GoToTest, OneLevelListsTheVolumesAndLandsOnTheTypedPage) {
   WriteCd({}, {{"Volume 1", 3}, {"Index volume", 2}, {"Volume 2", 3}, {"Volume 3", 2}});
-  Records().PutRow16(volume_records_[1], adbfmt::kRecRangeField, kGoToNamesField);
+  Records().PutRow16(cd_.volumeRecords[1], adbfmt::kRecRangeField, kGoToNamesField);
   Open(kGoToVolumeTab);
   std::vector<std::string> rows;
   std::string caption, start_page;
@@ -274,7 +199,7 @@ TEST_F(GoToTest, TwoLevelsStartFromTheEntrysPageAndASectionRefillsTheChapters) {
   Open(kGoToEntryTab);
   // The entry of Chapter B1's third page.
   SendMessage(GetDlgItem(record_->hwnd, kKsIndexList), kKsMsgGoToEntry, 1,
-              entry_entries_[static_cast<std::size_t>(page_records_[2][2])]);
+              cd_.entryEntries[static_cast<std::size_t>(cd_.pages[2][2])]);
   Pump();
   std::vector<std::string> sections, chapters, refilled;
   int section = -1, chapter = -1, refilled_selection = -1;
@@ -332,7 +257,7 @@ TEST_F(GoToTest, OnTheImagePaneTheShownPageStaysAndAnotherIsLoaded) {
   }
   EXPECT_EQ(record_->curTab, record_->tabOfRecord);
   EXPECT_EQ(record_->recordPos2, PageEntry(0, 1));
-  EXPECT_EQ(ShownBlue(), ImageCd_Blue(page_records_[0][1]));
+  EXPECT_EQ(ShownBlue(), ImageCd_Blue(cd_.pages[0][1]));
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -356,7 +281,7 @@ TEST_F(GoToTest, ADamagedVolumeTreeEndsTheList) {
     {
       RecordsFile records = Records();
       const std::uint32_t first = records.Row32(0, adbfmt::kRecFirstChild);
-      if (c.damage == 0) records.PutChild(first + 2, static_cast<std::uint32_t>(volume_records_[0]));
+      if (c.damage == 0) records.PutChild(first + 2, static_cast<std::uint32_t>(cd_.volumeRecords[0]));
       if (c.damage == 1) records.PutChild(first + 2, 999999);
       if (c.damage == 2) records.PutRow32(0, adbfmt::kRecChildren, records.ChildCount() + 5);
     }
@@ -444,7 +369,7 @@ TEST_F(InfoTest, MoreAboutShowsTheLastTag8LineAndOnAnArchiveCdNoOrderButtons) {
                            DialogScript::PressOk();
                          },
                          DialogScript::Nothing});
-      KsMoreAbout_Show(record_->hwnd, record_.get(), entry_entries_[1], record_->idxIndirect);
+      KsMoreAbout_Show(record_->hwnd, record_.get(), cd_.entryEntries[1], record_->idxIndirect);
     }
     EXPECT_EQ(caption, "More About " + std::string(record_->cdTitle));
     EXPECT_EQ(text, c.text);
@@ -473,7 +398,7 @@ TEST_F(InfoTest, ArchiveInformationTopicsAndTheIndexCdAskedFor) {
                          DialogScript::PressOk();
                        },
                        DialogScript::Nothing});
-    KsMoreAbout_Show(record_->hwnd, record_.get(), entry_entries_[0], record_->idxIndirect);
+    KsMoreAbout_Show(record_->hwnd, record_.get(), cd_.entryEntries[0], record_->idxIndirect);
   }
   EXPECT_EQ(Boxes(kKsStringInsertIndexCd), 1);
   EXPECT_TRUE(opened.empty());
@@ -490,7 +415,7 @@ TEST_F(InfoTest, TheRecordTextStepsThroughTheEntriesAndStopsAtBothEnds) {
   ASSERT_NE(list, nullptr);
   KsIndexList* state = KsIndex_Record(list);
   RECT first{};
-  ASSERT_EQ(KsIndex_EntryRect(state, entry_entries_[0], &first), 0);
+  ASSERT_EQ(KsIndex_EntryRect(state, cd_.entryEntries[0], &first), 0);
   struct Seen {
     std::string text;
     bool previous, next;
