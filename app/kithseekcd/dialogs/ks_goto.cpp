@@ -76,8 +76,13 @@ bool beyond_32_bits(const char* text) {
   return false;
 }
 
+// A level's name from the CD, shown as it stands: its ampersands are doubled, so that none is
+// taken for the caption's accelerator.
 void set_caption(HWND dialog, int control, const char* text) {
-  if (text[0] != 0) SetDlgItemText(dialog, control, text);
+  if (text[0] == 0) return;
+  std::string shown;
+  for (const char* c = text; *c != 0; ++c) shown += *c == '&' ? "&&" : std::string(1, *c);
+  SetDlgItemText(dialog, control, shown.c_str());
 }
 
 void refill_second(HWND dialog, KsGoToRecord* data) {
