@@ -125,6 +125,8 @@ struct Program {
     Brush_Initialize();
     Bitmap_Initialize();
     Wnd_RegisterClass();
+    // Go To's dialog runs on the program's dialog class.
+    GvxDlg_Initialize();
     BmButton_RegisterClass();
     WNDCLASS edit{};
     if (!GetClassInfo(nullptr, Label(9), &edit)) {
