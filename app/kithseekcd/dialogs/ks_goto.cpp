@@ -47,8 +47,8 @@ void walk_listed_children(KsViewRecord* record, std::int32_t parent, Visit&& vis
   std::unordered_set<std::int32_t> seen{parent};
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t child = -1;
-    const int code = KsDb_Checked(
-        window, AdbIndex_TrFirst(record->db, record->idxVolume, parent, 0, i, &child));
+    const int code =
+        KsDb_Checked(window, AdbIndex_TrFirst(record->db, record->idxVolume, parent, 0, i, &child));
     if (code != kAdbOk || child < 0 || !seen.insert(child).second) return;
     int field = -1, flag = 0;
     std::int32_t first = -1, last = -1;
@@ -130,7 +130,8 @@ int KsGoTo_FillLevel(HWND dialog, KsViewRecord* record, int list_id, std::int32_
     char title[kTitleChars + 1] = {};
     KsDb_RecordItemText(record->hwnd, record->db, record->idxVolume, child, kItemTitle, title,
                         sizeof title);
-    const auto at = static_cast<int>(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title)));
+    const auto at =
+        static_cast<int>(SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(title)));
     if (child == select_record) selected = at;
     return true;
   });
@@ -160,12 +161,14 @@ void KsGoTo_Init(HWND dialog, KsGoToRecord* data) {
   std::int32_t volume = -1, parent = -1;
   if (entry >= 0) {
     volume = KsDb_EntryRecordNo(record->hwnd, record->db, record->idxVolume, field, entry);
-    if (volume >= 0) parent = KsDb_TrFirst(record->hwnd, record->db, record->idxVolume, volume, 1, 0);
+    if (volume >= 0)
+      parent = KsDb_TrFirst(record->hwnd, record->db, record->idxVolume, volume, 1, 0);
   }
   data->parent = KsDb_FieldGroup(record->hwnd, record->db, field, 0);
   // One level lists the volumes themselves, so the start's own volume is the one chosen; two
   // levels list its section first and the volume among the section's chapters.
-  const int first = KsGoTo_FillLevel(dialog, record, kKsGoToList1, data->parent, two ? parent : volume);
+  const int first =
+      KsGoTo_FillLevel(dialog, record, kKsGoToList1, data->parent, two ? parent : volume);
   SendDlgItemMessage(dialog, kKsGoToList1, LB_SETCURSEL, static_cast<WPARAM>(first), 0);
   if (two) {
     const int second = KsGoTo_FillLevel(dialog, record, kKsGoToList2, parent, volume);
@@ -182,7 +185,8 @@ void KsGoTo_Init(HWND dialog, KsGoToRecord* data) {
 void KsGoTo_Command(HWND dialog, KsGoToRecord* data, WPARAM wparam) {
   switch (LOWORD(wparam)) {
     case kKsGoToList1:
-      if (HIWORD(wparam) == LBN_SELCHANGE && data->viewer->goToLevels == 2) refill_second(dialog, data);
+      if (HIWORD(wparam) == LBN_SELCHANGE && data->viewer->goToLevels == 2)
+        refill_second(dialog, data);
       return;
     case IDOK:
       accept(dialog, data);
@@ -260,7 +264,8 @@ void KsView_GoTo(KsViewRecord* record) {
     record->flags |= kKsFlagRecordPosCurrent;
   }
   if (target < 0) return;
-  const bool to_images = target == record->tabOfRecord && record->recordStyle == kAdbStylePageImages;
+  const bool to_images =
+      target == record->tabOfRecord && record->recordStyle == kAdbStylePageImages;
   if (target == record->curTab) {
     if (to_images) {
       PostMessage(record->hwnd, kMsgRecordPosChanged, 0, 0);

@@ -94,12 +94,12 @@ void more_about_init(HWND dialog, KsMoreAboutRecord* data) {
   }
   HWND text = GetDlgItem(dialog, kKsInfoText);
   FastField_SetWindowData(text, true);
-  SetWindowText(dialog, cut(KsDlg_StringText(kKsStringMoreAbout, record->cdTitle),
-                            kMoreAboutCaptionChars)
-                            .c_str());
-  const int lines = data->entry >= 0 ? KsDb_TemplateLineCount(record->hwnd, record->db,
-                                                               data->field, data->entry)
-                                     : kKsNoTemplate;
+  SetWindowText(
+      dialog,
+      cut(KsDlg_StringText(kKsStringMoreAbout, record->cdTitle), kMoreAboutCaptionChars).c_str());
+  const int lines = data->entry >= 0
+                        ? KsDb_TemplateLineCount(record->hwnd, record->db, data->field, data->entry)
+                        : kKsNoTemplate;
   for (int line = 0; lines != kKsNoTemplate && line < lines; ++line) {
     RECT rect{};
     int font = 0, tag = 0;
@@ -127,7 +127,8 @@ void archive_info(HWND dialog, KsViewRecord* record) {
     if (MsgBox_StringId(dialog, kKsStringInsertIndexCd, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
       return;
   }
-  const std::uint32_t topic = KsMoreAbout_ArchiveTopic(std::strtoul(record->cdProduct, nullptr, 10));
+  const std::uint32_t topic =
+      KsMoreAbout_ArchiveTopic(std::strtoul(record->cdProduct, nullptr, 10));
   const std::filesystem::path page =
       std::filesystem::path(path).parent_path() / "help" / (std::to_string(topic) + ".htm");
   Help_ShowPage(page.string().c_str());
@@ -172,11 +173,10 @@ void refresh(HWND dialog, KsEllipsesRecord* data) {
   GetClientRect(list->listWindow, &client);
   RECT rect{};
   int font = 0, tag = 0;
-  const bool found =
-      list->currentEntry >= 0 &&
-      KsDb_TemplateLine(record->hwnd, record->db, list->field, list->currentEntry,
-                        list->ellipsisItem, client.right - client.left, list->lineHeight, &rect,
-                        &font, &tag) != 0;
+  const bool found = list->currentEntry >= 0 &&
+                     KsDb_TemplateLine(record->hwnd, record->db, list->field, list->currentEntry,
+                                       list->ellipsisItem, client.right - client.left,
+                                       list->lineHeight, &rect, &font, &tag) != 0;
   if (found && (tag == kTagRecordText || tag == kTagRecordText2)) {
     int value_font = 0, label_font = 0;
     KsDb_FormatTemplateLine(record->hwnd, record->db, list->field, list->currentEntry,

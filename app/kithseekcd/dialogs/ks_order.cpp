@@ -22,7 +22,7 @@ struct TextFont {
   BOOL bold;
 };
 constexpr TextFont kToOrderFonts[] = {
-    {300, "Times New Roman", 14, TRUE}, {301, "Arial", 8, TRUE}, {302, "Arial", 8, FALSE},
+    {300, "Times New Roman", 14, TRUE}, {301, "Arial", 8, TRUE},  {302, "Arial", 8, FALSE},
     {303, "Arial", 8, FALSE},           {304, "Arial", 8, FALSE}, {305, "Arial", 8, TRUE},
     {307, "Arial", 10, TRUE},
 };

@@ -13,7 +13,7 @@ inline constexpr char kKsPurchaseTemplate[] = "GVXDlgKithscPurchase";
 
 inline constexpr int kKsToOrderOnline = 316;  // "Order Online Now!"
 inline constexpr int kKsPurchaseRetry = 4;
-inline constexpr int kKsOrderButton = 201;    // To Order from the purchase offer and More About
+inline constexpr int kKsOrderButton = 201;  // To Order from the purchase offer and More About
 
 struct KsToOrderRecord {
   std::uint16_t tag = 0;

@@ -3,65 +3,38 @@
 // the viewer read back on the chosen page.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/kithseekcd/dialogs/ks_goto.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
-#include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/panes/tests/support/goto_cd.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
-#include "app/kithseekcd/viewer/ks_about.h"
 #include "app/program/frame/frame_window.h"
+#include "app/program/tests/support/archive_cd_road.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
-#include "app/textviewer/text_viewer.h"
-#include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
-#include "app/views/tests/support/view_frame_fixture.h"
-#include "app/views/window/view_kinds.h"
 #include "platform/win/list_box.h"
 #include "platform/win/timer.h"
-#include "wrapper/drives.h"
-#include "wrapper/ini.h"
 
 namespace {
 
 constexpr int kGoToCommand = 130;
 
-class ArchiveCdGoToRoadTest : public ViewFrameFixture {
+class ArchiveCdGoToRoadTest : public ArchiveCdRoadFixture {
  protected:
   void SetUp() override {
-    ViewFrameFixture::SetUp();
-    Ini_PutSection("KithseekCD", "");
+    ArchiveCdRoadFixture::SetUp();
     std::string error;
     ASSERT_TRUE(GoToCd_Write(Path("gotocd"), {"Section A", "Section B"},
-                             {{"Chapter A1", 2, 0}, {"Chapter A2", 3, 0}, {"Chapter B1", 2, 1}},
-                             1, {{1, "{key}"}}, "", &cd_, &error))
+                             {{"Chapter A1", 2, 0}, {"Chapter A2", 3, 0}, {"Chapter B1", 2, 1}}, 1,
+                             {{1, "{key}"}}, "", &cd_, &error))
         << error;
-    drive_ = std::make_unique<TestCdDrive>(Path("gotocd"), "GOTOCD");
-    drives_count();
-    KsAbout_SetShownHook([](HWND box) { PostMessage(box, WM_COMMAND, IDOK, 0); });
-    TextViewer_SetOpenedHook(
-        [](const TextViewerRecord& viewer) { PostMessage(viewer.dialog, WM_COMMAND, IDOK, 0); });
-    MakeFile(Path("People.gvx"), 4, 1);
-    OpenFile(Path("People.gvx"));
+    InsertCd("gotocd", "GOTOCD");
   }
-  void TearDown() override {
-    KsAbout_SetShownHook(nullptr);
-    TextViewer_SetOpenedHook(nullptr);
-    FrameFixture::TearDown();
-    Draw_Term();
-    drive_.reset();
-    drives_count();
-    Ini_PutSection("KithseekCD", "");
-  }
-  KsViewRecord* Viewer() { return KsView_FromState(View_GetState(State().view_window)); }
 
-  std::unique_ptr<TestCdDrive> drive_;
   GoToCd cd_;
 };
 

@@ -11,21 +11,21 @@
 
 #include "app/archivedb/adb_format.h"
 #include "app/archivedb/adb_writer.h"
+#include "app/familypage/fast_field.h"
 #include "app/kithseekcd/dialogs/ks_goto.h"
 #include "app/kithseekcd/dialogs/ks_info.h"
 #include "app/kithseekcd/dialogs/ks_order.h"
 #include "app/kithseekcd/engine/ks_dialog_calls.h"
-#include "app/familypage/fast_field.h"
-#include "app/shell/controls/superclassed_controls.h"
-#include "platform/win/edit.h"
-#include "wrapper/help.h"
-#include "wrapper/label_table.h"
 #include "app/kithseekcd/panes/tests/image_support.h"
 #include "app/kithseekcd/panes/tests/support/goto_cd.h"
 #include "app/kithseekcd/panes/tests/support/image_cd.h"
+#include "app/shell/controls/superclassed_controls.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/win/edit.h"
 #include "platform/win/list_box.h"
 #include "platform/win/timer.h"
+#include "wrapper/help.h"
+#include "wrapper/label_table.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -35,7 +35,6 @@ constexpr int kGoToVolumeTab = 5;
 constexpr int kGoToEntryTab = 6;
 constexpr int kGoToRecordTab = 7;
 constexpr int kGoToNamesField = 0;
-
 
 // Bytes of the CD's records file patched in place: the row of a record at a field's offset, or
 // an entry of the child table.
@@ -245,8 +244,8 @@ TEST_F(GoToTest, OnTheImagePaneTheShownPageStaysAndAnotherIsLoaded) {
   const void* picture = record_->picture;
   ASSERT_NE(picture, nullptr);
   {
-    DialogScript user({[&] { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); },
-                       DialogScript::Nothing});
+    DialogScript user(
+        {[&] { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }, DialogScript::Nothing});
     GoTo();
   }
   EXPECT_EQ(record_->recordPos2, shown);
@@ -281,7 +280,8 @@ TEST_F(GoToTest, ADamagedVolumeTreeEndsTheList) {
     {
       RecordsFile records = Records();
       const std::uint32_t first = records.Row32(0, adbfmt::kRecFirstChild);
-      if (c.damage == 0) records.PutChild(first + 2, static_cast<std::uint32_t>(cd_.volumeRecords[0]));
+      if (c.damage == 0)
+        records.PutChild(first + 2, static_cast<std::uint32_t>(cd_.volumeRecords[0]));
       if (c.damage == 1) records.PutChild(first + 2, 999999);
       if (c.damage == 2) records.PutRow32(0, adbfmt::kRecChildren, records.ChildCount() + 5);
     }

@@ -23,8 +23,7 @@ class OrderTest : public PanesTest {
     PanesTest::SetUp();
     KsInfo_Start();
     log_ = scratch_ / "browser.log";
-    const std::string browser =
-        write_stand_in_program(scratch_ / "browser", log_, 0);
+    const std::string browser = write_stand_in_program(scratch_ / "browser", log_, 0);
     ASSERT_EQ(Online_SetBrowser(kBrowserNetscape, browser.c_str()), 1);
   }
   void TearDown() override {
@@ -53,8 +52,8 @@ TEST_F(OrderTest, ToOrderFromTheOfferAsksTheStoreForProductZeroAndCancelEndsSile
                          caption = text;
                          Press(kKsOrderButton);
                        },
-                       [] { Press(kKsToOrderOnline); },
-                       [] { Press(IDCANCEL); }, DialogScript::Nothing});
+                       [] { Press(kKsToOrderOnline); }, [] { Press(IDCANCEL); },
+                       DialogScript::Nothing});
     EXPECT_EQ(FirstOpenFails(), kErrSilent);
   }
   EXPECT_EQ(caption, "Telvarin Data Collections");

@@ -52,9 +52,14 @@ inline bool GoToCd_Write(const std::string& folder, const std::vector<std::strin
                          GoToCd* cd, std::string* error) {
   const int levels = sections.empty() ? 1 : 2;
   AdbDatabase db;
-  db.info = {{8, 1, kGoToCdNumber, ""},    {111, 1, 1, ""},      {149, 3, 0, "Archive"},
-             {157, 2, 10500, ""},          {184, 1, 2, ""},      {153, 3, 0, "Book"},
-             {155, 3, 0, "Chapter"},       {163, 1, static_cast<std::uint32_t>(levels), ""},
+  db.info = {{8, 1, kGoToCdNumber, ""},
+             {111, 1, 1, ""},
+             {149, 3, 0, "Archive"},
+             {157, 2, 10500, ""},
+             {184, 1, 2, ""},
+             {153, 3, 0, "Book"},
+             {155, 3, 0, "Chapter"},
+             {163, 1, static_cast<std::uint32_t>(levels), ""},
              {164, 1, 1, ""}};
   db.records.push_back({-1, {{1, "Collection"}}, false, ""});
   for (const std::string& s : sections) db.records.push_back({0, {{1, s}}, false, ""});
@@ -91,9 +96,14 @@ inline bool GoToCd_Write(const std::string& folder, const std::vector<std::strin
       names.entries.push_back({"N" + key, "", page, serial, 0, 0, {}});
       // Page entries are numbered in key order, which is the order written here, so the
       // serial is the page's entry number.
-      entries.entries.push_back({"E" + key, "", page, serial, 0, 0,
-                                 {{20, std::to_string(serial)},
-                                  {30, item30 + std::to_string(serial)}}});
+      entries.entries.push_back(
+          {"E" + key,
+           "",
+           page,
+           serial,
+           0,
+           0,
+           {{20, std::to_string(serial)}, {30, item30 + std::to_string(serial)}}});
       ++serial;
     }
   }
