@@ -406,7 +406,7 @@ TEST_F(InfoTest, ArchiveInformationTopicsAndTheIndexCdAskedFor) {
 
 // The record text of an entry whose text line was cut opens with a double click on it: Previous
 // is disabled on the first entry, Next steps to the last, where Next is disabled; the dialog
-// is open exactly while `ellipsesOpen` says so.
+// is open exactly while `ellipsesOpen` says so; Print marks the entry shown for the print.
 TEST_F(InfoTest, TheRecordTextStepsThroughTheEntriesAndStopsAtBothEnds) {
   const std::string long_text(400, 'x');
   WriteCd({}, {{"Volume 1", 2}}, 1, {{1, "{key} {30}"}}, long_text + " ");
@@ -423,6 +423,8 @@ TEST_F(InfoTest, TheRecordTextStepsThroughTheEntriesAndStopsAtBothEnds) {
   };
   std::vector<Seen> seen;
   std::string caption;
+  std::uint32_t printed_count = 0;
+  bool printed_shown = false;
   auto look = [&] {
     HWND dialog = GetActiveWindow();
     char text[1024] = {};
@@ -437,6 +439,11 @@ TEST_F(InfoTest, TheRecordTextStepsThroughTheEntriesAndStopsAtBothEnds) {
                          look();
                          SendMessage(GetActiveWindow(), WM_COMMAND, kKsEllipsesNext, 0);
                          look();
+                         SendMessage(GetActiveWindow(), WM_COMMAND, kKsEllipsesPrint, 0);
+                         printed_count = record_->markSets[4].count;
+                         printed_shown =
+                             KsIdSet_Contains(&record_->markSets[4],
+                                              static_cast<std::uint32_t>(cd_.entryEntries[1]));
                          DialogScript::PressOk();
                        },
                        DialogScript::Nothing});
@@ -454,6 +461,9 @@ TEST_F(InfoTest, TheRecordTextStepsThroughTheEntriesAndStopsAtBothEnds) {
   EXPECT_FALSE(seen[1].next);
   EXPECT_EQ(seen[0].open, 1);
   EXPECT_EQ(record_->ellipsesOpen, 0);
+  // Print marks the entry shown, alone, in the record text's own mark set.
+  EXPECT_EQ(printed_count, 1u);
+  EXPECT_TRUE(printed_shown);
 }
 
 }  // namespace
