@@ -4,6 +4,10 @@
 //     left, the new one built) and the viewer painted, on a CD of 400 pages in 100 volumes.
 //   VolumePage: the volume tab of a CD of 2,000 volumes built (both lists filled) and painted.
 //   UnpackTree: a 20 MB packed tree unpacked into a fresh file (PackedFile_Extract).
+//   GoToOpen/levels: the Go To dialog made and started (its lists filled) and closed, on a CD of
+//     2,000 volumes: one level, or 200 sections of 10 chapters.
+//   GoToSectionChange: another section chosen in that dialog on the two-level CD (the chapter
+//     list refilled).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include "app/archivedb/adb_format.h"
 #include "app/archivedb/adb_template.h"
 #include "app/archivedb/adb_writer.h"
+#include "app/kithseekcd/dialogs/ks_goto.h"
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/indexlist/ks_title.h"
@@ -26,13 +31,16 @@
 #include "app/shell/frame/frame_state.h"
 #include "platform/win/display.h"
 #include "platform/win/drives.h"
+#include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
 #include "platform/win/module.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/color_table.h"
+#include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
@@ -117,6 +125,8 @@ struct Program {
     Brush_Initialize();
     Bitmap_Initialize();
     Wnd_RegisterClass();
+    // Go To's dialog runs on the program's dialog class.
+    GvxDlg_Initialize();
     BmButton_RegisterClass();
     WNDCLASS edit{};
     if (!GetClassInfo(nullptr, Label(9), &edit)) {
@@ -243,6 +253,120 @@ void UnpackTree(benchmark::State& state) {
   ::unlink(packed.c_str());
 }
 BENCHMARK(UnpackTree)->Unit(benchmark::kMillisecond);
+
+// An archive CD of 2,000 volumes of two pages each for Go To: with two levels they are the
+// chapters of 200 sections, with one level the collection's volumes.
+std::string write_goto_cd(const char* name, int levels) {
+  constexpr int kVolumes = 2000;
+  constexpr int kSections = 200;
+  AdbDatabase db;
+  db.info = {{8, 1, 3002, ""},       {111, 1, 1, ""},        {149, 3, 0, "Bench"},
+             {157, 2, 10500, ""},    {184, 1, 2, ""},        {153, 3, 0, "Section"},
+             {155, 3, 0, "Chapter"}, {163, 1, static_cast<std::uint32_t>(levels), ""},
+             {164, 1, 1, ""}};
+  db.records.push_back({-1, {{1, "Collection"}}, false, ""});
+  if (levels == 2) {
+    for (int s = 0; s < kSections; ++s) {
+      db.records.push_back({0, {{1, "Section " + std::to_string(s + 1)}}, false, ""});
+    }
+  }
+  AdbWriteField names, volumes, records;
+  names.kind = kAdbFieldName;
+  names.template_number = 0;
+  volumes.kind = kAdbFieldVolume;
+  records.kind = kAdbFieldRecord;
+  records.style = 1;
+  records.template_number = 0;
+  char key[32];
+  for (int v = 0; v < kVolumes; ++v) {
+    const auto volume = static_cast<std::int32_t>(db.records.size());
+    const std::int32_t parent = levels == 2 ? 1 + v / (kVolumes / kSections) : 0;
+    db.records.push_back({parent, {{1, "Volume " + std::to_string(v + 1)}}, false, ""});
+    std::snprintf(key, sizeof key, "V%05d", v);
+    volumes.entries.push_back({key, "", volume, -1, 0, 0, {}});
+    for (int p = 0; p < 2; ++p) {
+      const auto page = static_cast<std::int32_t>(db.records.size());
+      db.records.push_back({volume, {{1, "Page"}}, false, ""});
+      std::snprintf(key, sizeof key, "P%05d-%d", v, p);
+      records.entries.push_back({key, "", page, -1, static_cast<std::uint32_t>(p + 1), 0, {}});
+      names.entries.push_back({std::string("N") + key, "", page, -1, 0, 0, {}});
+    }
+  }
+  db.fields = {names, volumes, records};
+  db.files.push_back({adbfmt::kTemplateFile, entry_template()});
+  const std::string folder = folder_for(name);
+  std::string error;
+  if (!AdbWrite(db, folder, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+  return folder;
+}
+
+// The viewer on a Go To CD, and the Go To dialog made over it as the command makes it (modeless
+// here, so that the benchmark can time it without a user).
+struct GoToBench {
+  explicit GoToBench(int levels)
+      : cd(write_goto_cd(levels == 2 ? "bench_goto_2" : "bench_goto_1", levels)),
+        record(new KsViewRecord),
+        window(Open(record, cd)) {}
+  ~GoToBench() {
+    if (window != nullptr) DestroyWindow(window);
+    delete record;
+  }
+  HWND Dialog() {
+    field = record->idxRecord;
+    entry = record->recordPos2;
+    data = KsGoToRecord{};
+    data.viewer = data.viewer2 = record;
+    data.field = &field;
+    data.entry = &entry;
+    return GvxDlg_Create(record->goToLevels == 2 ? kKsGoToTemplate2 : kKsGoToTemplate, window,
+                         KsGoTo_DlgProc, nullptr, reinterpret_cast<LPARAM>(&data));
+  }
+  std::string cd;
+  KsViewRecord* record;
+  HWND window;
+  std::int32_t field = -1;
+  std::int32_t entry = -1;
+  KsGoToRecord data;
+};
+
+void GoToOpen(benchmark::State& state) {
+  GoToBench bench(static_cast<int>(state.range(0)));
+  if (bench.window == nullptr || bench.record->goToLevels != state.range(0)) {
+    state.SkipWithError("the viewer does not open on the Go To CD");
+    return;
+  }
+  LRESULT rows = 0;
+  for (auto _ : state) {
+    HWND dialog = bench.Dialog();
+    if (dialog == nullptr) {
+      state.SkipWithError("no Go To dialog");
+      return;
+    }
+    rows = SendDlgItemMessage(dialog, kKsGoToList1, LB_GETCOUNT, 0, 0);
+    DestroyWindow(dialog);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(GoToOpen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void GoToSectionChange(benchmark::State& state) {
+  GoToBench bench(2);
+  HWND dialog = bench.window != nullptr ? bench.Dialog() : nullptr;
+  if (dialog == nullptr) {
+    state.SkipWithError("no Go To dialog");
+    return;
+  }
+  WPARAM section = 0;
+  for (auto _ : state) {
+    section = (section + 37) % 200;
+    SendDlgItemMessage(dialog, kKsGoToList1, LB_SETCURSEL, section, 0);
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kKsGoToList1, LBN_SELCHANGE), 0);
+  }
+  state.counters["chapters"] =
+      static_cast<double>(SendDlgItemMessage(dialog, kKsGoToList2, LB_GETCOUNT, 0, 0));
+  DestroyWindow(dialog);
+}
+BENCHMARK(GoToSectionChange)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/win/child_process.h"
@@ -175,6 +176,12 @@ int Online_ExecuteURL(const char* address) {
   if (!Online_IsOpenableAddress(address)) return kOnlineAddressRefused;
   if (is_aol(kind)) return open_with_launcher(address);
   return start_browser({address});
+}
+
+int Online_OpenCdStore(unsigned long cd_number) {
+  if (cd_number == 0) return Online_ExecuteURL(Online_CGI_BrowseCD());
+  const std::string address = osprintf_string("%s%lu", Online_CGI_OrderCD(), cd_number);
+  return Online_ExecuteURL(address.c_str());
 }
 
 int Online_Execute(const char* address, int add_parameters) {

@@ -55,6 +55,8 @@ bool BrowserIsAlive();
 
 // Opens the address in the browser; a result code.
 int Online_ExecuteURL(const char* address);
+// Opens the store page of a data CD (0: the page listing CDs); the browser's result.
+int Online_OpenCdStore(unsigned long cd_number);
 // With add_parameters and an address of the program's web service (Online_HostName), appends
 // "?ver=" (or "&ver=" when the address holds a "?"), the version parameter, "&uid=", the
 // unique id, "&sp=" and "1"; addresses of other hosts are opened as they are. Writes 0 to

@@ -190,7 +190,11 @@ std::string Help_TopicPage(std::uint32_t topic) {
 bool Help_ShowTopic(std::uint32_t topic) {
   const std::string page = Help_TopicPage(topic);
   if (page.empty()) return false;
-  return help.opener != nullptr ? help.opener(page.c_str()) : open_in_browser(page.c_str());
+  return Help_ShowPage(page.c_str());
+}
+
+bool Help_ShowPage(const char* path) {
+  return help.opener != nullptr ? help.opener(path) : open_in_browser(path);
 }
 
 void help_set_page_opener(HelpPageOpener opener) { help.opener = opener; }

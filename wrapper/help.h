@@ -55,6 +55,8 @@ std::uint32_t TranslateKSHelpMessage(std::uint32_t help_id, const KsViewPages& v
 std::string Help_TopicPage(std::uint32_t topic);
 // Opens the topic's page in the browser; false when there is no page or it could not be opened.
 bool Help_ShowTopic(std::uint32_t topic);
+// Opens a help page found elsewhere (a data CD's) as the topics are opened.
+bool Help_ShowPage(const char* path);
 // Test seam: who opens a help page (null: the browser).
 using HelpPageOpener = bool (*)(const char* path);
 void help_set_page_opener(HelpPageOpener opener);

@@ -36,6 +36,7 @@
 #include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
 #include "app/maps/map_area.h"
+#include "app/kithseekcd/dialogs/ks_order.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
 #include "app/kithseekcd/print/archpage_print.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
@@ -239,6 +240,7 @@ void Program_Start() {
   ArchCD_Register();
   // Its pane sets and pages, installed at each CD's open.
   ArchPanes_Start();
+  KsInfo_Start();
   // The printed page images of its image page (kind 23), which the frame prints on 609.
   ArchPage_Register();
   // The family group sheet of View > Family Group Sheet (207) and its format dialog (set 4).

@@ -172,12 +172,13 @@ TEST_F(LocaleTest, LocalStringsAreCutCopies) {
   EXPECT_EQ(text, nullptr);
   LocalPtr_Free(&text);
 
-  char* texts[3];
-  LocalString_LoadArray(5022, 5024, texts, 100);
+  // 5025 is no string of the pack: its copy is empty.
+  char* texts[4];
+  LocalString_LoadArray(5022, 5025, texts, 100);
   EXPECT_STREQ(texts[0], "gvxtemp");
   EXPECT_STREQ(texts[1], "GVX*.TMP");
-  EXPECT_STREQ(texts[2], "");
-  LocalPtr_FreeArray(texts, 3);
+  EXPECT_STREQ(texts[3], "");
+  LocalPtr_FreeArray(texts, 4);
   EXPECT_EQ(texts[1], nullptr);
   String_Uninitialize();
 }

@@ -9,6 +9,7 @@
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_registry.h"
 #include "app/kithseekcd/engine/ks_db.h"
+#include "app/kithseekcd/engine/ks_dialog_calls.h"
 #include "app/kithseekcd/engine/ks_hits.h"
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/bars/tool_bar_sets.h"
@@ -145,8 +146,11 @@ void ArchCD_IndexOpenFailed(KsViewRecord* record, int code) {
   }
   const ErrorCode error = ArchCD_OpenFailureError(
       code, code == kAdbIndexMissing ? open_program_drive_free() : 0, open_viewed_before());
-  // join (information dialogs): with no CD ever viewed the user is offered to order a data CD;
-  // until that offer is built the open reports it as any other failure.
+  // With no CD ever viewed the user is offered to order a data CD; Retry looks again.
+  if (error == 0 && KsView_DialogCalls().purchaseOffer != nullptr) {
+    KsView_DialogCalls().purchaseOffer(record);
+    return;
+  }
   Error(error != 0 ? error : kKsErrIndexOther, 1);
 }
 

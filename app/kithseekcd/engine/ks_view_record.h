@@ -271,3 +271,8 @@ KsViewRecord* KsView_FromState(ViewState* head);
 KsViewPages KsView_Pages(const KsViewRecord* record);
 // Initialises the five mark sets with the viewer's limit.
 void KsView_InitMarkSets(KsViewRecord* record);
+// Whether the CD offers Go To: its item 164 set and a Go To dialog for its number of levels
+// (item 163, one or two).
+inline bool KsView_GoToOffered(const KsViewRecord* record) {
+  return record->goToEnabled != 0 && (record->goToLevels == 1 || record->goToLevels == 2);
+}

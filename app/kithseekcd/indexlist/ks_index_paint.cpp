@@ -10,6 +10,7 @@
 
 #include "app/archivedb/adb_template.h"
 #include "app/kithseekcd/engine/ks_db.h"
+#include "app/kithseekcd/engine/ks_dialog_calls.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/indexlist/ks_index_walk.h"
 #include "app/kithseekcd/indexlist/ks_title.h"
@@ -281,6 +282,7 @@ RECT KsIndex_EllipsisRect(int bottom, int right) {
 int KsIndex_EllipsisHit(KsIndexList* list, std::int32_t entry, int x, int y, int click, int force) {
   if (list->mode == 0 || entry == -1) return 0;
   int answer = 0;
+  bool open_dialog = false;
   HDC dc = GetDC(list->listWindow);
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
@@ -306,14 +308,18 @@ int KsIndex_EllipsisHit(KsIndexList* list, std::int32_t entry, int x, int y, int
         return;
       }
       list->ellipsisItem = line;
-      // join (record-text overflow dialog): GVXDlgEllipses opens here with the list window, the
-      // viewer, the list record and the line's texts (itemValue, itemLabel).
+      open_dialog = true;
       return;
     }
   });
   ReleaseDC(list->listWindow, dc);
   // A failure while testing is no hit.
   if (code != 0) ErrorSet(0);
+  // The record-text dialog runs once the list's drawing context is given back.
+  if (code == 0 && open_dialog && KsView_DialogCalls().ellipses != nullptr) {
+    KsView_DialogCalls().ellipses(list->listWindow, list->view, list, &list->itemLabel,
+                                  &list->itemValue);
+  }
   return answer;
 }
 

@@ -41,7 +41,6 @@ const char kKsBmpFullScreen[] = "GVXBmpKithscView";
 
 namespace {
 
-constexpr unsigned kStringNotImplemented = 8078;
 constexpr ErrorCode kErrCdChanged = 101;
 constexpr ErrorCode kErrPictureUnreadable = 451;
 
@@ -297,9 +296,6 @@ std::intptr_t on_page_command(KsViewRecord* record, WPARAM wparam, LPARAM lparam
       return 0;
     case kKsCmdDeselectAll:
       toggle_page_mark(record, true);
-      return 0;
-    case kKsCmdGoTo:
-      MsgBox_StringId(record->hwnd, kStringNotImplemented, MB_OK | MB_ICONINFORMATION);
       return 0;
     case kKsBarCloseButton:
       ArchPage_FullScreen(record, 0);

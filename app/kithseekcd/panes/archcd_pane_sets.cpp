@@ -2,6 +2,7 @@
 // page, refreshing (leave the old page, build the current tab's), set B's status texts, the
 // record tab's caption and tearing a set down.
 #include "app/kithseekcd/dialogs/adv_search.h"
+#include "app/kithseekcd/dialogs/ks_goto.h"
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/engine_start.h"
@@ -110,6 +111,10 @@ std::intptr_t on_command(KsViewRecord* record, bool set_b, WPARAM wparam, LPARAM
   const int code = HIWORD(wparam);
   if (code == 0 && id == kKsSearchButton) {
     search_button(record);
+    return 0;
+  }
+  if (id == kKsCmdGoTo) {
+    if (ArchCD_MayAct(record->hwnd, 1)) KsView_GoTo(record);
     return 0;
   }
   if (set_b && code == 0 && id == kKsCopyButton && GetDlgItem(record->hwnd, kKsCopyButton)) {

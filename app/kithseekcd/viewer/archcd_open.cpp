@@ -269,7 +269,8 @@ LRESULT ArchCD_Open(HWND window) {
     } else if (record->windowMode == kKsModeArchive && sets.installB != nullptr) {
       installed = sets.installB(record);
     }
-    Tbar_EnableButton(tool_bar(record), kCmdGoTo, record->windowMode == kKsModeArchive ? 1 : 0);
+    Tbar_EnableButton(tool_bar(record), kCmdGoTo,
+                      record->windowMode == kKsModeArchive && KsView_GoToOffered(record) ? 1 : 0);
     ArchCD_UpdateNextCmd(record);
     KsTabs_Layout(record);
     InvalidateRect(window, nullptr, FALSE);

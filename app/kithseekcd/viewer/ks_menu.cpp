@@ -164,7 +164,7 @@ void KsMenu_Edit(KsViewRecord* record, HMENU menu) {
   } else {
     Menu_SetItemTextId(menu, kCmdSelectEntry, selected ? kKsTextDeselectEntry : kKsTextSelectEntry);
   }
-  record->goToEnabled != 0 ? Menu_EnableItem(menu, kCmdGoTo) : Menu_GrayItem(menu, kCmdGoTo);
+  KsView_GoToOffered(record) ? Menu_EnableItem(menu, kCmdGoTo) : Menu_GrayItem(menu, kCmdGoTo);
 
   gray(menu, {kCmdDeselectAll, kCmdCopy});
   const bool index_like = pane.kind == kKsPaneIndex || pane.style == 3;

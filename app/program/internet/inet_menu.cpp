@@ -487,12 +487,6 @@ int InetMenu_RunUpload(HWND main, HWND view_window, const char* program_line, bo
   return result;
 }
 
-int Online_OpenCdStore(unsigned long cd_number) {
-  if (cd_number == 0) return Online_ExecuteURL(Online_CGI_BrowseCD());
-  const std::string address = osprintf_string("%s%lu", Online_CGI_OrderCD(), cd_number);
-  return Online_ExecuteURL(address.c_str());
-}
-
 int Online_InitBrowser(HWND main, bool force) {
   const int browser = Online_GetBrowser();
   if (browser != kBrowserNone && !force) return browser;

@@ -26,6 +26,8 @@
 
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
+// Online_OpenCdStore, which the data-CD dialogs share, lives beside the browser calls.
+#include "wrapper/browser.h"
 
 struct FamilyFile;
 
@@ -94,8 +96,6 @@ int InetMenu_Command(HWND main, HWND view_window, int id);
 // Runs a custom upload command: 0 or the uploader's result.
 int InetMenu_RunUpload(HWND main, HWND view_window, const char* program_line, bool export_first);
 
-// Opens the store page of a data CD (0: the page listing CDs); the browser's result.
-int Online_OpenCdStore(unsigned long cd_number);
 // Makes sure a browser is set up: the configured one, or the result of the set-up.
 int Online_InitBrowser(HWND main, bool force);
 

@@ -90,6 +90,11 @@ TEST_F(MenuStateTest, EditFollowsTheSelectionHitModeAndGoTo) {
   Mark(kKsMarksPages, 4);
   record_.flags |= kKsFlagHitMode;
   record_.goToEnabled = 1;
+  // A CD of three levels has no Go To dialog; one or two levels have.
+  record_.goToLevels = 3;
+  KsMenu_Edit(&record_, edit);
+  EXPECT_TRUE(Grey(edit, 130));
+  record_.goToLevels = 2;
   KsMenu_Edit(&record_, edit);
   EXPECT_EQ(Text(edit, 127), String_Load(kKsTextDeselectPage));
   EXPECT_EQ(Text(edit, 128), String_Load(kKsTextMatchingPages));

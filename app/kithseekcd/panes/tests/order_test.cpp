@@ -1,0 +1,79 @@
+// The purchase offer of a first CD open that fails, with To Order and its online store: the
+// dialogs driven through their real templates, the store reached through a stand-in browser
+// that records the address it was given.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/kithseekcd/dialogs/ks_order.h"
+#include "app/kithseekcd/engine/cd_open.h"
+#include "app/kithseekcd/engine/ks_dialog_calls.h"
+#include "app/kithseekcd/panes/tests/panes_fixture.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "wrapper/browser.h"
+#include "wrapper/ini.h"
+#include "wrapper/tests/support/test_files.h"
+#include "wrapper/upload_kinds.h"
+
+namespace {
+
+class OrderTest : public PanesTest {
+ protected:
+  void SetUp() override {
+    PanesTest::SetUp();
+    KsInfo_Start();
+    log_ = scratch_ / "browser.log";
+    const std::string browser = write_stand_in_program(scratch_ / "browser", log_, 0);
+    ASSERT_EQ(Online_SetBrowser(kBrowserNetscape, browser.c_str()), 1);
+  }
+  void TearDown() override {
+    online_forget_browser();
+    KsView_SetDialogCalls({});
+    PanesTest::TearDown();
+  }
+  // The open's failure as a first open meets it: no CD was ever viewed.
+  ErrorCode FirstOpenFails() {
+    Ini_PutSection("KithseekCD", "");
+    return Raised([&] { ArchCD_IndexOpenFailed(record_.get(), kAdbOutOfMemory); });
+  }
+  static void Press(int id) { PostMessage(GetActiveWindow(), WM_COMMAND, id, 0); }
+  std::string log_;
+};
+
+// To Order from the offer has no viewer record behind it, so the store is asked for product 0
+// (the page listing the CDs); the offer then stays until Retry (the open looks again) or Cancel
+// (the action ends silently).
+TEST_F(OrderTest, ToOrderFromTheOfferAsksTheStoreForProductZeroAndCancelEndsSilently) {
+  std::string caption;
+  {
+    DialogScript user({[&] {
+                         char text[128] = {};
+                         GetWindowText(GetActiveWindow(), text, sizeof text);
+                         caption = text;
+                         Press(kKsOrderButton);
+                       },
+                       [] { Press(kKsToOrderOnline); }, [] { Press(IDCANCEL); },
+                       DialogScript::Nothing});
+    EXPECT_EQ(FirstOpenFails(), kErrSilent);
+  }
+  EXPECT_EQ(caption, "Telvarin Data Collections");
+  EXPECT_EQ(read_text_file(log_), std::string("1\n") + Online_CGI_BrowseCD() + "\n");
+  ErrorClear();
+  {
+    DialogScript user({[] { Press(kKsPurchaseRetry); }, DialogScript::Nothing});
+    EXPECT_EQ(FirstOpenFails(), 0);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// From a viewer on a CD the store opens that CD's page.
+TEST_F(OrderTest, ToOrderForACdOpensItsStorePage) {
+  std::snprintf(record_->cdProduct, sizeof record_->cdProduct, "%s", "112");
+  {
+    DialogScript user({[] { Press(kKsToOrderOnline); }, DialogScript::Nothing});
+    KsToOrder_Show(record_.get(), main_);
+  }
+  EXPECT_EQ(read_text_file(log_), std::string("1\n") + Online_CGI_OrderCD() + "112\n");
+}
+
+}  // namespace
