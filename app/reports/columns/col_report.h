@@ -156,6 +156,9 @@ bool ColReport_IsKind(int kind);
 
 // The file of the record's owner; null when none is open.
 FamilyFile* ColReport_File(const ColReportState* record);
+// The table's title takes the font and colour of the view's title item, centred: what every
+// column report's table shares.
+void ColReport_SetTitleFormat(ColReportState* record);
 // The text of a row's cell (column from 1) as the table would draw it.
 void ColReport_CellText(ColReportState* record, const ReportRow& row, std::uint16_t column,
                         int shrink, char* out);

@@ -13,6 +13,7 @@
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/views/boxes/view_items.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
@@ -455,4 +456,12 @@ bool ColReport_IsKind(int kind) { return row_of(kind) != nullptr; }
 
 FamilyFile* ColReport_File(const ColReportState* record) {
   return record->head.owner != nullptr ? record->head.owner->file : nullptr;
+}
+
+void ColReport_SetTitleFormat(ColReportState* record) {
+  ReportTable* t = record->table;
+  const ViewItem* title = View_GetItem(&record->head, kItemTitleCount);
+  t->headingStyleA = static_cast<std::int32_t>(title->TextColor);
+  t->headingStyleB = 1;
+  t->headingFont = title->Font;
 }

@@ -26,6 +26,7 @@
 #include "app/reports/columns/col_report.h"
 #include "app/reports/field_search.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/views/boxes/view_items.h"
 #include "platform/win/nls.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/date_format.h"
@@ -439,11 +440,15 @@ void configure_table(ColReportState* r, FamilyFile* file) {
   t->headingEveryPage = 1;
   t->headsGap = 480;
   t->headingGap = 1200;
+  ColReport_SetTitleFormat(r);
   t->wrapCells = 1;
   t->maximumLines = 99;
+  const ViewItem* cells = View_GetItem(&r->head, kItemNumberBlock);
   for (std::uint16_t c = 0; c < t->columnCount; ++c) {
     ReportColumn& column = t->columns[c];
     column.CellText = de_cell_text;
+    column.defaultFont = cells->Font;
+    column.defaultStyleA = static_cast<std::int32_t>(cells->TextColor);
     column.columnId = static_cast<std::uint16_t>(c + 1);
     column.spaceBefore = c == 0 ? 0 : kDeGap;
     ReportColumn_SetHead(&column, String_Load(kStrDeHeads[c]));
@@ -459,6 +464,8 @@ std::uint32_t current_individual(const ColReportState* r) {
 void DataErrors_Create(ColReportState* r) {
   if (r->freeTable != nullptr) r->freeTable(r);
   ReportTable_Free(r->table);
+  // The view's items give the title's and the cells' fonts.
+  View_LoadItems(&r->head, 0);
   r->table = ReportTable_New(&r->head, kReportColumns, 3, kColRowText + 1);
 }
 

@@ -228,6 +228,7 @@ void kin_configure(ColReportState* r, FamilyFile* file) {
   t->rowCount = r->walkCount;
   t->headsGap = 480;
   t->headingGap = 1200;
+  ColReport_SetTitleFormat(r);
   const ViewItem* cells = View_GetItem(&r->head, kItemNumberBlock);
   for (std::uint16_t c = 0; c < t->columnCount; ++c) {
     ReportColumn& column = t->columns[c];

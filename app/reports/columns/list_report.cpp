@@ -623,6 +623,7 @@ void configure(ColReportState* r, bool fact_report) {
   t->headingEveryPage = setting(r, kStyleKeyEveryPage) != 0 ? 1 : 0;
   t->headsGap = 480;
   t->headingGap = 1200;
+  ColReport_SetTitleFormat(r);
   t->rowCount = 0;
   const ViewItem* heads = View_GetItem(v, kItemTitle);
   const ViewItem* cells = View_GetItem(v, kItemNumberBlock);

@@ -46,7 +46,7 @@ void draw_title(DrawCtx* ctx, const TextRun* title, const TitledBorderMetrics& m
   if (limit < 0) limit = m.textWidth;
   G32Device* dc = ctx->dc;
   if (ctx->color != 0) Draw_SetTextColor(dc, title->color);
-  Draw_SelectFont(ctx, title->font);
+  Draw_SelectFontTarget(ctx, title->font);
   const std::int32_t top = y + m.titleTop;
   if (m.textWidth > limit) {
     const std::int32_t left = x + (width - limit) / 2;
@@ -352,7 +352,8 @@ int Draw_HeadingRule(DrawCtx* ctx, int rule_style, const LinePen* line, const Te
   if (draw != 0) {
     if (has_title) {
       if (ctx->color != 0) Draw_SetTextColor(ctx->dc, title->color);
-      Draw_SelectFont(ctx, title->font);
+      // Measured on the reference device above; drawn in the same font on the target.
+      Draw_SelectFontTarget(ctx, title->font);
       std::int32_t at = x;
       if (title->align == kAlignCentre) at = x + (width - tw) / 2;
       if (title->align == kAlignRight) at = x + width - tw;

@@ -3,6 +3,7 @@
 // is built, and File > Export View writes a PDF that pdftotext reads back with the heads on every
 // page and the rows in order, and CSV and text files that Python's csv module reads back.
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -213,6 +214,43 @@ TEST_F(ReportRoadTest, ThePdfHoldsEveryRowInOrderWithTheHeadsOnEveryPage) {
   }
   EXPECT_EQ(next, rows.size()) << "rows in order up to "
                                << (next < rows.size() ? rows[next][0] : "");
+}
+
+// The printed heading and heads are set in the fonts of the view's title and cell items (a
+// heading drawn in whatever font the printer's page held came out a fraction of its size).
+TEST_F(ReportRoadTest, ThePrintedHeadingAndHeadsHaveTheirItemsSizes) {
+  for (const int command : {248, 205, 221}) {
+    SCOPED_TRACE(command);
+    Command(command);
+    Pump();
+    ColReportState* r = ColReportView_Record(State().view_window);
+    ASSERT_NE(r, nullptr);
+    const std::string pdf = Path("sizes" + std::to_string(command) + ".pdf");
+    Export(658, pdf);
+    ReportTable* t = r->table;
+    ASSERT_NE(t, nullptr);
+    const std::string heading = t->headingText;
+    const std::string head = t->columns[0].headText;
+    ASSERT_FALSE(heading.empty());
+    ASSERT_FALSE(head.empty());
+    // The height of the first word on page 1 that is the given text's first word.
+    const std::string words =
+        CommandOutput("pdftotext -f 1 -l 1 -bbox '" + pdf + "' - 2>/dev/null");
+    const auto height_of = [&](const std::string& text) {
+      const std::string first = text.substr(0, text.find(' '));
+      const std::size_t end = words.find(">" + first + "</word>");
+      if (end == std::string::npos) return -1.0;
+      const std::size_t start = words.rfind("<word", end);
+      const auto value = [&](const char* name) {
+        const std::size_t at = words.find(name, start);
+        return std::atof(words.c_str() + at + std::strlen(name));
+      };
+      return value("yMax=\"") - value("yMin=\"");
+    };
+    // Points: the title item is 14 points by default, the cells 10.
+    EXPECT_GT(height_of(heading), 12.0) << heading;
+    EXPECT_GT(height_of(head), 8.0) << head;
+  }
 }
 
 TEST_F(ReportRoadTest, CsvAndTextExportsHoldTheHeadingTheHeadsAndEveryRow) {
