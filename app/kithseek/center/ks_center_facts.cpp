@@ -14,6 +14,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/services/shell_services.h"
 #include "wrapper/drives.h"
+#include "wrapper/error.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
 
@@ -57,10 +58,17 @@ KsCenterFacts KsCenter_ReadFacts(FrameDoc* doc) {
   if (file != nullptr) {
     const bool absent = !KsFile_Exists(file);
     OpenStream report;
-    // The volume table and the entry and match lists are read as the report view reads them,
-    // so that a report it would refuse is not taken for one here; nothing of them is kept.
-    KsFile_Open(&report.ks, file, &report.volumes, absent ? 1 : 0,
-                kKsOpenHeader | kKsOpenRvtInfo | kKsOpenIndList | kKsOpenClusterList);
+    // The report's sections are read as the report view reads them, so that a report it would
+    // refuse is not taken for one here; nothing of them is kept. A stream that cannot be read
+    // (a section that does not explode) is a report to search again: the page still shows.
+    ErrorFrame frame;
+    const ErrorCode code = frame.Run(
+        [&] { KsFile_Open(&report.ks, file, &report.volumes, absent ? 1 : 0, kKsOpenSections); });
+    if (code != 0) {
+      if (ErrorLevel(code) > 4) ErrorLongJmp(code);
+      ErrorClear();
+      report.ks.damaged = true;
+    }
     facts.headerState = KsReportView_StoredState(&report.ks, absent);
     if (!absent && !report.ks.damaged && report.ks.has_header) {
       facts.searchTime = KsFile_LastSearchTime(&report.ks);
