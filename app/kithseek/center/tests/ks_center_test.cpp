@@ -16,12 +16,12 @@
 
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
+#include "app/kithseek/tests/support/report_stream.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/kithseek/view/ks_report_view.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
-#include "app/store/stg_ref.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/print/print_job.h"
@@ -105,24 +105,17 @@ class KsCenterTest : public ViewFrameFixture {
     std::vector<std::uint8_t> bytes = StreamBytes();
     ASSERT_GT(bytes.size(), 160u);
     bytes.resize(140);
-    Undo_Begin(file_, 0);
-    Stream_Destroy(file_, kKsStreamName, 0);
-    IStream* stream = Stream_Create(file_, kKsStreamName);
-    ULONG put = 0;
-    stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &put);
-    Stream_CommitRelease(file_, &stream);
-    DB_Commit(file_);
+    KsTest_ReplaceStream(file_, bytes);
   }
-  std::vector<std::uint8_t> StreamBytes() {
-    StgRef<IStream> stream(Stream_Open(file_, kKsStreamName));
-    if (!stream) return {};
-    std::vector<std::uint8_t> bytes(Stream_GetSize(file_, stream.get()));
-    ULONG got = 0;
-    stream->Seek(0, STREAM_SEEK_SET, nullptr);
-    if (!bytes.empty()) stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
-    bytes.resize(got);
-    return bytes;
+  // The report's sections garbled after the header: what they expand to, if they expand at
+  // all, is no report.
+  void GarbleReport() {
+    std::vector<std::uint8_t> bytes = StreamBytes();
+    ASSERT_GT(bytes.size(), kKsHdrSize + 16u);
+    for (std::size_t i = kKsHdrSize; i < bytes.size(); ++i) bytes[i] ^= 0x5A;
+    KsTest_ReplaceStream(file_, bytes);
   }
+  std::vector<std::uint8_t> StreamBytes() { return KsTest_StreamBytes(file_); }
 
   HWND View() { return State().view_window; }
   KsCenterView* Center() { return KsCenterView_Record(View()); }
@@ -192,7 +185,7 @@ class KsCenterTest : public ViewFrameFixture {
 TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWouldTake) {
   struct Case {
     const char* name;
-    int report;  // 0 none, 1 written, 2 written and damaged
+    int report;  // 0 none, 1 written, 2 written and cut short, 3 written and garbled
     unsigned state;
     std::vector<std::string> texts;
     std::vector<std::string> absent;
@@ -210,11 +203,13 @@ TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWoul
        kStrKsStateRenew,
        {Words(kStrKsCenterNoSearch)},
        {"matches in the report"}},
+      {"garbled", 3, kStrKsStateRenew, {Words(kStrKsCenterNoSearch)}, {"matches in the report"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.report >= 1) WriteReport();
     if (c.report == 2) DamageReport();
+    if (c.report == 3) GarbleReport();
     const std::vector<std::uint8_t> before = StreamBytes();
     ASSERT_NO_FATAL_FAILURE(ShowCenter());
     EXPECT_EQ(Center()->facts.stateText, c.state);
