@@ -7,6 +7,7 @@
 // (Search on CD and Search Online with the time each is expected to take, the Kithseek report,
 // the research journal and, on a computer with a CD-ROM drive, the archive-CD index) and a
 // description area. The button under the mouse is highlighted and described; a click starts it.
+// Tab and Shift+Tab move the highlight from button to button, Enter starts the highlighted one.
 // The page is a document of the common view window, so that Print, Print Preview and the PDF
 // export printer draw it as the screen does (without the highlight).
 //

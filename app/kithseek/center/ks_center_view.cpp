@@ -16,6 +16,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
@@ -279,6 +280,19 @@ void set_hot(HWND window, KsCenterView* r, int hot) {
   InvalidateRect(window, nullptr, FALSE);
 }
 
+// Tab and Shift+Tab step the highlight over the buttons the page offers, round.
+void step_hot(HWND window, KsCenterView* r, int direction) {
+  int b = r->hot;
+  for (int tried = 0; tried < kKsCenterButtons; ++tried) {
+    b = b < 0 ? (direction > 0 ? 0 : kKsCenterButtons - 1)
+              : (b + direction + kKsCenterButtons) % kKsCenterButtons;
+    if (r->buttons[b].right > r->buttons[b].left) {
+      set_hot(window, r, b);
+      return;
+    }
+  }
+}
+
 HCURSOR finger() {
   static HCURSOR cursor = nullptr;
   if (cursor == nullptr) cursor = bitmap_library_cursor("GVXCurFinger");
@@ -312,6 +326,17 @@ LRESULT center_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       if (r->hot >= 0 && finger() != nullptr) {
         SetCursor(finger());
         return 1;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (wparam == VK_TAB) {
+        step_hot(window, r, (GetKeyState(VK_SHIFT) & 0x8000) != 0 ? -1 : 1);
+        return 0;
+      }
+      if (wparam == VK_RETURN && r->hot >= 0) {
+        // The view may be gone once the button has run.
+        KsCenter_Press(r, r->hot);
+        return 0;
       }
       break;
     case WM_LBUTTONUP: {

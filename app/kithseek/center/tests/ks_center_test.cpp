@@ -32,6 +32,7 @@
 #include "app/views/window/view_messages.h"
 #include "platform/win/common_dialog_printers.h"
 #include "platform/win/dc.h"
+#include "platform/win/input.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/shapes.h"
@@ -281,6 +282,21 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
     Click(c.button);
     EXPECT_EQ(State().view, c.kind);
   }
+  // The keys: Tab steps to the first button and on, round past the last the page offers; Enter
+  // starts the highlighted one.
+  ASSERT_NO_FATAL_FAILURE(ShowCenter());
+  const int offered = Drive_SystemHasCDROM() != 0 ? kKsCenterButtons : kKsCenterCdIndex;
+  for (int i = 0; i <= offered; ++i) {
+    SendMessage(View(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(Center()->hot, i % offered) << i;
+  }
+  SendMessage(View(), WM_KEYDOWN, VK_TAB, 0);
+  SendMessage(View(), WM_KEYDOWN, VK_TAB, 0);
+  ASSERT_EQ(Center()->hot, kKsCenterReport);
+  SendMessage(View(), WM_KEYDOWN, VK_RETURN, 0);
+  Pump();
+  EXPECT_EQ(State().view, kViewKindKithseekReport);
+
   // A click beside the buttons does nothing.
   ASSERT_NO_FATAL_FAILURE(ShowCenter());
   SendMessage(View(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
