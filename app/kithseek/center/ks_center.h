@@ -44,15 +44,15 @@ inline constexpr int kKsCenterCmdCdIndex = 219;
 inline constexpr unsigned kStrKsCenterTitle = 5230;
 inline constexpr unsigned kStrKsCenterReportHeading = 5231;
 inline constexpr unsigned kStrKsCenterButtonsHeading = 5232;
-inline constexpr unsigned kStrKsCenterLastSearch = 5233;    // "%s1 at %s2, %s3"
+inline constexpr unsigned kStrKsCenterLastSearch = 5233;  // "%s1 at %s2, %s3"
 inline constexpr unsigned kStrKsCenterNoSearch = 5234;
 inline constexpr unsigned kStrKsCenterMethodCd = 5235;
 inline constexpr unsigned kStrKsCenterMethodOnline = 5236;
-inline constexpr unsigned kStrKsCenterMatches = 5237;       // "%s1 matches in the report"
-inline constexpr unsigned kStrKsCenterSearchedCd = 5238;    // "%s1 individuals on CD in %s2"
+inline constexpr unsigned kStrKsCenterMatches = 5237;     // "%s1 matches in the report"
+inline constexpr unsigned kStrKsCenterSearchedCd = 5238;  // "%s1 individuals on CD in %s2"
 inline constexpr unsigned kStrKsCenterSearchedOnline = 5239;
-inline constexpr unsigned kStrKsCenterEstimate = 5240;      // "Expected to take %s1"
-inline constexpr unsigned kStrKsCenterButtonFirst = 5241;   // labels 5241-5245 in button order
+inline constexpr unsigned kStrKsCenterEstimate = 5240;          // "Expected to take %s1"
+inline constexpr unsigned kStrKsCenterButtonFirst = 5241;       // labels 5241-5245 in button order
 inline constexpr unsigned kStrKsCenterDescriptionFirst = 5246;  // descriptions 5246-5250
 inline constexpr unsigned kStrKsCenterHint = 5251;
 inline constexpr unsigned kStrKsCenterPrinted = 5252;
@@ -64,10 +64,10 @@ struct KsCenterFacts {
   std::int32_t searchTime = 0;  // the last search (seconds since 1970), 0 for none
   std::uint32_t method = 0;     // the last search's method
   std::uint32_t matches = 0;
-  std::uint32_t searched[2] = {};   // individuals searched by CD and online, as last recorded
-  std::uint32_t duration[2] = {};   // seconds those searches took
-  std::uint32_t estimate[2] = {};   // seconds a search by each method is expected to take
-  bool cdIndex = false;             // the computer has a CD-ROM drive
+  std::uint32_t searched[2] = {};  // individuals searched by CD and online, as last recorded
+  std::uint32_t duration[2] = {};  // seconds those searches took
+  std::uint32_t estimate[2] = {};  // seconds a search by each method is expected to take
+  bool cdIndex = false;            // the computer has a CD-ROM drive
 };
 
 struct KsCenterView {
@@ -76,7 +76,7 @@ struct KsCenterView {
   char tag[2];         // "KC"
   FrameDoc* owner;
   KsCenterFacts facts;
-  std::int32_t width;   // the page, in the views' units (1/2400 inch)
+  std::int32_t width;  // the page, in the views' units (1/2400 inch)
   std::int32_t height;
   RECT buttons[kKsCenterButtons];  // empty for a button the page does not offer
   std::int32_t hot;                // the button under the mouse, -1 for none

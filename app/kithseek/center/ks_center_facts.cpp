@@ -101,8 +101,8 @@ std::vector<std::string> KsCenter_ReportLines(FamilyFile* file, const KsCenterFa
   Time_NowText(facts.searchTime, time);
   const unsigned method =
       facts.method == kKsMethodOnline ? kStrKsCenterMethodOnline : kStrKsCenterMethodCd;
-  lines.push_back(osprintf_string(load(kStrKsCenterLastSearch).c_str(), date, time,
-                                  load(method).c_str()));
+  lines.push_back(
+      osprintf_string(load(kStrKsCenterLastSearch).c_str(), date, time, load(method).c_str()));
   lines.push_back(osprintf_string(load(kStrKsCenterMatches).c_str(), count_text(facts.matches)));
   const unsigned searched[2] = {kStrKsCenterSearchedCd, kStrKsCenterSearchedOnline};
   for (int m = 0; m < 2; ++m) {

@@ -110,11 +110,8 @@ void fill(G32Device* dc, const RECT& r, COLORREF color) {
 void frame_rect(G32Device* dc, const RECT& r, COLORREF color) {
   G32Pen* pen = G32_CreatePen(PS_SOLID, 24, color);
   G32Pen* old = G32_SelectPen(dc, pen);
-  const POINT points[5] = {{r.left, r.top},
-                           {r.right, r.top},
-                           {r.right, r.bottom},
-                           {r.left, r.bottom},
-                           {r.left, r.top}};
+  const POINT points[5] = {
+      {r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
   G32_Polyline(dc, points, 5);
   G32_SelectPen(dc, old);
   G32_DeletePen(pen);
@@ -239,9 +236,9 @@ void draw_page(KsCenterView* r) {
   // The screen describes the button under the mouse; paper says when the page was printed.
   std::string description;
   if (screen) {
-    description = r->hot >= 0 ? String_Load(kStrKsCenterDescriptionFirst +
-                                            static_cast<unsigned>(r->hot))
-                              : String_Load(kStrKsCenterHint);
+    description = r->hot >= 0
+                      ? String_Load(kStrKsCenterDescriptionFirst + static_cast<unsigned>(r->hot))
+                      : String_Load(kStrKsCenterHint);
   } else {
     description = String_Load(kStrKsCenterPrinted);
   }
@@ -257,8 +254,8 @@ void build(HWND window, KsCenterView* r) {
   r->facts = KsCenter_ReadFacts(r->owner);
   r->width = kPageWidth;
   if (v->bodyWidth != 0) {
-    r->width = std::clamp<std::int32_t>(static_cast<std::int32_t>(v->bodyWidth), kNarrowest,
-                                        kPageWidth);
+    r->width =
+        std::clamp<std::int32_t>(static_cast<std::int32_t>(v->bodyWidth), kNarrowest, kPageWidth);
   }
   r->height = kPageHeight;
   place_buttons(r);

@@ -133,8 +133,8 @@ class KsCenterTest : public ViewFrameFixture {
   std::string PrintToPdf(const std::string& name) {
     const std::string pdf = Path(name);
     {
-      DialogScript user({DialogScript::PressOk, [&] { DialogScript::EnterName(pdf); },
-                         DialogScript::Nothing});
+      DialogScript user(
+          {DialogScript::PressOk, [&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
       Command(kCmdPrint);
       Pump();
     }
@@ -199,11 +199,7 @@ TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWoul
        {"Last search:", "on CD", "3 matches in the report",
         "7 individuals searched on CD in about 2 minutes"},
        {Words(kStrKsCenterNoSearch)}},
-      {"refused",
-       2,
-       kStrKsStateRenew,
-       {Words(kStrKsCenterNoSearch)},
-       {"matches in the report"}},
+      {"refused", 2, kStrKsStateRenew, {Words(kStrKsCenterNoSearch)}, {"matches in the report"}},
       {"garbled", 3, kStrKsStateRenew, {Words(kStrKsCenterNoSearch)}, {"matches in the report"}},
   };
   for (const Case& c : cases) {
@@ -322,9 +318,8 @@ TEST_F(KsCenterTest, FamtoolRendersTheCenterToPdf) {
   const std::string copy = Path("copy.gvx");
   std::filesystem::copy_file(Path("ks.gvx"), copy);
   const std::string pdf = Path("render.pdf");
-  const std::string said =
-      CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL + "' render '" + copy +
-                    "' '" + pdf + "' --view 57 2>&1");
+  const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
+                                         "' render '" + copy + "' '" + pdf + "' --view 57 2>&1");
   ASSERT_NE(said.find("wrote"), std::string::npos) << said;
   EXPECT_EQ(PdfPageCount(pdf), 1);
   const std::string text = WordsOf(PdfText(pdf));
