@@ -80,6 +80,7 @@ struct KsCenterView {
   std::int32_t height;
   RECT buttons[kKsCenterButtons];  // empty for a button the page does not offer
   std::int32_t hot;                // the button under the mouse, -1 for none
+  HCURSOR finger;                  // shown over a button
 };
 
 // Registration of kind 57 (start-up).

@@ -9,6 +9,7 @@
 #include "app/kithseek/search/ks_search.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/views/draw/center_look.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
@@ -22,7 +23,6 @@
 #include "platform/win/paint.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/window.h"
-#include "wrapper/drawing_settings.h"
 #include "wrapper/g32.h"
 #include "wrapper/string_res.h"
 
@@ -33,18 +33,9 @@ constexpr std::int32_t kPageWidth = 18000;
 constexpr std::int32_t kPageHeight = 12600;
 constexpr std::int32_t kNarrowest = 12000;
 
-// The publishing center's colours: sky, title band, panels, their edges and shadows, the gold
-// rule, the navy of headings and the highlight of the spot under the mouse.
-constexpr COLORREF kSky = RGB(200, 216, 240);
-constexpr COLORREF kTitleBand = RGB(236, 228, 204);
-constexpr COLORREF kPanel = RGB(250, 247, 236);
+// A button's face and the report's text; the rest is the centers' look (center_look.h).
 constexpr COLORREF kButtonFill = RGB(255, 255, 255);
-constexpr COLORREF kEdge = RGB(128, 104, 64);
-constexpr COLORREF kShadow = RGB(150, 150, 170);
-constexpr COLORREF kGold = RGB(224, 184, 96);
-constexpr COLORREF kNavy = RGB(0, 0, 128);
 constexpr COLORREF kText = RGB(0, 0, 0);
-constexpr COLORREF kHighlight = RGB(0, 0, 255);
 
 // Font heights in the views' units (1/2400 inch): 28, 16, 14 and 12 pixels of a 96-dpi screen.
 constexpr std::int32_t kTitleFont = 700;
@@ -122,9 +113,9 @@ void panel(G32Device* dc, const RECT& r, COLORREF color) {
   fill(dc,
        RECT{r.left + kShadowStep, r.top + kShadowStep, r.right + kShadowStep,
             r.bottom + kShadowStep},
-       kShadow);
+       kCenterShadow);
   fill(dc, r, color);
-  frame_rect(dc, r, kEdge);
+  frame_rect(dc, r, kCenterEdge);
 }
 
 class Font {
@@ -196,17 +187,17 @@ void draw_page(KsCenterView* r) {
   const Layout l = layout_of(r);
   const bool screen = g_painting;
   SetBkMode(G32_HDC(dc), TRANSPARENT);
-  fill(dc, RECT{0, 0, r->width, r->height}, kSky);
-  panel(dc, l.title, kTitleBand);
+  fill(dc, RECT{0, 0, r->width, r->height}, kCenterSky);
+  panel(dc, l.title, kCenterTitleBand);
   draw_text(dc, l.title.left + 2 * kPad, l.title.top + 2 * kPad, l.title.right - l.title.left,
-            String_Load(kStrKsCenterTitle), kTitleFont, true, kNavy);
-  fill(dc, RECT{2 * kMargin, 1650, r->width - 2 * kMargin, 1720}, kGold);
+            String_Load(kStrKsCenterTitle), kTitleFont, true, kCenterNavy);
+  fill(dc, RECT{2 * kMargin, 1650, r->width - 2 * kMargin, 1720}, kCenterGold);
 
-  panel(dc, l.report, kPanel);
+  panel(dc, l.report, kCenterPanel);
   const std::int32_t inner = l.report.right - l.report.left - 2 * kPad;
   std::int32_t y = l.report.top + kPad;
   y = draw_text(dc, l.report.left + kPad, y, inner, String_Load(kStrKsCenterReportHeading),
-                kHeadingFont, true, kNavy);
+                kHeadingFont, true, kCenterNavy);
   y += kPad;
   FamilyFile* file = r->owner != nullptr ? r->owner->file : nullptr;
   bool first = true;
@@ -215,9 +206,9 @@ void draw_page(KsCenterView* r) {
     first = false;
   }
 
-  panel(dc, l.panel, kPanel);
+  panel(dc, l.panel, kCenterPanel);
   draw_text(dc, l.panel.left + kPad, l.panel.top + kPad, l.panel.right - l.panel.left - 2 * kPad,
-            String_Load(kStrKsCenterButtonsHeading), kHeadingFont, true, kNavy);
+            String_Load(kStrKsCenterButtonsHeading), kHeadingFont, true, kCenterNavy);
   for (int b = 0; b < kKsCenterButtons; ++b) {
     const RECT& box = r->buttons[b];
     if (box.right <= box.left) continue;
@@ -227,12 +218,12 @@ void draw_page(KsCenterView* r) {
     const std::int32_t below =
         draw_text(dc, box.left + kPad, box.top + kPad / 2 + 40, width,
                   String_Load(kStrKsCenterButtonFirst + static_cast<unsigned>(b)), kHeadingFont,
-                  true, hot ? kHighlight : kNavy);
+                  true, hot ? kCenterHighlight : kCenterNavy);
     const std::string note = KsCenter_ButtonNote(r->facts, b);
     if (!note.empty()) draw_text(dc, box.left + kPad, below, width, note, kNoteFont, false, kText);
   }
 
-  panel(dc, l.description, kPanel);
+  panel(dc, l.description, kCenterPanel);
   // The screen describes the button under the mouse; paper says when the page was printed.
   std::string description;
   if (screen) {
@@ -290,13 +281,6 @@ void step_hot(HWND window, KsCenterView* r, int direction) {
   }
 }
 
-HCURSOR finger() {
-  static HCURSOR cursor = nullptr;
-  if (cursor == nullptr) cursor = bitmap_library_cursor("GVXCurFinger");
-  if (cursor == nullptr) cursor = LoadCursor(nullptr, IDC_HAND);
-  return cursor;
-}
-
 LRESULT center_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   KsCenterView* r = KsCenterView_Record(window);
   if (r == nullptr) return View_SafeDispatch(window, message, wparam, lparam);
@@ -320,8 +304,8 @@ LRESULT center_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       set_hot(window, r, button_under(window, r, lparam));
       break;
     case WM_SETCURSOR:
-      if (r->hot >= 0 && finger() != nullptr) {
-        SetCursor(finger());
+      if (r->hot >= 0 && r->finger != nullptr) {
+        SetCursor(r->finger);
         return 1;
       }
       break;
@@ -376,6 +360,7 @@ HWND KsCenterView_Create(ViewState* record, int kind) {
   r->head.styleSetIndex = View_KindToStyleSet(r->head.kind);
   r->head.pageMode = 0;
   r->hot = -1;
+  r->finger = Center_FingerCursor();
   // Format > Family Tree Templates (308), Maximum Width (312) and Background (276) have nothing
   // to change on the page.
   constexpr std::uint32_t kTemplates = 0x1, kMaxWidth = 0x4, kBackground = 0x40;

@@ -24,6 +24,7 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "app/views/draw/center_look.h"
 #include "app/views/print/print_job.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
@@ -248,14 +249,13 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
   const std::vector<std::uint8_t> before = StreamBytes();
   ASSERT_NO_FATAL_FAILURE(ShowCenter());
   // The mouse over a button highlights its label; the button it leaves is drawn plain again.
-  constexpr COLORREF kHighlight = RGB(0, 0, 255);
-  EXPECT_EQ(Count(kKsCenterReport, kHighlight), 0);
+  EXPECT_EQ(Count(kKsCenterReport, kCenterHighlight), 0);
   MoveTo(kKsCenterReport);
   EXPECT_EQ(Center()->hot, kKsCenterReport);
-  EXPECT_GT(Count(kKsCenterReport, kHighlight), 20);
+  EXPECT_GT(Count(kKsCenterReport, kCenterHighlight), 20);
   MoveTo(kKsCenterJournal);
-  EXPECT_EQ(Count(kKsCenterReport, kHighlight), 0);
-  EXPECT_GT(Count(kKsCenterJournal, kHighlight), 20);
+  EXPECT_EQ(Count(kKsCenterReport, kCenterHighlight), 0);
+  EXPECT_GT(Count(kKsCenterJournal, kCenterHighlight), 20);
 
   // The searches are not built yet: each answers that nothing was searched, so the center stays
   // and the report is as it was.
