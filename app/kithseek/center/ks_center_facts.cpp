@@ -91,6 +91,8 @@ KsCenterFacts KsCenter_ReadFacts(FrameDoc* doc) {
 std::vector<std::string> KsCenter_ReportLines(FamilyFile* file, const KsCenterFacts& facts) {
   std::vector<std::string> lines;
   lines.push_back(load(facts.stateText));
+  // Nothing of a report the stream refused is trusted, not even whether it was searched.
+  if (facts.headerState == 3) return lines;
   if (facts.searchTime <= 0) {
     lines.push_back(load(kStrKsCenterNoSearch));
     return lines;

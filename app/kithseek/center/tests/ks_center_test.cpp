@@ -200,8 +200,16 @@ TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWoul
        {"Last search:", "on CD", "3 matches in the report",
         "7 individuals searched on CD in about 2 minutes"},
        {Words(kStrKsCenterNoSearch)}},
-      {"refused", 2, kStrKsStateRenew, {Words(kStrKsCenterNoSearch)}, {"matches in the report"}},
-      {"garbled", 3, kStrKsStateRenew, {Words(kStrKsCenterNoSearch)}, {"matches in the report"}},
+      {"refused",
+       2,
+       kStrKsStateRenew,
+       {},
+       {Words(kStrKsCenterNoSearch), "Last search", "matches in the report"}},
+      {"garbled",
+       3,
+       kStrKsStateRenew,
+       {},
+       {Words(kStrKsCenterNoSearch), "Last search", "matches in the report"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
