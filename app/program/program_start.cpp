@@ -32,6 +32,7 @@
 #include "app/kithseek/ks_file_hooks.h"
 #include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_stars_hooks.h"
+#include "app/kithseek/center/ks_center.h"
 #include "app/kithseek/view/ks_report_view.h"
 #include "app/fgs/view/fgs_view.h"
 #include "app/kithseek/net/ks_net.h"
@@ -236,6 +237,8 @@ void Program_Start() {
   CalendarView_Register();
   // The Kithseek report (View > Kithseek Report, 238) and the research journal (422).
   KsReportView_Register();
+  // The Kithseek Center of View > Kithseek Center (421).
+  KsCenterView_Register();
   // The archive-CD viewer of Kithseek > Archive CD (219) and its tool-bar button.
   ArchCD_Register();
   // Its pane sets and pages, installed at each CD's open.

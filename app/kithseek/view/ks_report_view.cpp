@@ -142,7 +142,7 @@ void open_session(KsReportViewState* r) {
   if (file == nullptr) return;
   const bool absent = !KsFile_Exists(file);
   KsFile_Open(&s->stream, file, &s->volumes, absent ? 1 : 0, kKsOpenAll);
-  s->headerState = absent ? 2 : s->stream.damaged ? 3 : KsFile_HeaderState(&s->stream);
+  s->headerState = KsReportView_StoredState(&s->stream, absent);
   KsModel_Attach(&s->model, &s->stream, &s->volumes, file);
   s->model.styleSet = style_set_of(r);
   s->model.setNumber = set_number_of(r->head.kind);
@@ -629,7 +629,11 @@ unsigned KsReportView_State(HWND window) {
   KsReportViewState* r = KsReportView_Record(window);
   if (r == nullptr || r->session == nullptr) return 0;
   if (!is_report(r)) return kStrKsStateJournal;
-  switch (r->session->headerState) {
+  return KsReportView_StateText(r->session->headerState);
+}
+
+unsigned KsReportView_StateText(int header_state) {
+  switch (header_state) {
     case 3:
       return kStrKsStateRenew;
     case 1:
@@ -639,6 +643,10 @@ unsigned KsReportView_State(HWND window) {
     default:
       return kStrKsStateAbsent;
   }
+}
+
+int KsReportView_StoredState(KsFile* stream, bool absent) {
+  return absent ? 2 : stream->damaged ? 3 : KsFile_HeaderState(stream);
 }
 
 std::vector<std::pair<int, bool>> KsReportView_MenuItems(HWND window) {

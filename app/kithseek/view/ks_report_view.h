@@ -96,6 +96,11 @@ KsReportViewState* KsReportView_Record(HWND window);
 // The string id of the status bar's first pane: the report absent, needing a new search, a
 // search pending, or matches shown (the journal: its tasks).
 unsigned KsReportView_State(HWND window);
+// The report's state text by its header state (KsFile_HeaderState, 3 for a refused report).
+unsigned KsReportView_StateText(int header_state);
+// The state of a report as opened: 2 when the stream was absent, 3 when the open refused it,
+// else its header's state.
+int KsReportView_StoredState(KsFile* stream, bool absent);
 // The view's context menu at a screen point; answers the command chosen (0: none), which it
 // has run.
 int KsReportView_ContextMenu(HWND window, int kind, int x, int y);

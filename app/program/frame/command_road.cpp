@@ -293,6 +293,7 @@ int Frame_ViewForCommand(HWND frame, FrameState& state, int id) {
       }
       return kind;
     case 238:
+    case 421:
     case 422:
       if (read_only_file(state) || state.current.cd_tree_mode) {
         refuse_view(frame, read_only_file(state) ? kMsgReadOnlyView : kMsgCdTreeView, kind);

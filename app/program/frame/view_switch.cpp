@@ -93,11 +93,12 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
     if (suspend && state.view_window != nullptr && doc.file != nullptr) {
       Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
     }
-    // Views other than the Family Page, the archive CD and the Kithseek report and journal
-    // (a new file's journal has its tasks before anybody is entered) need a current individual.
+    // Views other than the Family Page, the archive CD and the Kithseek center, report and
+    // journal (a new file's journal has its tasks before anybody is entered) need a current
+    // individual.
     if (kind != kViewKindNone && kind != kViewKindFamilyPage && kind != kViewKindArchiveCdViewer &&
-        kind != kViewKindKithseekReport && kind != kViewKindResearchJournal &&
-        doc.current_ind == 0) {
+        kind != kViewKindKithseekCenter && kind != kViewKindKithseekReport &&
+        kind != kViewKindResearchJournal && doc.current_ind == 0) {
       kind = doc.file != nullptr ? kViewKindFamilyPage : kViewKindNone;
     }
   }

@@ -14,6 +14,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/finddlg/find_dialog.h"
 #include "app/store/undo_steps.h"
+#include "app/views/draw/center_look.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_window.h"
 #include "platform/win/bitmap.h"
@@ -41,7 +42,7 @@
 namespace {
 
 constexpr std::uint32_t kNoDescription = 0xFFFF;
-constexpr COLORREF kNavy = 0x800000;
+constexpr COLORREF kNavy = kCenterNavy;
 constexpr int kBold = 700;
 constexpr std::uint32_t kFindKindPublishing = 4;
 constexpr DWORD kCenterExStyle = 0x20;
@@ -171,8 +172,7 @@ void on_create(HWND window, PubCenterView* view) {
                                      DIB_BitBuffer(&view->tile), view->tile.dib, DIB_RGB_COLORS);
   }
   ReleaseDC(window, screen);
-  pictures.finger = bitmap_library_cursor("GVXCurFinger");
-  if (pictures.finger == nullptr) pictures.finger = LoadCursor(nullptr, IDC_HAND);
+  pictures.finger = Center_FingerCursor();
   load_spots(view);
   view->hotSpot = -1;
   FamilyFile* file = view->owner != nullptr ? view->owner->file : nullptr;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "app/views/draw/center_look.h"
 #include "app/views/window/view_state.h"
 #include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
@@ -24,7 +25,7 @@ constexpr std::uint16_t kPubCenterTag = 0x4350;  // "PC"
 constexpr int kPubCenterSpots = 10;
 constexpr int kPubCenterDescriptionSpot = 9;
 constexpr int kPubCenterStyleSet = 53;
-constexpr COLORREF kPubCenterHighlight = 0xFF0000;
+constexpr COLORREF kPubCenterHighlight = kCenterHighlight;
 constexpr unsigned kStrPubCenterAfterMenu = 1499;
 constexpr unsigned kStrPubCenterVisitAddress = 3168;
 constexpr int kCmdPubCenterNewBook = 399;

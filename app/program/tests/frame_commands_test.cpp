@@ -113,7 +113,8 @@ TEST_F(FrameCommandsTest, ReadOnlyFilesAndCdTreesRefuseTheirViewsWithTheirMessag
     int command;
     unsigned message;
     const char* name;
-  } read_only[] = {{238, 5187, nullptr}, {422, 5187, nullptr}, {420, 5187, "map"}};
+  } read_only[] = {
+      {238, 5187, nullptr}, {421, 5187, nullptr}, {422, 5187, nullptr}, {420, 5187, "map"}};
   for (const auto& c : read_only) {
     boxes_.clear();
     created_count_ = 0;
@@ -144,6 +145,11 @@ TEST_F(FrameCommandsTest, ACdTreeRefusesTheKithseekViewsAndBooks) {
   EXPECT_EQ(created_count_, 0);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(String_Load(1248 + 58)), std::string::npos);
+  // The Kithseek Center, greyed in the menu there, is refused by its key or button too.
+  Command(421);
+  EXPECT_EQ(created_count_, 0);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_NE(boxes_[1].find(String_Load(1248 + 57)), std::string::npos);
   Command(210);
   EXPECT_EQ(new_book_dialogs, 0);
   EXPECT_EQ(boxes_.back(), String_Load(4769));

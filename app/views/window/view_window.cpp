@@ -690,7 +690,8 @@ void View_UpdateStatusBar(ViewState* v, bool full, bool now) {
           ? 0u
           : static_cast<std::uint32_t>(Window_SendMessage(v->hwnd, kMsgViewSelectedInd, 0, 0));
   std::string first;
-  if (kind == kViewKindKithseekReport || kind == kViewKindResearchJournal) {
+  if (kind == kViewKindKithseekReport || kind == kViewKindResearchJournal ||
+      kind == kViewKindKithseekCenter) {
     // The view names the first pane's string itself.
     const auto id = static_cast<unsigned>(Window_SendMessage(v->hwnd, kMsgViewStateText, 0, 0));
     if (id != 0) first = String_Load(id);

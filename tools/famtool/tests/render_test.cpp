@@ -187,6 +187,7 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "all-in-one-tree",
                                          "kithseek-report",
                                          "kithseek-matches",
+                                         "kithseek-center",
                                          "map",
                                          "genealogy-report",
                                          "ngs-quarterly-report",

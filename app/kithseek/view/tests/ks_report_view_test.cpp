@@ -23,6 +23,7 @@
 #include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_stars.h"
+#include "app/kithseek/tests/support/report_stream.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/names/style_access.h"
 #include "app/reports/table/table_output.h"
@@ -120,16 +121,7 @@ class KsReportViewTest : public ViewFrameFixture {
     DB_Commit(file_);
   }
 
-  std::vector<std::uint8_t> StreamBytes() {
-    StgRef<IStream> stream(Stream_Open(file_, kKsStreamName));
-    if (!stream) return {};
-    std::vector<std::uint8_t> bytes(Stream_GetSize(file_, stream.get()));
-    ULONG got = 0;
-    stream->Seek(0, STREAM_SEEK_SET, nullptr);
-    if (!bytes.empty()) stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
-    bytes.resize(got);
-    return bytes;
-  }
+  std::vector<std::uint8_t> StreamBytes() { return KsTest_StreamBytes(file_); }
 
   HWND View() { return State().view_window; }
   KsReportViewState* Record() { return KsReportView_Record(View()); }
@@ -284,13 +276,7 @@ TEST_F(KsReportViewTest, ARefusedReportShowsItsStateAndNoRowsAndIsNeverWritten) 
   std::vector<std::uint8_t> bytes = StreamBytes();
   ASSERT_GT(bytes.size(), 160u);
   bytes.resize(140);
-  Undo_Begin(file_, 0);
-  Stream_Destroy(file_, kKsStreamName, 0);
-  IStream* stream = Stream_Create(file_, kKsStreamName);
-  ULONG put = 0;
-  stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &put);
-  Stream_CommitRelease(file_, &stream);
-  DB_Commit(file_);
+  KsTest_ReplaceStream(file_, bytes);
 
   Command(kCmdKithseekReport);
   Pump();

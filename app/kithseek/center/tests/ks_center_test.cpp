@@ -1,0 +1,341 @@
+// The Kithseek Center in the real main frame, on a family file of seven individuals: without a
+// report, with a report written through the report stream as a search leaves it, and with a
+// report the stream refuses. View > Kithseek Center is chosen from the menu; the page's texts are
+// read back from File > Print's PDF file and from famtool's render with poppler's pdftotext; the
+// buttons are clicked as the mouse clicks them, and the one under the mouse is probed on the
+// screen.
+#include "app/kithseek/center/ks_center.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/kithseek/ks_file.h"
+#include "app/kithseek/ks_match.h"
+#include "app/kithseek/tests/support/report_stream.h"
+#include "app/kithseek/tests/support/volume_fixture.h"
+#include "app/kithseek/view/ks_report_view.h"
+#include "app/shell/bars/menu_ops.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/store/family_file.h"
+#include "app/store/transaction.h"
+#include "app/store/undo_steps.h"
+#include "app/views/draw/center_look.h"
+#include "app/views/print/print_job.h"
+#include "app/views/tests/support/dialog_script.h"
+#include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_coords.h"
+#include "app/views/window/view_kinds.h"
+#include "app/views/window/view_messages.h"
+#include "platform/win/common_dialog_printers.h"
+#include "platform/win/dc.h"
+#include "platform/win/input.h"
+#include "platform/win/messages.h"
+#include "platform/win/paint.h"
+#include "platform/win/shapes.h"
+#include "platform/win/window.h"
+#include "wrapper/drives.h"
+#include "wrapper/ini.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+constexpr int kCmdKithseekCenter = 421;
+constexpr int kCmdPrint = 106;
+// A search on 6 December 2025.
+constexpr std::int32_t kSearchTime = 1765000000;
+
+const char* const kNames[7] = {"Carl Berg", "Hans Berg", "Anna Lind", "Otto Berg",
+                               "Rosa Kern", "Emil Lind", "Ida Holm"};
+
+class KsCenterTest : public ViewFrameFixture {
+ protected:
+  void RegisterKinds() override {
+    printers_ = PrinterList{{"PDF file"}, "PDF file"};
+    printer_list_set_for_tests(&printers_);
+  }
+  void SetUp() override {
+    ViewFrameFixture::SetUp();
+    Ini_PutString("Options", "Warnings", "False");
+    MakeFile(Path("ks.gvx"), 0);
+    OpenFile(Path("ks.gvx"));
+    file_ = State().current.file;
+    ASSERT_NE(file_, nullptr);
+    Undo_Begin(file_, 0);
+    AddThreeGenerations(kNames);
+    DB_Commit(file_);
+  }
+  void TearDown() override {
+    Print_Reset();
+    Ini_PutString("Options", "Warnings", nullptr);
+    FrameFixture::TearDown();
+    printer_list_set_for_tests(nullptr);
+    Draw_Term();
+    ErrorClear();
+  }
+
+  // A report as a CD search of seven individuals leaves it: three matches, the search's time,
+  // method, size and duration in the header.
+  void WriteReport() {
+    TestTable volumes;
+    std::vector<TestVolume> v = TestVolumes(2);
+    v[0].titles = "Kent Parish Registers|<1>|<2>";
+    v[1].titles = "Census of Ohio|<1>|<2>";
+    TestVolumeTable(&volumes.t, v);
+    KsFile ks;
+    KsFile_Construct(&ks);
+    ASSERT_EQ(KsFile_Open(&ks, file_, &volumes.t, 1, kKsOpenAll), 0);
+    KsFile_AddMatch(&ks, 1, 1, 0, 0, 0, "Carl", "Berg");
+    KsFile_AddMatch(&ks, 2, 2, 0, 0, 0, "Hans", "Berg");
+    KsFile_AddMatch(&ks, 3, 1, 0, 0, 0, "Anna", "Lind");
+    KsFile_SetHeader32(&ks, kKsHdrSearchTime, static_cast<std::uint32_t>(kSearchTime));
+    ks.header[kKsHdrLastMethod] = 0;
+    KsFile_SetHeader32(&ks, kKsHdrMethodSearchSize, 7);
+    KsFile_SetHeader32(&ks, kKsHdrMethodDuration, 150);
+    Undo_Begin(file_, 0);
+    KsFile_Rewrite(&ks);
+    KsFile_Close(&ks);
+    KsFile_Destruct(&ks);
+    DB_Commit(file_);
+  }
+  // The report cut short: its sections run past the stream's end, so that an open refuses it.
+  void DamageReport() {
+    std::vector<std::uint8_t> bytes = StreamBytes();
+    ASSERT_GT(bytes.size(), 160u);
+    bytes.resize(140);
+    KsTest_ReplaceStream(file_, bytes);
+  }
+  // The report's sections garbled after the header: what they expand to, if they expand at
+  // all, is no report.
+  void GarbleReport() {
+    std::vector<std::uint8_t> bytes = StreamBytes();
+    ASSERT_GT(bytes.size(), kKsHdrSize + 16u);
+    for (std::size_t i = kKsHdrSize; i < bytes.size(); ++i) bytes[i] ^= 0x5A;
+    KsTest_ReplaceStream(file_, bytes);
+  }
+  std::vector<std::uint8_t> StreamBytes() { return KsTest_StreamBytes(file_); }
+
+  HWND View() { return State().view_window; }
+  KsCenterView* Center() { return KsCenterView_Record(View()); }
+
+  // View > Kithseek Center as the menu sends it.
+  void ShowCenter() {
+    ASSERT_TRUE(Choose(kCmdKithseekCenter));
+    Pump();
+    ASSERT_EQ(State().view, kViewKindKithseekCenter) << (boxes_.empty() ? "" : boxes_.back());
+    ASSERT_NE(Center(), nullptr);
+  }
+
+  // File > Print: OK in the print dialog (its printer the PDF file), then the file's name.
+  std::string PrintToPdf(const std::string& name) {
+    const std::string pdf = Path(name);
+    {
+      DialogScript user(
+          {DialogScript::PressOk, [&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+      Command(kCmdPrint);
+      Pump();
+    }
+    return WordsOf(PdfText(pdf));
+  }
+
+  // A button's middle on the screen.
+  POINT ButtonPoint(int button) {
+    const RECT& box = Center()->buttons[button];
+    POINT at{};
+    View_LPtoDP(View(), ViewPoint{(box.left + box.right) / 2, (box.top + box.bottom) / 2, 0, 1},
+                &at);
+    return at;
+  }
+  void MoveTo(int button) {
+    const POINT at = ButtonPoint(button);
+    SendMessage(View(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  }
+  void Click(int button) {
+    const POINT at = ButtonPoint(button);
+    SendMessage(View(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    SendMessage(View(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessage(View(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Pump();
+  }
+  // Pixels of the colour inside a button's box on the screen.
+  int Count(int button, COLORREF colour) {
+    InvalidateRect(View(), nullptr, TRUE);
+    UpdateWindow(View());
+    const RECT& box = Center()->buttons[button];
+    POINT a{}, b{};
+    View_LPtoDP(View(), ViewPoint{box.left, box.top, 0, 1}, &a);
+    View_LPtoDP(View(), ViewPoint{box.right, box.bottom, 0, 1}, &b);
+    HDC dc = GetDC(View());
+    int n = 0;
+    for (int y = a.y; y < b.y; ++y) {
+      for (int x = a.x; x < b.x; ++x) n += GetPixel(dc, x, y) == colour ? 1 : 0;
+    }
+    ReleaseDC(View(), dc);
+    return n;
+  }
+
+  static std::string Words(unsigned id) { return WordsOf(String_Load(id)); }
+
+  FamilyFile* file_ = nullptr;
+  PrinterList printers_;
+};
+
+TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWouldTake) {
+  struct Case {
+    const char* name;
+    int report;  // 0 none, 1 written, 2 written and cut short, 3 written and garbled
+    unsigned state;
+    std::vector<std::string> texts;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Case> cases = {
+      {"no report", 0, kStrKsStateAbsent, {Words(kStrKsCenterNoSearch)}, {"Last search"}},
+      {"searched",
+       1,
+       kStrKsStateShown,
+       {"Last search:", "on CD", "3 matches in the report",
+        "7 individuals searched on CD in about 2 minutes"},
+       {Words(kStrKsCenterNoSearch)}},
+      {"refused",
+       2,
+       kStrKsStateRenew,
+       {},
+       {Words(kStrKsCenterNoSearch), "Last search", "matches in the report"}},
+      {"garbled",
+       3,
+       kStrKsStateRenew,
+       {},
+       {Words(kStrKsCenterNoSearch), "Last search", "matches in the report"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.report >= 1) WriteReport();
+    if (c.report == 2) DamageReport();
+    if (c.report == 3) GarbleReport();
+    const std::vector<std::uint8_t> before = StreamBytes();
+    ASSERT_NO_FATAL_FAILURE(ShowCenter());
+    EXPECT_EQ(Center()->facts.stateText, c.state);
+    // The status bar's first pane asks for the state's text, as it asks the report view.
+    EXPECT_EQ(static_cast<unsigned>(SendMessage(View(), kMsgViewStateText, 0, 0)), c.state);
+    const std::string text = PrintToPdf(std::string(c.name) + ".pdf");
+    for (const std::string& expected :
+         {Words(kStrKsCenterTitle), Words(c.state), Words(kStrKsCenterButtonFirst),
+          Words(kStrKsCenterButtonFirst + 1), Words(kStrKsCenterButtonFirst + 2),
+          Words(kStrKsCenterButtonFirst + 3)}) {
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    for (const std::string& expected : c.texts) {
+      EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    }
+    for (const std::string& unexpected : c.absent) {
+      EXPECT_EQ(text.find(unexpected), std::string::npos) << unexpected << "\n" << text;
+    }
+    // Each search button carries its method's estimate, in the words of a duration.
+    for (const int button : {kKsCenterSearchCd, kKsCenterSearchOnline}) {
+      const std::string note = WordsOf(KsCenter_ButtonNote(Center()->facts, button));
+      EXPECT_NE(note.find(Words(kStrKsCenterEstimate).substr(0, 8)), std::string::npos) << note;
+      EXPECT_NE(text.find(note), std::string::npos) << note << "\n" << text;
+    }
+    // Paper shows no hint of the mouse; the CD index is offered only with a CD-ROM drive.
+    EXPECT_EQ(text.find(Words(kStrKsCenterHint)), std::string::npos);
+    EXPECT_EQ(text.find(Words(kStrKsCenterButtonFirst + 4)) != std::string::npos,
+              Drive_SystemHasCDROM() != 0);
+    // Showing and printing the center wrote nothing to the report.
+    DB_Commit(file_);
+    EXPECT_EQ(StreamBytes(), before);
+    Command(201);
+    Pump();
+  }
+}
+
+TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
+  WriteReport();
+  const std::vector<std::uint8_t> before = StreamBytes();
+  ASSERT_NO_FATAL_FAILURE(ShowCenter());
+  // The mouse over a button highlights its label; the button it leaves is drawn plain again.
+  EXPECT_EQ(Count(kKsCenterReport, kCenterHighlight), 0);
+  MoveTo(kKsCenterReport);
+  EXPECT_EQ(Center()->hot, kKsCenterReport);
+  EXPECT_GT(Count(kKsCenterReport, kCenterHighlight), 20);
+  MoveTo(kKsCenterJournal);
+  EXPECT_EQ(Count(kKsCenterReport, kCenterHighlight), 0);
+  EXPECT_GT(Count(kKsCenterJournal, kCenterHighlight), 20);
+
+  // The searches are not built yet: each answers that nothing was searched, so the center stays
+  // and the report is as it was.
+  for (const int button : {kKsCenterSearchCd, kKsCenterSearchOnline}) {
+    Click(button);
+    EXPECT_EQ(State().view, kViewKindKithseekCenter) << button;
+    ASSERT_NE(Center(), nullptr);
+  }
+  DB_Commit(file_);
+  EXPECT_EQ(StreamBytes(), before);
+
+  struct Case {
+    int button;
+    int kind;
+  } const cases[] = {{kKsCenterReport, kViewKindKithseekReport},
+                     {kKsCenterJournal, kViewKindResearchJournal}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_NO_FATAL_FAILURE(ShowCenter());
+    Click(c.button);
+    EXPECT_EQ(State().view, c.kind);
+  }
+  // The keys: Tab steps to the first button and on, round past the last the page offers; Enter
+  // starts the highlighted one.
+  ASSERT_NO_FATAL_FAILURE(ShowCenter());
+  const int offered = Drive_SystemHasCDROM() != 0 ? kKsCenterButtons : kKsCenterCdIndex;
+  for (int i = 0; i <= offered; ++i) {
+    SendMessage(View(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(Center()->hot, i % offered) << i;
+  }
+  SendMessage(View(), WM_KEYDOWN, VK_TAB, 0);
+  SendMessage(View(), WM_KEYDOWN, VK_TAB, 0);
+  ASSERT_EQ(Center()->hot, kKsCenterReport);
+  SendMessage(View(), WM_KEYDOWN, VK_RETURN, 0);
+  Pump();
+  EXPECT_EQ(State().view, kViewKindKithseekReport);
+
+  // A click beside the buttons does nothing.
+  ASSERT_NO_FATAL_FAILURE(ShowCenter());
+  SendMessage(View(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  Pump();
+  EXPECT_EQ(State().view, kViewKindKithseekCenter);
+}
+
+TEST_F(KsCenterTest, AReadOnlyFileOffersNoCenter) {
+  WriteReport();
+  MakeFile(Path("other.gvx"), 1);
+  OpenFile(Path("other.gvx"));
+  OpenFile(Path("ks.gvx"), true);
+  EXPECT_EQ(ItemState(OpenPopup(kPopupView), kCmdKithseekCenter).substr(0, 1), "G");
+  const std::size_t said = boxes_.size();
+  Command(kCmdKithseekCenter);
+  Pump();
+  EXPECT_NE(State().view, kViewKindKithseekCenter);
+  EXPECT_GT(boxes_.size(), said);
+}
+
+TEST_F(KsCenterTest, FamtoolRendersTheCenterToPdf) {
+  WriteReport();
+  const std::string copy = Path("copy.gvx");
+  std::filesystem::copy_file(Path("ks.gvx"), copy);
+  const std::string pdf = Path("render.pdf");
+  const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
+                                         "' render '" + copy + "' '" + pdf + "' --view 57 2>&1");
+  ASSERT_NE(said.find("wrote"), std::string::npos) << said;
+  EXPECT_EQ(PdfPageCount(pdf), 1);
+  const std::string text = WordsOf(PdfText(pdf));
+  for (const std::string& expected :
+       {Words(kStrKsCenterTitle), Words(kStrKsStateShown), std::string("3 matches in the report"),
+        Words(kStrKsCenterButtonFirst)}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+}
+
+}  // namespace
