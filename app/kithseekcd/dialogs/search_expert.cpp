@@ -210,6 +210,13 @@ void set_help_context(KsExpertRecord* r) {
 
 HWND list_of(const KsExpertRecord* r) { return GetDlgItem(r->window, kKsExpertList); }
 
+// The list shows the whole name index: its rows are the index's, whether or not the list has
+// asked for its count yet.
+std::int32_t row_count(const KsExpertRecord* r) {
+  FamilyFile* file = file_of(r);
+  return file != nullptr ? static_cast<std::int32_t>(NameIndex_GetCount(file, kIndexViewAll)) : 0;
+}
+
 void clear_name_field(KsExpertRecord* r) { SetDlgItemText(r->window, kKsExpertNameField, ""); }
 
 void show_page(KsExpertRecord* r, std::uint32_t page) {
@@ -238,7 +245,7 @@ void show_page(KsExpertRecord* r, std::uint32_t page) {
     if (r->individual != 0 && file != nullptr) {
       const std::uint32_t row =
           NameIndex_FindPosition(file, r->individual, kEntryPrimary, kIndexViewAll);
-      if (row < NameIndex_GetCount(file, kIndexViewAll)) {
+      if (static_cast<std::int32_t>(row) < row_count(r)) {
         SendMessage(list, VLM_GOTO, 0, static_cast<LPARAM>(row));
       }
     }
@@ -461,7 +468,7 @@ void scroll_to_name(KsExpertRecord* r) {
     const std::uint32_t row = NameIndex_FindPrefix(file, typed.c_str(), r->previousName,
                                                    kIndexViewAll);
     HWND list = list_of(r);
-    if (static_cast<std::int32_t>(row) < IndCtrl_GetCount(list)) {
+    if (static_cast<std::int32_t>(row) < row_count(r)) {
       DWORD start = 0, stop = 0;
       HWND field = GetDlgItem(dialog, kKsExpertNameField);
       SendMessage(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
@@ -562,7 +569,7 @@ LRESULT on_key(KsExpertRecord* r, UINT key, bool down) {
     }
   } else if (Key_IsCtrlOnly() && (key == VK_END || key == VK_HOME)) {
     if (down) {
-      const std::int32_t count = IndCtrl_GetCount(list);
+      const std::int32_t count = row_count(r);
       SendMessage(list, VLM_GOTO, 0, key == VK_HOME || count == 0 ? 0 : count - 1);
     }
     return 1;
