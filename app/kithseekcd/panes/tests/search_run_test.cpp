@@ -16,6 +16,7 @@
 #include "app/archivedb/adb_query.h"
 #include "app/kithseekcd/dialogs/adv_search.h"
 #include "app/kithseekcd/dialogs/search_expert.h"
+#include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/engine/srch_entry.h"
@@ -345,6 +346,59 @@ TEST_F(SearchRunTest, ASearchWithoutHitsSaysSoAndRetryOffersTheQuestionAgain) {
     EXPECT_EQ(boxes_.size(), 1u);
     Destroy();
   }
+}
+
+TEST_F(SearchRunTest, AllTheArchivesAreSearchedFromAnArchiveCdOnly) {
+  const auto all_archives = [] {
+    PostMessage(GetActiveWindow(), WM_COMMAND, kKsExpertAllButton, 0);
+  };
+  // An archive CD (set B) asks for another name-index CD; Cancel leaves the viewer as it was.
+  SearchCdInDrive(5);
+  Open(kSearchEntryTab);
+  answers_ = {IDCANCEL};
+  {
+    DialogScript script({all_archives});
+    PressSearch();
+  }
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Said(0, kKsStringChangeCd));
+  EXPECT_FALSE(HitMode());
+  Destroy();
+  // A name-index CD (set A): nothing at all, no form and no search (a dialog left open would
+  // fail the script).
+  NameCdInDrive();
+  Create();
+  ASSERT_EQ(record_->windowMode, kKsModeNameIndex);
+  KillTimer(record_->hwnd, 1);
+  boxes_.clear();
+  {
+    DialogScript script({all_archives});
+    PressSearch();
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
+  EXPECT_FALSE(HitMode());
+}
+
+TEST_F(SearchRunTest, ACdChangedAfterAFruitlessSearchEndsTheLoop) {
+  SearchCdInDrive(5);
+  Open(kSearchEntryTab);
+  const std::string other = scratch_ / "other";
+  std::string error;
+  std::vector<std::vector<std::int32_t>> numbers;
+  ASSERT_TRUE(SearchCd_Write(other, 5, 1, &numbers, &error)) << error;
+  // While the user reads that nothing was found, another CD goes into the drive; Retry.
+  answers_ = {IDRETRY};
+  on_box_ = [&] { drive_->Insert(other, "OTHERCD"); };
+  {
+    // No second form: a dialog left open would fail the script.
+    DialogScript script({NotInFile, Type({"Zachary"})});
+    PressSearch();
+  }
+  on_box_ = nullptr;
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Said(0, kKsStringNoHits));
+  EXPECT_FALSE(HitMode());
+  EXPECT_EQ(Progress_IsActive(), 0);
 }
 
 TEST_F(SearchRunTest, ANavigationRequestSearchesAsTheCdOpens) {
