@@ -65,10 +65,13 @@ void measure(HWND main, Samples& s) {
                      [&] {
                        HWND dialog = GetActiveWindow();
                        SetDlgItemText(dialog, kKsExpertNameField, prefix.c_str());
-                       UpdateWindow(dialog);
+                       // The dialog and every control of it painted, the list's rows included.
+                       RedrawWindow(dialog, nullptr, nullptr,
+                                    RDW_UPDATENOW | RDW_ALLCHILDREN);
                        s.times.push_back(
                            std::chrono::duration<double>(Clock::now() - t0).count());
-                       if (IndCtrl_GetSelected(GetDlgItem(dialog, kKsExpertList)) == 0) {
+                       if (!IsWindowVisible(GetDlgItem(dialog, kKsExpertList)) ||
+                           IndCtrl_GetSelected(GetDlgItem(dialog, kKsExpertList)) == 0) {
                          listed = false;
                        }
                        Press(dialog, IDCANCEL);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "platform/win/gdi_types.h"
 #include "platform/win/types.h"
 
 struct KsViewRecord;
