@@ -157,15 +157,15 @@ class SearchExpertTest : public ViewFrameFixture {
     return static_cast<std::int32_t>(NameIndex_FindPosition(State().current.file, individual,
                                                             kEntryPrimary, kIndexViewAll));
   }
-  // The bubble text the dialog answers for the middle of a control, through the viewer as the
-  // bubble help asks it.
+  // The bubble text the dialog answers for the middle of a control, asked of the main window as
+  // the bubble help asks it (the frame is disabled while the dialog is up).
   int BubbleOver(int id) {
     RECT rect{};
     GetWindowRect(GetDlgItem(Dialog(), id), &rect);
     BubbleRequest request{};
     request.x = (rect.left + rect.right) / 2;
     request.y = (rect.top + rect.bottom) / 2;
-    if (SendMessage(viewer_->hwnd, kMsgBubbleRequest, 0, reinterpret_cast<LPARAM>(&request)) == 0) {
+    if (SendMessage(frame_, kMsgBubbleRequest, 0, reinterpret_cast<LPARAM>(&request)) == 0) {
       return 0;
     }
     return request.id;
