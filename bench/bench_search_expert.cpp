@@ -39,9 +39,7 @@ struct Samples {
   std::vector<double> times;
 };
 
-void Press(HWND dialog, int id) {
-  PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
-}
+void Press(HWND dialog, int id) { PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
 
 void measure(HWND main, Samples& s) {
   FrameDoc* doc = Frame_GetDoc(main);
@@ -60,16 +58,13 @@ void measure(HWND main, Samples& s) {
   bool listed = true;
   for (int open = 0; open < kOpens; ++open) {
     Clock::time_point t0;
-    BenchGvx_Script({[&] { Press(GetActiveWindow(), kKsExpertFirstChoice); },
-                     [] {},
+    BenchGvx_Script({[&] { Press(GetActiveWindow(), kKsExpertFirstChoice); }, [] {},
                      [&] {
                        HWND dialog = GetActiveWindow();
                        SetDlgItemText(dialog, kKsExpertNameField, prefix.c_str());
                        // The dialog and every control of it painted, the list's rows included.
-                       RedrawWindow(dialog, nullptr, nullptr,
-                                    RDW_UPDATENOW | RDW_ALLCHILDREN);
-                       s.times.push_back(
-                           std::chrono::duration<double>(Clock::now() - t0).count());
+                       RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                       s.times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
                        if (!IsWindowVisible(GetDlgItem(dialog, kKsExpertList)) ||
                            IndCtrl_GetSelected(GetDlgItem(dialog, kKsExpertList)) == 0) {
                          listed = false;
@@ -107,9 +102,6 @@ void BM_OpenListAndPrefix(benchmark::State& state) {
   }
   Bench_ReportTimes(state, s.times);
 }
-BENCHMARK(BM_OpenListAndPrefix)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kOpens);
+BENCHMARK(BM_OpenListAndPrefix)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kOpens);
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include "app/kithseekcd/engine/srch_entry.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/records/fact_display.h"
+#include "app/records/family_links.h"
+#include "app/records/ind_record.h"
 #include "app/records/index_key.h"
 #include "app/records/index_tree.h"
 #include "app/records/keywords.h"
-#include "app/records/family_links.h"
-#include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/bars/bubble_help.h"
 #include "app/shell/controls/keyboard.h"
@@ -33,9 +33,9 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/input.h"
 #include "platform/win/list_box.h"
-#include "platform/win/rect.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/rect.h"
 #include "platform/win/system_metrics.h"
 #include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
@@ -59,11 +59,11 @@ constexpr int kLabelCopyText = 846;
 constexpr int kLabelCopyMarriage = 847;
 
 // Start texts and labels (outside strings).
-constexpr unsigned kStrStartKsq = 2667;       // %s1 whom, %s2 where (the name index)
-constexpr unsigned kStrStartCd = 2668;        // %s1 whom, %s2 the CD's title
-constexpr unsigned kStrWhom = 2669;           // %s1 the name
+constexpr unsigned kStrStartKsq = 2667;  // %s1 whom, %s2 where (the name index)
+constexpr unsigned kStrStartCd = 2668;   // %s1 whom, %s2 the CD's title
+constexpr unsigned kStrWhom = 2669;      // %s1 the name
 constexpr unsigned kStrNameIndex = 2670;
-constexpr unsigned kStrCopyTo = 2671;         // %s1 the individual
+constexpr unsigned kStrCopyTo = 2671;          // %s1 the individual
 constexpr unsigned kStrCopyToMarriage = 2672;  // %s1 the individual
 constexpr unsigned kStrCopyInformation = 2673;
 constexpr unsigned kStrCopyInformationNone = 2674;
@@ -182,13 +182,14 @@ void set_start_text(KsExpertRecord* r, const std::string& name) {
       const unsigned none = r->mode == kKsCopyInformation ? kStrCopyInformationNone
                             : r->mode == kKsCopyText      ? kStrCopyTextNone
                                                           : kStrCopyMarriageNone;
-      text = name.empty() ? KsDlg_String(none)
-                          : KsDlg_StringText(with, KsDlg_StringText(marriage ? kStrCopyToMarriage : kStrCopyTo,
-                                                        name));
+      text = name.empty()
+                 ? KsDlg_String(none)
+                 : KsDlg_StringText(
+                       with, KsDlg_StringText(marriage ? kStrCopyToMarriage : kStrCopyTo, name));
       if (r->page == 3) {
         SetDlgItemText(r->window, kKsExpertNewLabel,
                        KsDlg_StringText(marriage ? kStrNewMarriage : kStrNewIndividual,
-                                  std::string(r->recordName))
+                                        std::string(r->recordName))
                            .c_str());
       }
       break;
@@ -202,9 +203,8 @@ void set_start_text(KsExpertRecord* r, const std::string& name) {
 void set_help_context(KsExpertRecord* r) {
   char text[16];
   std::snprintf(text, sizeof text, "%lu",
-                static_cast<unsigned long>(KsExpert_HelpContext(static_cast<int>(r->mode),
-                                                                static_cast<int>(r->page),
-                                                                r->viewer->windowMode)));
+                static_cast<unsigned long>(KsExpert_HelpContext(
+                    static_cast<int>(r->mode), static_cast<int>(r->page), r->viewer->windowMode)));
   SetDlgItemText(r->window, 7501, text);
 }
 
@@ -270,8 +270,7 @@ void read_record_name(KsExpertRecord* r) {
   if (entry < 0) return;
   const int slot = AdbIndex_SubFieldSlot(viewer->db, field, entry, kItemRecordName);
   if (slot < 0) return;
-  KsDb_EntryText(viewer->hwnd, viewer->db, field, entry, slot, r->recordName,
-                 sizeof r->recordName);
+  KsDb_EntryText(viewer->hwnd, viewer->db, field, entry, slot, r->recordName, sizeof r->recordName);
 }
 
 // Over the parent horizontally, between the main frame's tool bar and its status bar vertically,
@@ -320,9 +319,9 @@ void on_init(HWND dialog, LPARAM lparam) {
   r->result = kKsExpertNew;
   KsViewRecord* viewer = r->viewer;
   viewer->expertWindow = dialog;
-  r->titleFont = CreateFont(-19, 0, 0, 0, 700, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, PROOF_QUALITY, VARIABLE_PITCH | FF_ROMAN,
-                            "Times New Roman");
+  r->titleFont =
+      CreateFont(-19, 0, 0, 0, 700, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
+                 CLIP_DEFAULT_PRECIS, PROOF_QUALITY, VARIABLE_PITCH | FF_ROMAN, "Times New Roman");
   r->bodyFont = CreateFont(-11, 0, 0, 0, 400, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_TT_PRECIS,
                            CLIP_DEFAULT_PRECIS, PROOF_QUALITY, VARIABLE_PITCH | FF_SWISS, "Arial");
   SendMessage(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(r->bodyFont), FALSE);
@@ -419,8 +418,8 @@ void ok_free_text(KsExpertRecord* r) {
     GetDlgItemText(dialog, kKsExpertSpan, digits, sizeof digits);
     const long span = std::strtol(digits, nullptr, 10);
     if (span < kKsExpertSpanMin || span > kKsExpertSpanMax) {
-      r->span = static_cast<std::uint16_t>(span < kKsExpertSpanMin ? kKsExpertSpanMin
-                                                                   : kKsExpertSpanMax);
+      r->span =
+          static_cast<std::uint16_t>(span < kKsExpertSpanMin ? kKsExpertSpanMin : kKsExpertSpanMax);
       viewer->proximitySpan = r->span;
       SetDlgItemText(dialog, kKsExpertSpan, std::to_string(r->span).c_str());
       MsgBox_FormatStop(dialog, kKsExpertSpanRange, kKsExpertSpanMin, kKsExpertSpanMax);
@@ -465,8 +464,8 @@ void scroll_to_name(KsExpertRecord* r) {
   const std::string typed = item_text(dialog, kKsExpertNameField, kKsExpertNameMax);
   FamilyFile* file = file_of(r);
   if (!typed.empty() && file != nullptr) {
-    const std::uint32_t row = NameIndex_FindPrefix(file, typed.c_str(), r->previousName,
-                                                   kIndexViewAll);
+    const std::uint32_t row =
+        NameIndex_FindPrefix(file, typed.c_str(), r->previousName, kIndexViewAll);
     HWND list = list_of(r);
     if (static_cast<std::int32_t>(row) < row_count(r)) {
       DWORD start = 0, stop = 0;
@@ -645,7 +644,8 @@ LRESULT KsExpert_WndProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam
     return 0;
   }
   KsExpertRecord* r = ks_expert::record_of(dialog);
-  if (r == nullptr || r->window != dialog) return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
+  if (r == nullptr || r->window != dialog)
+    return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
   switch (message) {
     case WM_COMMAND:
       ks_expert::on_command(r, LOWORD(wparam), HIWORD(wparam));

@@ -20,10 +20,10 @@ struct KsViewRecord;
 
 // The dialog's answers.
 inline constexpr int kKsExpertCancelled = 0;
-inline constexpr int kKsExpertFromFile = 1;    // someone of the family file
-inline constexpr int kKsExpertNew = 2;         // someone new, or a new individual or marriage
+inline constexpr int kKsExpertFromFile = 1;  // someone of the family file
+inline constexpr int kKsExpertNew = 2;       // someone new, or a new individual or marriage
 inline constexpr int kKsExpertAllArchives = 3;
-inline constexpr int kKsExpertNotInFile = 6;   // search this archive for someone not in the file
+inline constexpr int kKsExpertNotInFile = 6;  // search this archive for someone not in the file
 
 // Modes: the Search Expert, the three copy modes, and the full-text CD's Search Expert.
 inline constexpr int kKsExpertSearch = 1;
@@ -45,7 +45,7 @@ inline constexpr int kKsExpertList = 1105;       // GVXIndCtrl
 inline constexpr int kKsExpertNameLabel = 1106;  // scroll to name
 inline constexpr int kKsExpertNameField = 1107;
 inline constexpr int kKsExpertNewLabel = 1150;
-inline constexpr int kKsExpertTyped = 1151;      // a typed name, or mode 5's free text
+inline constexpr int kKsExpertTyped = 1151;  // a typed name, or mode 5's free text
 inline constexpr int kKsExpertStartText = 1200;
 inline constexpr int kKsExpertSpanFirst = 1261;  // 1261 to 1263: the proximity span's controls
 inline constexpr int kKsExpertSpan = 1263;
@@ -54,7 +54,7 @@ inline constexpr int kKsExpertSpanLast = 1263;
 // The dialog's record (kept in the dialog's window bytes); memory only.
 inline constexpr std::uint16_t kKsExpertRecordSize = 557;
 inline constexpr std::uint16_t kKsExpertRecordTag = 0x4C50;
-inline constexpr int kKsExpertNameMax = 48;     // typed texts
+inline constexpr int kKsExpertNameMax = 48;      // typed texts
 inline constexpr int kKsExpertRecordName = 107;  // the CD record's name
 struct KsExpertRecord {
   std::uint16_t size;
@@ -89,7 +89,6 @@ int KsSearchExpert_Run(HWND parent, KsViewRecord* viewer);
 // Runs the copy dialog of the mode (2, 3 or 4); answers 2 for any other mode without a
 // dialog. The chosen individual or marriage is left in the viewer record.
 int KsCopyDlg_Run(HWND parent, KsViewRecord* viewer, int mode);
-
 
 // The dialog's window procedure (the dialog's record as the initial value), and the help context
 // of a mode's page on a viewer of the window mode.

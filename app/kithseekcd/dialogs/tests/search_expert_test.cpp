@@ -16,12 +16,9 @@
 
 #include "app/archivedb/adb_query.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
-#include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/kithseekcd/indexlist/ks_index_list.h"
-#include "app/kithseekcd/panes/tests/support/search_cd.h"
-#include "app/kithseekcd/viewer/archcd_window.h"
-#include "app/kithseekcd/viewer/ks_about.h"
 #include "app/names/stored_name.h"
+#include "app/program/tests/support/archcd_frame_fixture.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
@@ -32,16 +29,10 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/vlist/ind_ctrl.h"
 #include "app/store/family_file.h"
-#include "app/textviewer/text_viewer.h"
-#include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
-#include "app/views/tests/support/view_frame_fixture.h"
-#include "app/views/window/view_kinds.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/list_box.h"
-#include "platform/win/timer.h"
-#include "wrapper/drives.h"
 #include "wrapper/ini.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
@@ -51,33 +42,12 @@ namespace {
 using Steps = std::deque<std::function<void()>>;
 
 // The family file's people in name-index order (index 0 unnamed), John and Mary married.
-const char* const kPeople[] = {"John Smith", "Mary Smith", "Ann Taylor", "Carl Young",
-                               "Eve Baker", ""};
+const char* const kPeople[] = {"John Smith", "Mary Smith", "Ann Taylor",
+                               "Carl Young", "Eve Baker",  ""};
 constexpr std::uint32_t kJohn = 1, kMary = 2, kAnn = 3, kCarl = 4, kUnnamed = 6;
 
-class SearchExpertTest : public ViewFrameFixture {
+class SearchExpertTest : public ArchiveCdFrameFixture {
  protected:
-  void SetUp() override {
-    ViewFrameFixture::SetUp();
-    Ini_PutSection("KithseekCD", "");
-    Ini_PutSection("ADVSRCH", "");
-    Ini_PutString("Preferences", "ProximitySpan", nullptr);
-    KsAbout_SetShownHook([](HWND box) { PostMessage(box, WM_COMMAND, IDOK, 0); });
-    TextViewer_SetOpenedHook(
-        [](const TextViewerRecord& viewer) { PostMessage(viewer.dialog, WM_COMMAND, IDOK, 0); });
-  }
-  void TearDown() override {
-    KsAbout_SetShownHook(nullptr);
-    TextViewer_SetOpenedHook(nullptr);
-    FrameFixture::TearDown();
-    Draw_Term();
-    drive_.reset();
-    drives_count();
-    Ini_PutSection("KithseekCD", "");
-    Ini_PutSection("ADVSRCH", "");
-    Ini_PutString("Preferences", "ProximitySpan", nullptr);
-  }
-
   // The family file (with the people, or none) open in the frame, the viewer on the search CD
   // of the record style showing its entry tab.
   void Open(bool people = true, int record_style = 1) {
@@ -98,20 +68,9 @@ class SearchExpertTest : public ViewFrameFixture {
     }
     DB_Close(file);
     OpenFile(path);
-    std::string error;
-    const std::string cd = Path("searchcd" + std::to_string(record_style));
-    ASSERT_TRUE(SearchCd_Write(cd, 5, record_style, &numbers_, &error)) << error;
-    drive_ = std::make_unique<TestCdDrive>(cd, "SEARCHCD");
-    drives_count();
-    ASSERT_TRUE(Choose(219));
-    Pump();
-    viewer_ = KsView_FromState(View_GetState(State().view_window));
+    SearchCdInDrive(record_style);
+    viewer_ = OpenViewer(6);
     ASSERT_NE(viewer_, nullptr);
-    // The scripted user answers when the program waits for nothing but input; the CD watch
-    // would keep it waiting on its timer instead.
-    KillTimer(viewer_->hwnd, kKsTimerCd);
-    SendMessage(viewer_->hwnd, kKsMsgSelectTab, 6, 0);
-    Pump();
     boxes_.clear();
   }
 
@@ -138,7 +97,9 @@ class SearchExpertTest : public ViewFrameFixture {
     GetDlgItemText(Dialog(), id, text, sizeof text);
     return text;
   }
-  static std::uint32_t Selected() { return IndCtrl_GetSelected(GetDlgItem(Dialog(), kKsExpertList)); }
+  static std::uint32_t Selected() {
+    return IndCtrl_GetSelected(GetDlgItem(Dialog(), kKsExpertList));
+  }
   static std::int32_t Row() {
     return static_cast<std::int32_t>(
         SendDlgItemMessage(Dialog(), kKsExpertList, VLM_GETCURRENT, 0, 0));
@@ -154,8 +115,8 @@ class SearchExpertTest : public ViewFrameFixture {
   }
   // The row of an individual in the list, as the name index orders it.
   std::int32_t RowOf(std::uint32_t individual) {
-    return static_cast<std::int32_t>(NameIndex_FindPosition(State().current.file, individual,
-                                                            kEntryPrimary, kIndexViewAll));
+    return static_cast<std::int32_t>(
+        NameIndex_FindPosition(State().current.file, individual, kEntryPrimary, kIndexViewAll));
   }
   // The bubble text the dialog answers for the middle of a control, asked of the main window as
   // the bubble help asks it (the frame is disabled while the dialog is up).
@@ -171,8 +132,6 @@ class SearchExpertTest : public ViewFrameFixture {
     return request.id;
   }
 
-  std::unique_ptr<TestCdDrive> drive_;
-  std::vector<std::vector<std::int32_t>> numbers_;
   KsViewRecord* viewer_ = nullptr;
   int kind_ = 0;
 };
@@ -242,13 +201,12 @@ TEST_F(SearchExpertTest, SomeoneFromTheFileIsPreselectedPickedAndSearchedFor) {
   Open();
   viewer_->advSearchPerson = static_cast<std::int32_t>(kCarl);
   std::uint32_t preselected = 0;
-  const int answer = RunExpert({Pressing(kKsExpertFirstChoice),
-                                [&] {
-                                  preselected = Selected();
-                                  SendDlgItemMessage(Dialog(), kKsExpertList, VLM_GOTO, 0,
-                                                     RowOf(kAnn));
-                                  Press(IDOK);
-                                }});
+  const int answer =
+      RunExpert({Pressing(kKsExpertFirstChoice), [&] {
+                   preselected = Selected();
+                   SendDlgItemMessage(Dialog(), kKsExpertList, VLM_GOTO, 0, RowOf(kAnn));
+                   Press(IDOK);
+                 }});
   EXPECT_EQ(preselected, kCarl);
   EXPECT_EQ(answer, kKsExpertFromFile);
   EXPECT_EQ(viewer_->advSearchPerson, static_cast<std::int32_t>(kAnn));
@@ -260,17 +218,17 @@ TEST_F(SearchExpertTest, SomeoneFromTheFileIsPreselectedPickedAndSearchedFor) {
 TEST_F(SearchExpertTest, SomeoneWithNothingToSearchForKeepsTheDialogOpen) {
   Open();
   HWND focus = nullptr;
-  const int answer = RunExpert({Pressing(kKsExpertFirstChoice),
-                                [&] {
-                                  SendDlgItemMessage(Dialog(), kKsExpertList, VLM_GOTO, 0,
-                                                     RowOf(kUnnamed));
-                                  Press(IDOK);
-                                },
-                                [&] {
-                                  focus = GetFocus();
-                                  EXPECT_EQ(focus, GetDlgItem(Dialog(), kKsExpertNameField));
-                                  Press(IDCANCEL);
-                                }});
+  const int answer =
+      RunExpert({Pressing(kKsExpertFirstChoice),
+                 [&] {
+                   SendDlgItemMessage(Dialog(), kKsExpertList, VLM_GOTO, 0, RowOf(kUnnamed));
+                   Press(IDOK);
+                 },
+                 [&] {
+                   focus = GetFocus();
+                   EXPECT_EQ(focus, GetDlgItem(Dialog(), kKsExpertNameField));
+                   Press(IDCANCEL);
+                 }});
   EXPECT_EQ(answer, kKsExpertCancelled);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], String_Load(10463));
@@ -281,25 +239,25 @@ TEST_F(SearchExpertTest, TheNameFieldScrollsTheListAndEscapeClearsItBeforeItCanc
   Open();
   std::uint32_t typed = 0, typed_again = 0;
   std::string start, field_after_down = "x", cleared = "x";
-  const int answer = RunExpert({Pressing(kKsExpertFirstChoice),
-                                [] { TypeInto(kKsExpertNameField, "Ta"); },
-                                [&] {
-                                  typed = Selected();
-                                  start = Text(kKsExpertStartText);
-                                  Key(VK_DOWN);
-                                },
-                                [&] {
-                                  field_after_down = Text(kKsExpertNameField);
-                                  TypeInto(kKsExpertNameField, "Sm");
-                                },
-                                [&] {
-                                  typed_again = Selected();
-                                  Key(VK_ESCAPE);
-                                },
-                                [&] {
-                                  cleared = Text(kKsExpertNameField);
-                                  Key(VK_ESCAPE);
-                                }});
+  const int answer =
+      RunExpert({Pressing(kKsExpertFirstChoice), [] { TypeInto(kKsExpertNameField, "Ta"); },
+                 [&] {
+                   typed = Selected();
+                   start = Text(kKsExpertStartText);
+                   Key(VK_DOWN);
+                 },
+                 [&] {
+                   field_after_down = Text(kKsExpertNameField);
+                   TypeInto(kKsExpertNameField, "Sm");
+                 },
+                 [&] {
+                   typed_again = Selected();
+                   Key(VK_ESCAPE);
+                 },
+                 [&] {
+                   cleared = Text(kKsExpertNameField);
+                   Key(VK_ESCAPE);
+                 }});
   EXPECT_EQ(typed, kAnn);
   EXPECT_NE(start.find("Taylor"), std::string::npos) << start;
   EXPECT_EQ(field_after_down, "") << "Down scrolls the list and empties the name field";
@@ -311,27 +269,27 @@ TEST_F(SearchExpertTest, TheNameFieldScrollsTheListAndEscapeClearsItBeforeItCanc
 TEST_F(SearchExpertTest, CtrlHomeAndCtrlEndAndEnterOnTheList) {
   Open();
   std::int32_t last = -1, first = -1;
-  const int answer = RunCopy(kKsCopyInformation, {Pressing(kKsExpertFirstChoice),
-                                                  [] {
-                                                    SetFocus(GetDlgItem(Dialog(), kKsExpertNameField));
-                                                    input_key(VK_CONTROL, true);
-                                                    Key(VK_END);
-                                                  },
-                                                  [&] {
-                                                    last = Row();
-                                                    Key(VK_HOME);
-                                                    input_key(VK_CONTROL, false);
-                                                  },
-                                                  [&] {
-                                                    first = Row();
-                                                    Key(VK_RETURN);
-                                                  }});
+  const int answer =
+      RunCopy(kKsCopyInformation, {Pressing(kKsExpertFirstChoice),
+                                   [] {
+                                     SetFocus(GetDlgItem(Dialog(), kKsExpertNameField));
+                                     input_key(VK_CONTROL, true);
+                                     Key(VK_END);
+                                   },
+                                   [&] {
+                                     last = Row();
+                                     Key(VK_HOME);
+                                     input_key(VK_CONTROL, false);
+                                   },
+                                   [&] {
+                                     first = Row();
+                                     Key(VK_RETURN);
+                                   }});
   EXPECT_EQ(last, 5);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(answer, kKsExpertFromFile);
-  EXPECT_EQ(viewer_->advSearchPerson,
-            static_cast<std::int32_t>(
-                NameIndex_GetAt(State().current.file, 0, kIndexViewAll, &kind_)));
+  EXPECT_EQ(viewer_->advSearchPerson, static_cast<std::int32_t>(NameIndex_GetAt(
+                                          State().current.file, 0, kIndexViewAll, &kind_)));
 }
 
 TEST_F(SearchExpertTest, TheCopyDialogsTakeTheChosenIndividualOrANewOne) {
@@ -393,9 +351,14 @@ TEST_F(SearchExpertTest, CopyMarriageAsksBeforeANewMarriageAndTakesAChosenOne) {
   cases.push_back({"no marriage, yes", kCarl, {}, kKsExpertFromFile, 0, 1});
   cases.push_back({"no marriage, no", kCarl, {Pressing(IDCANCEL)}, kKsExpertCancelled, 0, 1});
   cases.push_back({"a marriage chosen", kJohn, {Pressing(IDOK)}, kKsExpertFromFile, johns, 0});
-  cases.push_back({"a new spouse asked for, yes", kJohn, {Pressing(1007)}, kKsExpertFromFile, 0, 1});
-  cases.push_back({"the spouses cancelled", kJohn, {Pressing(IDCANCEL), Pressing(IDCANCEL)},
-                   kKsExpertCancelled, 0, 0});
+  cases.push_back(
+      {"a new spouse asked for, yes", kJohn, {Pressing(1007)}, kKsExpertFromFile, 0, 1});
+  cases.push_back({"the spouses cancelled",
+                   kJohn,
+                   {Pressing(IDCANCEL), Pressing(IDCANCEL)},
+                   kKsExpertCancelled,
+                   0,
+                   0});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes_.clear();
@@ -420,7 +383,7 @@ TEST_F(SearchExpertTest, TheFullTextPageChecksTheSpanOnlyForTwoWordsOrMore) {
     const char* words;
     const char* span;
     int answer;
-    unsigned said;          // 0 none
+    unsigned said;           // 0 none
     const char* span_after;  // the span field afterwards
   } cases[] = {
       {"church", "0", kKsExpertNew, 0, "0"},
@@ -451,10 +414,10 @@ TEST_F(SearchExpertTest, TheFullTextPageChecksTheSpanOnlyForTwoWordsOrMore) {
       EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     } else {
       ASSERT_EQ(boxes_.size(), 1u);
-      const std::string said = c.said == kKsExpertSpanRange
-                                   ? osprintf_string(String_Load(c.said), kKsExpertSpanMin,
-                                                     kKsExpertSpanMax)
-                                   : std::string(String_Load(c.said));
+      const std::string said =
+          c.said == kKsExpertSpanRange
+              ? osprintf_string(String_Load(c.said), kKsExpertSpanMin, kKsExpertSpanMax)
+              : std::string(String_Load(c.said));
       EXPECT_EQ(boxes_[0], said);
       if (c.said == kKsExpertSpanRange) {
         EXPECT_EQ(span_after, c.span_after);
