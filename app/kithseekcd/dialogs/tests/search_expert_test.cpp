@@ -9,6 +9,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@
 #include "app/shell/vlist/ind_ctrl.h"
 #include "app/store/family_file.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/usage/usage.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/list_box.h"
@@ -199,6 +202,8 @@ TEST_F(SearchExpertTest, PageOneAnswersOfTheSearchExpert) {
 
 TEST_F(SearchExpertTest, SomeoneFromTheFileIsPreselectedPickedAndSearchedFor) {
   Open();
+  const std::string log = Path("usage.log");
+  usage_record_to(log.c_str());
   viewer_->advSearchPerson = static_cast<std::int32_t>(kCarl);
   std::uint32_t preselected = 0;
   const int answer =
@@ -213,6 +218,11 @@ TEST_F(SearchExpertTest, SomeoneFromTheFileIsPreselectedPickedAndSearchedFor) {
   EXPECT_NE(std::string(viewer_->queryTitle).find("Taylor"), std::string::npos)
       << viewer_->queryTitle;
   EXPECT_TRUE(boxes_.empty());
+  usage_record_to(nullptr);
+  std::ifstream in(log);
+  const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(recorded.find("Search Expert"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("searching for somebody IN file"), std::string::npos) << recorded;
 }
 
 TEST_F(SearchExpertTest, SomeoneWithNothingToSearchForKeepsTheDialogOpen) {
@@ -452,10 +462,11 @@ TEST_F(SearchExpertTest, TheSpanStartsFromTheSettingAndIsEnabledFromTwoWords) {
     SCOPED_TRACE(c.setting != nullptr ? c.setting : "none");
     Ini_PutString("Preferences", "ProximitySpan", c.setting);
     viewer_->proximitySpan = 0;
-    std::string shown;
+    std::string shown, help;
     bool one_word = true, two_words = false;
     RunExpert({[&] {
       shown = Text(kKsExpertSpan);
+      help = Text(7501);
       SetDlgItemText(Dialog(), kKsExpertTyped, "mill");
       one_word = IsWindowEnabled(GetDlgItem(Dialog(), kKsExpertSpan)) != 0;
       SetDlgItemText(Dialog(), kKsExpertTyped, "old mill");
@@ -463,6 +474,7 @@ TEST_F(SearchExpertTest, TheSpanStartsFromTheSettingAndIsEnabledFromTwoWords) {
       Press(IDCANCEL);
     }});
     EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(help, "17441000");
     EXPECT_FALSE(one_word);
     EXPECT_TRUE(two_words);
   }

@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "app/kithseekcd/viewer/ks_hit_bar.h"
 #include "app/shell/progress/stepped_progress.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/usage/usage.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/message_box.h"
 #include "platform/win/timer.h"
@@ -243,11 +246,18 @@ TEST_F(SearchRunTest, ASearchShowsItsHitsAndTheHitButtonsStepThroughThem) {
   SearchCdInDrive(5);
   Open(kSearchEntryTab);
   ASSERT_NE(List(), nullptr);
+  const std::string log = scratch_ / "usage.log";
+  usage_record_to(log.c_str());
   {
     DialogScript script(ThroughExpert({Type({" smith ", "", "", "", ""})}));
     PressSearch();
   }
+  usage_record_to(nullptr);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
+  std::ifstream in(log);
+  const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(recorded.find("Search Expert"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("searching for somebody NOT in file"), std::string::npos) << recorded;
   ASSERT_TRUE(HitMode());
   EXPECT_TRUE(BarShown());
   EXPECT_EQ(Current(), Entry(1)) << "the first hit, which starts the field";
