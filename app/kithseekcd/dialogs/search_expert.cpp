@@ -39,6 +39,7 @@
 #include "platform/win/system_metrics.h"
 #include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
+#include "wrapper/help.h"
 #include "wrapper/ini.h"
 #include "wrapper/label_table.h"
 #include "wrapper/message_boxes.h"
@@ -99,11 +100,11 @@ constexpr PageControl kPageTable[] = {
     {kKsExpertFirstChoice, {true, false, false}, {1119, 1129, 1131}},
     {kKsExpertSecondChoice, {true, false, false}, {1120, 1130, 1132}},
     {kKsExpertAllButton, {true, false, false}, {1123, 0, 0}},
-    {1100, {false, true, false}, {0, 0, 0}},
-    {1101, {false, true, false}, {0, 0, 0}},
-    {1102, {false, true, false}, {0, 0, 0}},
-    {1103, {false, true, false}, {0, 0, 0}},
-    {1104, {false, true, false}, {0, 0, 0}},
+    {kKsExpertListHeading, {false, true, false}, {0, 0, 0}},
+    {kKsExpertListHeading + 1, {false, true, false}, {0, 0, 0}},
+    {kKsExpertListHeading + 2, {false, true, false}, {0, 0, 0}},
+    {kKsExpertListHeading + 3, {false, true, false}, {0, 0, 0}},
+    {kKsExpertListHeading + 4, {false, true, false}, {0, 0, 0}},
     {kKsExpertList, {false, true, false}, {0, 0, 0}},
     {kKsExpertNameLabel, {false, true, false}, {0, 0, 0}},
     {kKsExpertNameField, {false, true, false}, {0, 0, 0}},
@@ -111,10 +112,10 @@ constexpr PageControl kPageTable[] = {
     {kKsExpertTyped, {false, false, true}, {1122, 0, 0}},
     {kKsExpertStartText, {false, true, true}, {0, 0, 0}},
     {IDOK, {false, true, true}, {1121, 0, 0}},
-    {1250, {true, true, true}, {0, 0, 0}},
+    {kKsExpertCancelSide, {true, true, true}, {0, 0, 0}},
     {IDCANCEL, {true, true, true}, {0, 0, 0}},
-    {1251, {true, true, true}, {0, 0, 0}},
-    {7500, {true, true, true}, {0, 0, 0}},
+    {kKsExpertHelpSide, {true, true, true}, {0, 0, 0}},
+    {kHelpCommand, {true, true, true}, {0, 0, 0}},
 };
 
 KsExpertRecord* record_of(HWND dialog) {
@@ -205,7 +206,7 @@ void set_help_context(KsExpertRecord* r) {
   std::snprintf(text, sizeof text, "%lu",
                 static_cast<unsigned long>(KsExpert_HelpContext(
                     static_cast<int>(r->mode), static_cast<int>(r->page), r->viewer->windowMode)));
-  SetDlgItemText(r->window, 7501, text);
+  SetDlgItemText(r->window, kHelpIdControl, text);
 }
 
 HWND list_of(const KsExpertRecord* r) { return GetDlgItem(r->window, kKsExpertList); }

@@ -40,9 +40,9 @@ inline constexpr int kKsExpertText2 = 1051;
 inline constexpr int kKsExpertFirstChoice = 1052;
 inline constexpr int kKsExpertSecondChoice = 1053;
 inline constexpr int kKsExpertAllButton = 1054;
-inline constexpr int kKsExpertListHeading = 1100;
-inline constexpr int kKsExpertList = 1105;       // GVXIndCtrl
-inline constexpr int kKsExpertNameLabel = 1106;  // scroll to name
+inline constexpr int kKsExpertListHeading = 1100;  // 1100 to 1104: the list's texts
+inline constexpr int kKsExpertList = 1105;         // GVXIndCtrl
+inline constexpr int kKsExpertNameLabel = 1106;    // scroll to name
 inline constexpr int kKsExpertNameField = 1107;
 inline constexpr int kKsExpertNewLabel = 1150;
 inline constexpr int kKsExpertTyped = 1151;  // a typed name, or mode 5's free text
@@ -50,6 +50,9 @@ inline constexpr int kKsExpertStartText = 1200;
 inline constexpr int kKsExpertSpanFirst = 1261;  // 1261 to 1263: the proximity span's controls
 inline constexpr int kKsExpertSpan = 1263;
 inline constexpr int kKsExpertSpanLast = 1263;
+// Texts beside Cancel and Help, on every page, where a template has them.
+inline constexpr int kKsExpertCancelSide = 1250;
+inline constexpr int kKsExpertHelpSide = 1251;
 
 // The dialog's record (kept in the dialog's window bytes); memory only.
 inline constexpr std::uint16_t kKsExpertRecordSize = 557;

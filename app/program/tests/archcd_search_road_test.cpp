@@ -54,7 +54,7 @@ class ArchiveCdSearchRoadTest : public ArchiveCdFrameFixture {
 };
 
 TEST_F(ArchiveCdSearchRoadTest, TheSearchButtonFindsTheHitsAndClearSearchLeavesThem) {
-  KsViewRecord* viewer = OpenViewer(6);
+  KsViewRecord* viewer = OpenViewer(kEntryTabCode);
   ASSERT_NE(viewer, nullptr);
   ASSERT_EQ(State().view, kViewKindArchiveCdViewer);
   HWND search = GetDlgItem(viewer->hwnd, kKsSearchButton);
@@ -93,7 +93,7 @@ TEST_F(ArchiveCdSearchRoadTest, TheSearchExpertSearchesForSomeoneOfTheFamilyFile
   const char* const names[7] = {"John Smith", "Hans Berg", "Anna Lind", "Otto Berg",
                                 "Eva Holm",   "Nils Lund", "Ida Falk"};
   AddThreeGenerations(names);
-  KsViewRecord* viewer = OpenViewer(6);
+  KsViewRecord* viewer = OpenViewer(kEntryTabCode);
   ASSERT_NE(viewer, nullptr);
   HWND search = GetDlgItem(viewer->hwnd, kKsSearchButton);
   ASSERT_NE(search, nullptr);

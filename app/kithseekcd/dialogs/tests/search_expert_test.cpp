@@ -10,8 +10,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +36,7 @@
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/list_box.h"
+#include "wrapper/help.h"
 #include "wrapper/ini.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
@@ -47,6 +48,8 @@ using Steps = std::deque<std::function<void()>>;
 // The family file's people in name-index order (index 0 unnamed), John and Mary married.
 const char* const kPeople[] = {"John Smith", "Mary Smith", "Ann Taylor",
                                "Carl Young", "Eve Baker",  ""};
+// The other-spouses dialog's button that asks for a new spouse.
+constexpr int kOtherSpouseCreate = 1007;
 constexpr std::uint32_t kJohn = 1, kMary = 2, kAnn = 3, kCarl = 4, kUnnamed = 6;
 
 class SearchExpertTest : public ArchiveCdFrameFixture {
@@ -72,7 +75,7 @@ class SearchExpertTest : public ArchiveCdFrameFixture {
     DB_Close(file);
     OpenFile(path);
     SearchCdInDrive(record_style);
-    viewer_ = OpenViewer(6);
+    viewer_ = OpenViewer(kEntryTabCode);
     ASSERT_NE(viewer_, nullptr);
     boxes_.clear();
   }
@@ -149,14 +152,14 @@ TEST_F(SearchExpertTest, EachPageShowsItsOwnControls) {
                                   all_shown = Shown(kKsExpertAllButton);
                                   list_shown = IsWindowVisible(GetDlgItem(Dialog(), kKsExpertList));
                                   title = Text(kKsExpertTitle);
-                                  help1 = Text(7501);
+                                  help1 = Text(kHelpIdControl);
                                   Press(kKsExpertFirstChoice);
                                 },
                                 [&] {
                                   page2_ok = Shown(kKsExpertList) && Shown(kKsExpertNameField) &&
                                              Shown(IDOK) && !Shown(kKsExpertFirstChoice) &&
                                              !Shown(kKsExpertAllButton) && !Shown(kKsExpertTyped);
-                                  help2 = Text(7501);
+                                  help2 = Text(kHelpIdControl);
                                   start2 = Text(kKsExpertStartText);
                                   Press(IDCANCEL);
                                 }});
@@ -466,7 +469,7 @@ TEST_F(SearchExpertTest, TheSpanStartsFromTheSettingAndIsEnabledFromTwoWords) {
     bool one_word = true, two_words = false;
     RunExpert({[&] {
       shown = Text(kKsExpertSpan);
-      help = Text(7501);
+      help = Text(kHelpIdControl);
       SetDlgItemText(Dialog(), kKsExpertTyped, "mill");
       one_word = IsWindowEnabled(GetDlgItem(Dialog(), kKsExpertSpan)) != 0;
       SetDlgItemText(Dialog(), kKsExpertTyped, "old mill");

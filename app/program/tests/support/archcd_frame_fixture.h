@@ -29,6 +29,9 @@
 
 class ArchiveCdFrameFixture : public ViewFrameFixture {
  protected:
+  // The search CD's entry tab, by the code that selects it (message 8193).
+  static constexpr int kEntryTabCode = 6;
+
   void SetUp() override {
     ViewFrameFixture::SetUp();
     ForgetSettings();
