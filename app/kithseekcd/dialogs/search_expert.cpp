@@ -274,6 +274,11 @@ void read_record_name(KsExpertRecord* r) {
   KsDb_EntryText(viewer->hwnd, viewer->db, field, entry, slot, r->recordName, sizeof r->recordName);
 }
 
+// The rectangle of a bar of the frame, where the frame has laid it out; false without one.
+bool bar_rect(HWND bar, RECT* rect) {
+  return bar != nullptr && GetWindowRect(bar, rect) && rect->bottom > rect->top;
+}
+
 // Over the parent horizontally, between the main frame's tool bar and its status bar vertically,
 // inside the screen.
 void place(KsExpertRecord* r, HWND parent) {
@@ -294,12 +299,10 @@ void place(KsExpertRecord* r, HWND parent) {
       bottom = corners[1].y;
     }
     RECT bar{};
-    if (doc->tool_bar != nullptr && IsWindowVisible(doc->tool_bar) &&
-        GetWindowRect(doc->tool_bar, &bar)) {
+    if (bar_rect(doc->tool_bar, &bar)) {
       top = bar.bottom;
     }
-    if (doc->status_bar != nullptr && IsWindowVisible(doc->status_bar) &&
-        GetWindowRect(doc->status_bar, &bar)) {
+    if (bar_rect(doc->status_bar, &bar)) {
       bottom = bar.top;
     }
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -146,7 +147,9 @@ TEST_F(SearchExpertTest, EachPageShowsItsOwnControls) {
   Open();
   bool first_enabled = false, list_shown = true, all_shown = false, page2_ok = false;
   std::string title, help1, help2, start2;
+  RECT box{};
   const int answer = RunExpert({[&] {
+                                  GetWindowRect(Dialog(), &box);
                                   first_enabled =
                                       IsWindowEnabled(GetDlgItem(Dialog(), kKsExpertFirstChoice));
                                   all_shown = Shown(kKsExpertAllButton);
@@ -173,6 +176,13 @@ TEST_F(SearchExpertTest, EachPageShowsItsOwnControls) {
   EXPECT_EQ(help2, "17420000");
   EXPECT_NE(start2.find("Census"), std::string::npos) << start2;
   EXPECT_EQ(viewer_->expertWindow, nullptr) << "the viewer no longer hands help to it";
+  // Over the viewer across, between the frame's tool bar and its status bar up and down.
+  RECT over{}, tools{}, status{};
+  GetWindowRect(viewer_->hwnd, &over);
+  GetWindowRect(State().current.tool_bar, &tools);
+  GetWindowRect(State().current.status_bar, &status);
+  EXPECT_LE(std::abs((box.left + box.right) - (over.left + over.right)), 1);
+  EXPECT_LE(std::abs((box.top + box.bottom) - (tools.bottom + status.top)), 1);
 }
 
 TEST_F(SearchExpertTest, AFileWithoutIndividualsGreysTheFirstChoice) {
