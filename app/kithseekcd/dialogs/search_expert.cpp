@@ -248,6 +248,8 @@ void show_page(KsExpertRecord* r, std::uint32_t page) {
           NameIndex_FindPosition(file, r->individual, kEntryPrimary, kIndexViewAll);
       if (static_cast<std::int32_t>(row) < row_count(r)) {
         SendMessage(list, VLM_GOTO, 0, static_cast<LPARAM>(row));
+      } else {
+        r->individual = 0;  // not in the file's index (any more): nobody is preselected
       }
     }
     SetFocus(GetDlgItem(dialog, kKsExpertNameField));
