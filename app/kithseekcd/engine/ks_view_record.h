@@ -259,6 +259,8 @@ struct KsViewRecord {
   char queryTitle[kKsEntryTextSize];
   std::int32_t proximityOn;
   std::uint16_t proximitySpan;
+  // The marriage the copy dialog chose to receive a CD record, 0 for a new one.
+  std::uint32_t copyMarriage;
 };
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with

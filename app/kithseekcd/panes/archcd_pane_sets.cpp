@@ -3,6 +3,7 @@
 // record tab's caption and tearing a set down.
 #include "app/kithseekcd/dialogs/adv_search.h"
 #include "app/kithseekcd/dialogs/ks_goto.h"
+#include "app/kithseekcd/dialogs/search_expert.h"
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/engine_start.h"
@@ -18,6 +19,7 @@
 #include "app/kithseekcd/viewer/ks_tabs.h"
 #include "app/kithseekcd/viewer/ks_text.h"
 #include "app/shell/frame/frame_state.h"
+#include "platform/usage/usage.h"
 #include "platform/win/cursor.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
@@ -86,21 +88,42 @@ bool on_list_tab(const KsViewRecord* record) {
   return record->curTab == record->tabOfIndirect || record->curTab == record->tabOfRecord;
 }
 
-// The Search button: the advanced search of the CD, then the search; after a search without hits
-// that the user asks to try again, the advanced search comes back.
-// join (Search Expert): whom to look for is asked first; until then the search is always for
-// someone not in the family file, in this archive.
-void search_button(KsViewRecord* record) {
+// The Search button: the Search Expert asks whom to look for; someone not in the family file is
+// described in the advanced search form; then the search, offering the question again after a
+// search without hits that the user asks to try again. Set B also searches all the archives,
+// through another name-index CD, and on a full-text CD offers the Search Expert again.
+void search_button(KsViewRecord* record, bool set_b) {
   if (record->owner != nullptr) {
     record->advSearchPerson = static_cast<std::int32_t>(record->owner->current_ind);
   }
+  record->advSearchKind = KsSearchExpert_Run(record->hwnd, record);
   record->expertWindow = nullptr;
-  record->advSearchKind = AdvSrch_Box(record, record->hwnd) != 0 ? 2 : 0;
+  if (record->advSearchKind == kKsExpertNotInFile) {
+    if (AdvSrch_Box(record, record->hwnd) != 0) {
+      Aq_record_event("Search Expert", "searching for somebody NOT in file");
+      record->advSearchKind = kKsExpertNew;
+    } else {
+      record->advSearchKind = kKsExpertCancelled;
+    }
+  }
   if (ArchCD_CheckCdWnd(record->hwnd)) return;
-  if (record->advSearchKind == 0) return;
+  const std::int32_t kind = record->advSearchKind;
+  if (set_b && kind == kKsExpertAllArchives) {
+    ArchCD_ChangeCd(record);
+    return;
+  }
+  if (set_b ? kind == kKsExpertCancelled : kind != kKsExpertFromFile && kind != kKsExpertNew) {
+    return;
+  }
   while (KsHits_Rerun(record) == 0) {
     if (ArchCD_CheckCdNow(record)) return;
-    if (AdvSrch_Box(record, record->hwnd) == 0) return;
+    if (set_b && record->recordStyle == 3) {
+      const int again = KsSearchExpert_Run(record->hwnd, record);
+      record->expertWindow = nullptr;
+      if (again == kKsExpertCancelled) return;
+    } else if (AdvSrch_Box(record, record->hwnd) == 0) {
+      return;
+    }
   }
 }
 
@@ -110,7 +133,7 @@ std::intptr_t on_command(KsViewRecord* record, bool set_b, WPARAM wparam, LPARAM
   const int id = LOWORD(wparam);
   const int code = HIWORD(wparam);
   if (code == 0 && id == kKsSearchButton) {
-    search_button(record);
+    search_button(record, set_b);
     return 0;
   }
   if (id == kKsCmdGoTo) {

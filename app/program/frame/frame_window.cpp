@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/cd_tree_mode.h"
 #include "app/program/frame/command_road.h"
@@ -44,6 +45,7 @@
 #include "app/store/field_table.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/async_select.h"
 #include "platform/win/button.h"
 #include "platform/win/cursor.h"
@@ -437,10 +439,18 @@ void on_menu_select(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam)
 }
 
 // The bubble-help question: the tool bar and the status bar answer for their own parts, the
-// view for the rest; nothing while the frame is disabled or over the find window.
+// view for the rest; nothing while the frame is disabled or over the find window, except that
+// the archive-CD viewer's Search Expert and copy dialogs, which keep the frame disabled while
+// they are up, answer for themselves through the viewer.
 LRESULT on_bubble_request(HWND frame, FrameState& state, WPARAM wparam, LPARAM lparam) {
   auto* request = reinterpret_cast<BubbleRequest*>(lparam);
-  if (request == nullptr || !IsWindowEnabled(frame)) return 0;
+  if (request == nullptr) return 0;
+  if (!IsWindowEnabled(frame)) {
+    const KsViewRecord* viewer =
+        state.view_window != nullptr ? KsView_FromState(View_GetState(state.view_window)) : nullptr;
+    if (viewer == nullptr || viewer->expertWindow == nullptr) return 0;
+    return Window_SendMessage(state.view_window, kMsgBubbleRequest, wparam, lparam);
+  }
   if (HWND find = state.search.dialog; find != nullptr && IsWindow(find)) {
     RECT r{};
     GetWindowRect(find, &r);

@@ -27,6 +27,7 @@
 #include "app/names/style_set.h"
 #include "app/program/frame/cd_tree_mode.h"
 #include "app/program/frame/frame_window.h"
+#include "app/program/tests/support/archcd_frame_fixture.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/ind_record.h"
 #include "app/reports/narrative/gen_report.h"
@@ -69,11 +70,10 @@ namespace {
 std::vector<std::string> shown;
 
 // The views are gvx's own, in the common view window it registers at start-up.
-class ArchiveCdRoadTest : public ViewFrameFixture {
+class ArchiveCdRoadTest : public ArchiveCdFrameFixture {
  protected:
   void SetUp() override {
-    ViewFrameFixture::SetUp();
-    Ini_PutSection("KithseekCD", "");
+    ArchiveCdFrameFixture::SetUp();
     std::string message;
     ASSERT_TRUE(TestCd_MakeNameCd(Path("disc"), {}, &message)) << message;
     drive_ = std::make_unique<TestCdDrive>(Path("disc") + "/cd", "NAMECD");
@@ -94,18 +94,6 @@ class ArchiveCdRoadTest : public ViewFrameFixture {
     MakeFile(path, 4, 1);
     OpenFile(path);
   }
-  void TearDown() override {
-    KsAbout_SetShownHook(nullptr);
-    TextViewer_SetOpenedHook(nullptr);
-    FrameFixture::TearDown();
-    Draw_Term();
-    drive_.reset();
-    drives_count();
-    Ini_PutSection("KithseekCD", "");
-  }
-  KsViewRecord* Viewer() { return KsView_FromState(View_GetState(State().view_window)); }
-
-  std::unique_ptr<TestCdDrive> drive_;
 };
 
 TEST_F(ArchiveCdRoadTest, ArchiveCdOpensTheViewerOnTheCdInTheDrive) {

@@ -19,6 +19,7 @@
 #include "app/kithseekcd/viewer/tests/viewer_window_fixture.h"
 #include "app/online/oms_submit_packed.h"
 #include "app/shell/controls/bm_button.h"
+#include "app/shell/vlist/ind_ctrl.h"
 #include "platform/win/window_class.h"
 #include "wrapper/label_table.h"
 
@@ -27,6 +28,9 @@ class PanesTest : public ViewerWindowTest {
   void SetUp() override {
     ViewerWindowTest::SetUp();
     BmButton_RegisterClass();
+    // The Search Expert's picture and individuals list, as the program registers them.
+    BmCtrl_RegisterClass();
+    IndCtrl_RegisterClass();
     // The entry field's class is the fast-fill field of the Family Page; an edit stands in.
     WNDCLASS edit{};
     if (!GetClassInfo(nullptr, Label(9), &edit)) {
@@ -55,6 +59,7 @@ class PanesTest : public ViewerWindowTest {
   void TearDown() override {
     if (record_->hwnd != nullptr) DestroyWindow(record_->hwnd);
     BmButton_Shutdown();
+    IndCtrl_UnregisterClass();
     ViewerWindowTest::TearDown();
     ArchCD_SetPaneSetCalls({});
   }

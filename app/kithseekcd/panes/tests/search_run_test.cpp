@@ -8,11 +8,17 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/archivedb/adb_query.h"
 #include "app/kithseekcd/dialogs/adv_search.h"
+#include "app/kithseekcd/dialogs/search_expert.h"
+#include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/engine/srch_entry.h"
@@ -21,6 +27,7 @@
 #include "app/kithseekcd/viewer/ks_hit_bar.h"
 #include "app/shell/progress/stepped_progress.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/usage/usage.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/message_box.h"
 #include "platform/win/timer.h"
@@ -62,6 +69,20 @@ class SearchRunTest : public ImagePageTest {
     ASSERT_EQ(record_->windowMode, kKsModeArchive);
     KillTimer(record_->hwnd, 1);
     SelectTab(tab);
+  }
+  // The Search Expert answered: someone not in the family file (the viewer's frame has none).
+  static void NotInFile() {
+    PostMessage(GetActiveWindow(), WM_COMMAND, kKsExpertSecondChoice, 0);
+  }
+  static std::deque<std::function<void()>> ThroughExpert(std::deque<std::function<void()>> steps) {
+    steps.push_front(NotInFile);
+    return steps;
+  }
+  // The full-text Search Expert's words typed and started.
+  static void FreeText(const char* words) {
+    HWND dialog = GetActiveWindow();
+    SetDlgItemText(dialog, kKsExpertTyped, words);
+    PostMessage(dialog, WM_COMMAND, IDOK, 0);
   }
   void PressSearch() {
     SendMessage(record_->hwnd, WM_COMMAND, kKsSearchButton, 0);
@@ -114,7 +135,7 @@ TEST_F(SearchRunTest, TheFieldCountChoosesTheFormAndItsRows) {
     bool combos = false;
     std::string title;
     {
-      DialogScript script({[&] {
+      DialogScript script(ThroughExpert({[&] {
         HWND dialog = GetActiveWindow();
         title = Text(dialog, kAdvSrchCdTitle);
         char kind[32] = {};
@@ -125,7 +146,7 @@ TEST_F(SearchRunTest, TheFieldCountChoosesTheFormAndItsRows) {
           labels.push_back(Text(dialog, kAdvSrchFirstLabel + 2 * r));
         }
         DialogScript::PressCancel();
-      }});
+      }}));
       PressSearch();
     }
     EXPECT_EQ(combos, c.drop_down);
@@ -155,7 +176,7 @@ TEST_F(SearchRunTest, TheDropDownFormShowsTheRememberedFieldsAndTexts) {
   std::vector<int> selected;
   std::vector<std::string> texts;
   {
-    DialogScript script({[&] {
+    DialogScript script(ThroughExpert({[&] {
       HWND dialog = GetActiveWindow();
       for (int r = 1; r < kAdvSrchRows; ++r) {
         selected.push_back(static_cast<int>(
@@ -163,7 +184,7 @@ TEST_F(SearchRunTest, TheDropDownFormShowsTheRememberedFieldsAndTexts) {
       }
       for (int r = 0; r < kAdvSrchRows; ++r) texts.push_back(Text(dialog, kAdvSrchFirstEdit + 2 * r));
       DialogScript::PressCancel();
-    }});
+    }}));
     PressSearch();
   }
   // Combo entries are descriptors 1 to 5 (Number 1, Code 2, Born 3). Row 1 took Number from
@@ -179,7 +200,7 @@ TEST_F(SearchRunTest, StartSearchRefusesWhatCannotBeSearchedAndKeepsTheDialogOpe
   HWND focus = nullptr;
   std::vector<std::string> after;
   {
-    DialogScript script({Type({"", "", "", "", ""}),
+    DialogScript script(ThroughExpert({Type({"", "", "", "", ""}),
                          [&] {
                            // Still open after 10459; now a refused character in row 3.
                            Type({"  Smith   ", "ny", "", "4$2", nullptr})();
@@ -192,7 +213,7 @@ TEST_F(SearchRunTest, StartSearchRefusesWhatCannotBeSearchedAndKeepsTheDialogOpe
                            }
                            EXPECT_EQ(GetDlgItem(dialog, kAdvSrchFirstEdit + 6), focus);
                            DialogScript::PressCancel();
-                         }});
+                         }}));
     PressSearch();
   }
   ASSERT_EQ(boxes_.size(), 2u);
@@ -208,11 +229,11 @@ TEST_F(SearchRunTest, StartSearchWithTheCdTakenOutLeavesTheQueryAlone) {
   Open(kSearchEntryTab);
   ASSERT_EQ(AdvSearch_SetRowText(record_->db, 1, "PA"), kAdbOk);
   {
-    DialogScript script({[&] {
+    DialogScript script(ThroughExpert({[&] {
                            drive_->Eject();
                            Type({"Smith"})();
                          },
-                         DialogScript::PressCancel});
+                         DialogScript::PressCancel}));
     PressSearch();
   }
   ASSERT_FALSE(boxes_.empty());
@@ -225,11 +246,18 @@ TEST_F(SearchRunTest, ASearchShowsItsHitsAndTheHitButtonsStepThroughThem) {
   SearchCdInDrive(5);
   Open(kSearchEntryTab);
   ASSERT_NE(List(), nullptr);
+  const std::string log = scratch_ / "usage.log";
+  usage_record_to(log.c_str());
   {
-    DialogScript script({Type({" smith ", "", "", "", ""})});
+    DialogScript script(ThroughExpert({Type({" smith ", "", "", "", ""})}));
     PressSearch();
   }
+  usage_record_to(nullptr);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
+  std::ifstream in(log);
+  const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(recorded.find("Search Expert"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("searching for somebody NOT in file"), std::string::npos) << recorded;
   ASSERT_TRUE(HitMode());
   EXPECT_TRUE(BarShown());
   EXPECT_EQ(Current(), Entry(1)) << "the first hit, which starts the field";
@@ -268,7 +296,7 @@ TEST_F(SearchRunTest, ASearchFromTheVolumeTabShowsItsFirstHitOnTheEntryTab) {
   SearchCdInDrive(5);
   Open(kSearchVolumeTab);
   {
-    DialogScript script({Type({"", "", "", "", "1880"})});
+    DialogScript script(ThroughExpert({Type({"", "", "", "", "1880"})}));
     PressSearch();
   }
   EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
@@ -279,50 +307,108 @@ TEST_F(SearchRunTest, ASearchFromTheVolumeTabShowsItsFirstHitOnTheEntryTab) {
   EXPECT_EQ(Current(), Entry(3));
 }
 
-TEST_F(SearchRunTest, ASearchWithoutHitsSaysSoAndRetryOffersTheDialogAgain) {
+TEST_F(SearchRunTest, ASearchWithoutHitsSaysSoAndRetryOffersTheQuestionAgain) {
+  // Elsewhere the advanced search form comes back; on a full-text CD (record style 3) the Search
+  // Expert asks for the words and comes back itself.
   struct Case {
     int record_style;
-    int tab;
     unsigned said;
-  } cases[] = {{1, kSearchEntryTab, kKsStringNoHits}, {3, kSearchEntryTab, kKsStringNoHitsRecords}};
+    bool free_text;
+  } cases[] = {{1, kKsStringNoHits, false}, {3, kKsStringNoHitsRecords, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record_style);
     SearchCdInDrive(5, c.record_style);
-    Open(c.tab);
+    Open(kSearchEntryTab);
+    const auto ask = [&](std::deque<std::function<void()>> then) {
+      if (c.free_text) {
+        then.push_front([] { FreeText("Zachary"); });
+      } else {
+        then.push_front(Type({"Zachary"}));
+        then.push_front(NotInFile);
+      }
+      return then;
+    };
     boxes_.clear();
     answers_ = {IDRETRY};
-    int dialogs = 0;
+    bool offered_again = false;
     {
-      DialogScript script({[&] {
-                             ++dialogs;
-                             Type({"Zachary"})();
-                           },
-                           [&] {
-                             ++dialogs;
-                             DialogScript::PressCancel();
-                           }});
+      DialogScript script(ask({[&] {
+        HWND dialog = GetActiveWindow();
+        offered_again = GetDlgItem(dialog, c.free_text ? kKsExpertTyped : kAdvSrchFirstEdit) !=
+                        nullptr;
+        DialogScript::PressCancel();
+      }}));
       PressSearch();
     }
-    EXPECT_EQ(dialogs, 2) << "Retry brings the dialog back; Cancel ends";
+    EXPECT_TRUE(offered_again) << "Retry brings the question back; Cancel ends";
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_TRUE(Said(0, c.said));
     EXPECT_EQ(boxes_[0].type & 0xF, static_cast<UINT>(MB_RETRYCANCEL));
     EXPECT_FALSE(HitMode());
+    EXPECT_EQ(Progress_IsActive(), 0) << "no search left running";
     // Cancel in the message: no second offer.
     boxes_.clear();
     answers_ = {IDCANCEL};
-    dialogs = 0;
     {
-      DialogScript script({[&] {
-        ++dialogs;
-        Type({"Zachary"})();
-      }});
+      DialogScript script(ask({}));
       PressSearch();
     }
-    EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(boxes_.size(), 1u);
     Destroy();
   }
+}
+
+TEST_F(SearchRunTest, AllTheArchivesAreSearchedFromAnArchiveCdOnly) {
+  const auto all_archives = [] {
+    PostMessage(GetActiveWindow(), WM_COMMAND, kKsExpertAllButton, 0);
+  };
+  // An archive CD (set B) asks for another name-index CD; Cancel leaves the viewer as it was.
+  SearchCdInDrive(5);
+  Open(kSearchEntryTab);
+  answers_ = {IDCANCEL};
+  {
+    DialogScript script({all_archives});
+    PressSearch();
+  }
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Said(0, kKsStringChangeCd));
+  EXPECT_FALSE(HitMode());
+  Destroy();
+  // A name-index CD (set A): nothing at all, no form and no search (a dialog left open would
+  // fail the script).
+  NameCdInDrive();
+  Create();
+  ASSERT_EQ(record_->windowMode, kKsModeNameIndex);
+  KillTimer(record_->hwnd, 1);
+  boxes_.clear();
+  {
+    DialogScript script({all_archives});
+    PressSearch();
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
+  EXPECT_FALSE(HitMode());
+}
+
+TEST_F(SearchRunTest, ACdChangedAfterAFruitlessSearchEndsTheLoop) {
+  SearchCdInDrive(5);
+  Open(kSearchEntryTab);
+  const std::string other = scratch_ / "other";
+  std::string error;
+  std::vector<std::vector<std::int32_t>> numbers;
+  ASSERT_TRUE(SearchCd_Write(other, 5, 1, &numbers, &error)) << error;
+  // While the user reads that nothing was found, another CD goes into the drive; Retry.
+  answers_ = {IDRETRY};
+  on_box_ = [&] { drive_->Insert(other, "OTHERCD"); };
+  {
+    // No second form: a dialog left open would fail the script.
+    DialogScript script({NotInFile, Type({"Zachary"})});
+    PressSearch();
+  }
+  on_box_ = nullptr;
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Said(0, kKsStringNoHits));
+  EXPECT_FALSE(HitMode());
+  EXPECT_EQ(Progress_IsActive(), 0);
 }
 
 TEST_F(SearchRunTest, ANavigationRequestSearchesAsTheCdOpens) {

@@ -58,8 +58,10 @@ inline bool SearchCd_Write(const std::string& folder, int fields, int record_sty
   for (const SearchCdPerson& p : kSearchCdPeople) {
     const auto record = static_cast<std::int32_t>(db.records.size());
     db.records.push_back({1, {{1, std::string(p.surname) + " page"}}, false, ""});
+    // Item 14 names the record, as the copy dialogs show it.
     const std::vector<AdbWriteItem> items = {{8, hex(Period_FromYears(p.born, p.born))},
-                                             {13, hex(Region_StateCode(p.state))}};
+                                             {13, hex(Region_StateCode(p.state))},
+                                             {14, std::string(p.given) + " " + p.surname}};
     names.entries.push_back({p.surname, p.given, record, -1, 0, 0, items});
     entries.entries.push_back({p.surname, p.given, record, -1, 0, 0, items});
     records.entries.push_back({p.surname, p.given, record, -1, 0, 0, items});
