@@ -446,6 +446,18 @@ class Spacing {
   int seen_ = 0;
 };
 
+// std::round (halves away from zero) without its library call, for the loops that round every
+// prefix of a text: the same value for every input.
+inline double round_half_away(double x) {
+  constexpr double kWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
+  if (!(std::fabs(x) < kWhole)) return std::round(x);
+  const double t = static_cast<double>(static_cast<long long>(x));  // towards zero
+  const double f = x - t;                                            // exact
+  if (f >= 0.5) return t + 1.0;
+  if (f <= -0.5) return t - 1.0;
+  return std::copysign(t, x);
+}
+
 // Control characters (tabs, line ends) take no room unless a layout gives them some.
 double plain_advance(const RealFont* font, char32_t c, unsigned long* glyph) {
   double advance = 0;
@@ -580,7 +592,7 @@ BOOL extent_of(HDC handle, int length, Advance advance, SIZE* size) {
     width += advance(font, i, &c);
     width += spacing.After(c);
   }
-  size->cx = std::abs(dc_dx_to_lx(dc, std::round(width)));
+  size->cx = std::abs(dc_dx_to_lx(dc, round_half_away(width)));
   size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
   return TRUE;
 }
@@ -620,7 +632,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
     if (advance < 0) advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
     width += advance + spacing.After(b);
     // The same rounding as a measure of the prefix alone, so that both agree to the unit.
-    const double rounded = std::round(width);
+    const double rounded = round_half_away(width);
     const int prefix =
         std::abs(unit && std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
                                                            : dc_to_logical(rounded, scale));
@@ -628,7 +640,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
     if (prefix <= max_extent && fitting == i) fitting = i + 1;
   }
   if (fit) *fit = fitting;
-  size->cx = std::abs(dc_to_logical(std::round(width), scale));
+  size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
   size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
   return TRUE;
 }
