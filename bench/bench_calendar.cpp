@@ -1,11 +1,12 @@
 // The calendar on the generated 100,000-person family file (bench/family_gen.h): every
 // individual's birthday and every marriage's anniversary, on letter pages at 100 %.
-//   BuildEvents   the event list of everybody (group 1): birthdays, anniversaries, the date
-//                 file's entries (none here).
-//   LayoutYear    the twelve months laid out: grid geometry, then every month's pages with the
-//                 show test and the wording of each event, continuation pages for the crowded
-//                 days (a file this size fills several pages a month).
-//   DrawPage      one page drawn at random on a 100 % screen image.
+//   BuildEvents      the event list of everybody (group 1): birthdays, anniversaries, the date
+//                    file's entries (none here).
+//   LayoutYear       the twelve months laid out: grid geometry, then every month's pages with
+//                    the show test and the wording of each event, continuation pages for the
+//                    crowded days (a file this size fills several pages a month).
+//   LayoutYearAgain  the same laid out again with nothing changed: the wordings are kept.
+//   DrawPage         one page drawn at random on a 100 % screen image.
 // Counters: events, pages, a digest of the pages' first events and one of their laid lines.
 // The generated files are the benchmarks' shared ones ($TMPDIR/gvx_bench_names).
 #include <benchmark/benchmark.h>
@@ -19,11 +20,11 @@
 #include "app/records/field_text.h"
 #include "app/records/keywords.h"
 #include "app/reports/calendar/calendar.h"
-#include "app/views/boxes/box_text.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
+#include "app/views/boxes/box_text.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/draw/font_table.h"
@@ -151,7 +152,11 @@ void BM_LayoutYear(benchmark::State& state) {
   Calendar& c = TheCalendar();
   if (c.cal.events.size() <= 1) Calendar_BuildEvents(&c.cal);
   Canvas canvas;
-  for (auto _ : state) Layout(c, canvas);
+  for (auto _ : state) {
+    // Every event worded afresh, as after an edit of the file.
+    c.cal.wordings.clear();
+    Layout(c, canvas);
+  }
   state.counters["events"] = static_cast<double>(c.cal.events.size() - 1);
   state.counters["pages"] = static_cast<double>(c.cal.pages.size());
   const double pages = PagesDigest(c), lines = LinesDigest(c, canvas);
@@ -164,6 +169,19 @@ void BM_LayoutYear(benchmark::State& state) {
   state.SetLabel(label);
 }
 BENCHMARK(BM_LayoutYear)->Unit(benchmark::kMillisecond);
+
+// The twelve months laid out again with nothing changed (another page size, a printer): the
+// events' wordings are those of the layout before.
+void BM_LayoutYearAgain(benchmark::State& state) {
+  Calendar& c = TheCalendar();
+  if (c.cal.events.size() <= 1) Calendar_BuildEvents(&c.cal);
+  Canvas canvas;
+  Layout(c, canvas);
+  for (auto _ : state) Layout(c, canvas);
+  state.counters["pages"] = static_cast<double>(c.cal.pages.size());
+  state.counters["digest"] = PagesDigest(c);
+}
+BENCHMARK(BM_LayoutYearAgain)->Unit(benchmark::kMillisecond);
 
 void BM_DrawPage(benchmark::State& state) {
   Calendar& c = TheCalendar();

@@ -82,6 +82,7 @@ void Calendar_ResetEvents(CalendarRecord* cal) {
   }
   cal->monthCounts.fill(0);
   cal->dateTexts.clear();
+  ++cal->eventsChanged;
   try {
     cal->events.assign(1, CalendarEvent{0, 0});
     cal->events.reserve(kCalEventRoom);
@@ -109,6 +110,7 @@ std::uint32_t Calendar_AddEvent(CalendarRecord* cal, std::uint32_t subject, std:
     Error(kErrGrow, 0);
   }
   cell = index;
+  ++cal->eventsChanged;
   return ++cal->monthCounts[month - 1];
 }
 
