@@ -428,6 +428,9 @@ class Spacing {
         breaks_(dc->st.break_count),
         break_extra_(dc->st.break_extra),
         break_char_(font->tm.tmBreakChar) {}
+  // No justification to share out: every character gets just the extra spacing.
+  bool Plain() const { return breaks_ <= 0; }
+  double Extra() const { return extra_; }
   double After(char32_t c) {
     double add = extra_;
     if (breaks_ > 0 && c == break_char_ && seen_ < breaks_) {
@@ -452,7 +455,7 @@ inline double round_half_away(double x) {
   constexpr double kWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
   if (!(std::fabs(x) < kWhole)) return std::round(x);
   const double t = static_cast<double>(static_cast<long long>(x));  // towards zero
-  const double f = x - t;                                            // exact
+  const double f = x - t;                                           // exact
   if (f >= 0.5) return t + 1.0;
   if (f <= -0.5) return t - 1.0;
   return std::copysign(t, x);
@@ -626,6 +629,25 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   const bool unit = scale == 1.0;
   double width = 0;
   int fitting = 0;
+  if (unit && dx && !fit && spacing.Plain()) {
+    // The line breakers' measure: every prefix's width and nothing else, the same sums rounded
+    // the same way as below.
+    const double extra = spacing.Extra();
+    for (int i = 0; i < length; ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      double& advance = font->ansi_advance[b];
+      if (advance < 0) {
+        advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
+      }
+      width += advance + extra;
+      const double rounded = round_half_away(width);
+      dx[i] = std::abs(std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
+                                                         : dc_to_logical(rounded, scale));
+    }
+    size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
+    size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+    return TRUE;
+  }
   for (int i = 0; i < length; ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     double& advance = font->ansi_advance[b];
