@@ -100,14 +100,15 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
   CalendarWording& w = cal->wordings[event];
   CalendarEvent& e = cal->events[event];
   if (w.state == 0) {
+    // Marked worded last: a wording cut short by an error is made again on the next visit.
     const bool shown = Calendar_IsShown(cal, event);
-    w.state = shown ? 2 : 1;
     if (shown) {
       const std::string text = cell_text(cal, event, leap_day_cell, day_index);
       w.at = static_cast<std::uint32_t>(cal->wordingText.size());
       w.length = static_cast<std::uint16_t>(text.size());
       cal->wordingText += text;
     }
+    w.state = shown ? 2 : 1;
   }
   e.word = (e.word & ~4u) | (w.state == 2 ? 4u : 0u);
   return w;
@@ -117,21 +118,20 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
 // limit on the height.
 void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const ViewItem* item,
               std::uint32_t event, const CalendarWording& w) {
-  CalendarFit& fit = cal->fits[event];
-  fit = CalendarFit{};
-  fit.stamp = cal->fitStamp;
-  if (w.state != 2) return;
-  if (w.length == 0) {
+  CalendarFit fit{};
+  if (w.state == 2 && w.length == 0) {
     fit.laid = true;
-    return;
+  } else if (w.state == 2) {
+    BoxFormat alone = format;
+    BoxFmt_SetInnerHeight(&alone, INT32_MAX / 4);
+    BoxLineSet* set = BoxText_GetWork();
+    BoxText_Reset(ctx, set);
+    fit.laid = lay_text(ctx, &alone, set, item, cal->wordingText.data() + w.at, w.length, false);
+    fit.lines = set->count;
+    fit.height = set->column_height[0];
   }
-  BoxFormat alone = format;
-  BoxFmt_SetInnerHeight(&alone, INT32_MAX / 4);
-  BoxLineSet* set = BoxText_GetWork();
-  BoxText_Reset(ctx, set);
-  fit.laid = lay_text(ctx, &alone, set, item, cal->wordingText.data() + w.at, w.length, false);
-  fit.lines = set->count;
-  fit.height = set->column_height[0];
+  fit.stamp = cal->fitStamp;
+  cal->fits[event] = fit;
 }
 
 // The layout pass of a cell: every event visited counts progress and gets its show test; the
