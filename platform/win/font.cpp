@@ -450,15 +450,15 @@ class Spacing {
 };
 
 // std::round (halves away from zero) without its library call, for the loops that round every
-// prefix of a text: the same value for every input.
+// prefix of a text: the same value for every input. No branch on the fraction, which is as
+// likely one way as the other.
 inline double round_half_away(double x) {
   constexpr double kWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
   if (!(std::fabs(x) < kWhole)) return std::round(x);
   const double t = static_cast<double>(static_cast<long long>(x));  // towards zero
   const double f = x - t;                                           // exact
-  if (f >= 0.5) return t + 1.0;
-  if (f <= -0.5) return t - 1.0;
-  return std::copysign(t, x);
+  const double r = t + static_cast<double>(f >= 0.5) - static_cast<double>(f <= -0.5);
+  return std::copysign(r, x);  // r has x's sign, and a zero keeps the sign std::round gives it
 }
 
 // Control characters (tabs, line ends) take no room unless a layout gives them some.
