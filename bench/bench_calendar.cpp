@@ -1,16 +1,18 @@
 // The calendar on the generated 100,000-person family file (bench/family_gen.h): every
 // individual's birthday and every marriage's anniversary, on letter pages at 100 %.
-//   BuildEvents   the event list of everybody (group 1): birthdays, anniversaries, the date
-//                 file's entries (none here).
-//   LayoutYear    the twelve months laid out: grid geometry, then every month's pages with the
-//                 show test and the wording of each event, continuation pages for the crowded
-//                 days (a file this size fills several pages a month).
-//   DrawPage      one page drawn at random on a 100 % screen image.
-// Counters: events, pages, and a digest of the pages' contents.
+//   BuildEvents      the event list of everybody (group 1): birthdays, anniversaries, the date
+//                    file's entries (none here).
+//   LayoutYear       the twelve months laid out: grid geometry, then every month's pages with
+//                    the show test and the wording of each event, continuation pages for the
+//                    crowded days (a file this size fills several pages a month).
+//   LayoutYearAgain  the same laid out again with nothing changed: the wordings are kept.
+//   DrawPage         one page drawn at random on a 100 % screen image.
+// Counters: events, pages, a digest of the pages' first events and one of their laid lines.
 // The generated files are the benchmarks' shared ones ($TMPDIR/gvx_bench_names).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -22,6 +24,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
+#include "app/views/boxes/box_text.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/draw/font_table.h"
@@ -116,16 +119,69 @@ double PagesDigest(const Calendar& c) {
   return static_cast<double>(h);
 }
 
+// A digest of what the pages show: every event's shown bit, then each cell's laid lines (their
+// texts, widths and heights) page by page, laid out as the drawing lays them.
+double LinesDigest(Calendar& c, Canvas& canvas) {
+  std::uint32_t h = 2166136261u;
+  auto mix = [&h](std::uint32_t v) { h = (h ^ v) * 16777619u; };
+  for (const CalendarEvent& e : c.cal.events) mix(e.word & 7u);
+  const std::uint32_t current = c.cal.page;
+  for (std::uint32_t p = 1; p <= c.cal.pages.size(); ++p) {
+    c.cal.page = p;
+    const CalendarMonth m = Calendar_PageMonth(&c.cal);
+    for (std::uint32_t i = 0; i < m.days; ++i) {
+      std::uint32_t laid = 0;
+      mix(Calendar_CellText(&c.cal, &canvas.ctx, c.cal.pages[p - 1], i, false,
+                            m.days == 28 && i == 27, false, POINT{0, 0}, &laid));
+      const BoxLineSet* set = BoxText_GetWork();
+      mix(set->count);
+      mix(static_cast<std::uint32_t>(set->cut));
+      for (std::uint16_t k = 0; k < set->count; ++k) {
+        const BoxLine& l = set->lines[k];
+        for (std::uint16_t j = 0; j < l.length; ++j) mix(static_cast<unsigned char>(l.text[j]));
+        mix(static_cast<std::uint32_t>(l.width));
+        mix(static_cast<std::uint32_t>(l.height));
+      }
+    }
+  }
+  c.cal.page = current;
+  return static_cast<double>(h);
+}
+
 void BM_LayoutYear(benchmark::State& state) {
   Calendar& c = TheCalendar();
   if (c.cal.events.size() <= 1) Calendar_BuildEvents(&c.cal);
   Canvas canvas;
-  for (auto _ : state) Layout(c, canvas);
+  for (auto _ : state) {
+    // Every event worded afresh, as after an edit of the file.
+    c.cal.wordings.clear();
+    Layout(c, canvas);
+  }
   state.counters["events"] = static_cast<double>(c.cal.events.size() - 1);
+  state.counters["pages"] = static_cast<double>(c.cal.pages.size());
+  const double pages = PagesDigest(c), lines = LinesDigest(c, canvas);
+  state.counters["digest"] = pages;
+  state.counters["lines"] = lines;
+  // The counters round to six figures: the label gives both digests whole.
+  char label[64];
+  std::snprintf(label, sizeof label, "pages %08x lines %08x", static_cast<unsigned>(pages),
+                static_cast<unsigned>(lines));
+  state.SetLabel(label);
+}
+BENCHMARK(BM_LayoutYear)->Unit(benchmark::kMillisecond);
+
+// The twelve months laid out again with nothing changed (another page size, a printer): the
+// events' wordings are those of the layout before.
+void BM_LayoutYearAgain(benchmark::State& state) {
+  Calendar& c = TheCalendar();
+  if (c.cal.events.size() <= 1) Calendar_BuildEvents(&c.cal);
+  Canvas canvas;
+  Layout(c, canvas);
+  for (auto _ : state) Layout(c, canvas);
   state.counters["pages"] = static_cast<double>(c.cal.pages.size());
   state.counters["digest"] = PagesDigest(c);
 }
-BENCHMARK(BM_LayoutYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutYearAgain)->Unit(benchmark::kMillisecond);
 
 void BM_DrawPage(benchmark::State& state) {
   Calendar& c = TheCalendar();

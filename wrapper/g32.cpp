@@ -781,6 +781,14 @@ int G32_GetTextExtentExPoint(G32Device* d, LPCSTR text, int length, std::int32_t
 int G32_GetTextDeviceExtents(G32Device* d, LPCSTR text, int length, std::int32_t* device_dx,
                              SIZE* size) {
   if (!d || !size || !device_dx || length < 0 || (length > 0 && !text)) return 0;
+  if (length <= std::max(1, d->text_chunk)) {
+    // One chunk, the layouts' usual line: its prefixes are the device's own, written in place.
+    SIZE s{};
+    if (!GetTextExtentExPoint(d->dc, text, length, 0, nullptr, device_dx, &s)) return 0;
+    size->cx = G32_LogicalWid(d, s.cx);
+    size->cy = G32_LogicalHgt(d, s.cy);
+    return 1;
+  }
   std::int64_t total = 0;
   LONG height = 0;
   auto each = [&](int i, std::int64_t device_width) { device_dx[i] = to32(device_width); };

@@ -428,6 +428,9 @@ class Spacing {
         breaks_(dc->st.break_count),
         break_extra_(dc->st.break_extra),
         break_char_(font->tm.tmBreakChar) {}
+  // No justification to share out: every character gets just the extra spacing.
+  bool Plain() const { return breaks_ <= 0; }
+  double Extra() const { return extra_; }
   double After(char32_t c) {
     double add = extra_;
     if (breaks_ > 0 && c == break_char_ && seen_ < breaks_) {
@@ -445,6 +448,18 @@ class Spacing {
   char32_t break_char_;
   int seen_ = 0;
 };
+
+// std::round (halves away from zero) without its library call, for the loops that round every
+// prefix of a text: the same value for every input. No branch on the fraction, which is as
+// likely one way as the other.
+inline double round_half_away(double x) {
+  constexpr double kWhole = 4503599627370496.0;  // 2^52: from here on every double is whole
+  if (!(std::fabs(x) < kWhole)) return std::round(x);
+  const double t = static_cast<double>(static_cast<long long>(x));  // towards zero
+  const double f = x - t;                                           // exact
+  const double r = t + static_cast<double>(f >= 0.5) - static_cast<double>(f <= -0.5);
+  return std::copysign(r, x);  // r has x's sign, and a zero keeps the sign std::round gives it
+}
 
 // Control characters (tabs, line ends) take no room unless a layout gives them some.
 double plain_advance(const RealFont* font, char32_t c, unsigned long* glyph) {
@@ -580,7 +595,7 @@ BOOL extent_of(HDC handle, int length, Advance advance, SIZE* size) {
     width += advance(font, i, &c);
     width += spacing.After(c);
   }
-  size->cx = std::abs(dc_dx_to_lx(dc, std::round(width)));
+  size->cx = std::abs(dc_dx_to_lx(dc, round_half_away(width)));
   size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
   return TRUE;
 }
@@ -614,13 +629,32 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   const bool unit = scale == 1.0;
   double width = 0;
   int fitting = 0;
+  if (unit && dx && !fit && spacing.Plain()) {
+    // The line breakers' measure: every prefix's width and nothing else, the same sums rounded
+    // the same way as below.
+    const double extra = spacing.Extra();
+    for (int i = 0; i < length; ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      double& advance = font->ansi_advance[b];
+      if (advance < 0) {
+        advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
+      }
+      width += advance + extra;
+      const double rounded = round_half_away(width);
+      dx[i] = std::abs(std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
+                                                         : dc_to_logical(rounded, scale));
+    }
+    size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
+    size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+    return TRUE;
+  }
   for (int i = 0; i < length; ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     double& advance = font->ansi_advance[b];
     if (advance < 0) advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
     width += advance + spacing.After(b);
     // The same rounding as a measure of the prefix alone, so that both agree to the unit.
-    const double rounded = std::round(width);
+    const double rounded = round_half_away(width);
     const int prefix =
         std::abs(unit && std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
                                                            : dc_to_logical(rounded, scale));
@@ -628,7 +662,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
     if (prefix <= max_extent && fitting == i) fitting = i + 1;
   }
   if (fit) *fit = fitting;
-  size->cx = std::abs(dc_to_logical(std::round(width), scale));
+  size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
   size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
   return TRUE;
 }

@@ -177,7 +177,7 @@ TEST(G32Fonts, FontsScaleWithTheMappingAndSetTheTextChunk) {
 
 // A line breaker reads prefix widths either way: all of them made logical at once, or in device
 // units to make logical one by one. Both must agree with measuring the prefix alone, across the
-// chunks a long text is measured in.
+// chunks a long text is measured in and within the one chunk of a short one.
 TEST(G32Fonts, PrefixWidthsAgreeWithMeasuringEachPrefixAcrossChunks) {
   Surface s(8, 8);
   Device dev(s);
@@ -188,24 +188,28 @@ TEST(G32Fonts, PrefixWidthsAgreeWithMeasuringEachPrefixAcrossChunks) {
   G32Font* font = G32_CreateFontIndirect(&lf);
   zoom(d, 7, 3);
   G32Font* old = G32_SelectFont(d, font);
-  d->text_chunk = 5;  // a few characters a chunk, so that prefixes straddle chunks
   const std::string text = "Anniversary of Jo Smith and Wilhelmina";
   const int n = static_cast<int>(text.size());
-  std::vector<int> dx(text.size());
-  std::vector<std::int32_t> device(text.size());
-  SIZE all{}, all_device{};
-  ASSERT_EQ(G32_GetTextExtentExPoint(d, text.c_str(), n, INT32_MAX, nullptr, dx.data(), &all), 1);
-  ASSERT_EQ(G32_GetTextDeviceExtents(d, text.c_str(), n, device.data(), &all_device), 1);
-  EXPECT_EQ(all.cx, all_device.cx);
-  EXPECT_EQ(all.cy, all_device.cy);
-  EXPECT_EQ(dx.back(), all.cx);
-  for (int i = 0; i < n; ++i) {
-    SIZE alone{};
-    G32_GetTextExtentPoint(d, text.c_str(), i + 1, &alone);
-    EXPECT_EQ(dx[static_cast<std::size_t>(i)], alone.cx) << i;
-    EXPECT_EQ(G32_LogicalWid(d, device[static_cast<std::size_t>(i)]), alone.cx) << i;
+  // A few characters a chunk, so that prefixes straddle chunks; then the whole text in one.
+  for (const int chunk : {5, 600}) {
+    SCOPED_TRACE("chunk " + std::to_string(chunk));
+    d->text_chunk = chunk;
+    std::vector<int> dx(text.size());
+    std::vector<std::int32_t> device(text.size());
+    SIZE all{}, all_device{};
+    ASSERT_EQ(G32_GetTextExtentExPoint(d, text.c_str(), n, INT32_MAX, nullptr, dx.data(), &all), 1);
+    ASSERT_EQ(G32_GetTextDeviceExtents(d, text.c_str(), n, device.data(), &all_device), 1);
+    EXPECT_EQ(all.cx, all_device.cx);
+    EXPECT_EQ(all.cy, all_device.cy);
+    EXPECT_EQ(dx.back(), all.cx);
+    for (int i = 0; i < n; ++i) {
+      SIZE alone{};
+      G32_GetTextExtentPoint(d, text.c_str(), i + 1, &alone);
+      EXPECT_EQ(dx[static_cast<std::size_t>(i)], alone.cx) << i;
+      EXPECT_EQ(G32_LogicalWid(d, device[static_cast<std::size_t>(i)]), alone.cx) << i;
+    }
+    EXPECT_EQ(G32_GetTextDeviceExtents(d, text.c_str(), n, nullptr, &all_device), 0);
   }
-  EXPECT_EQ(G32_GetTextDeviceExtents(d, text.c_str(), n, nullptr, &all_device), 0);
   G32_SelectFont(d, old);
   G32_DeleteFont(font);
   G32_Uninitialize();

@@ -102,6 +102,33 @@ inline std::uint32_t CalEvent_Next(const CalendarEvent& e) { return e.word >> 3;
 
 using CalendarDayRow = std::array<std::uint32_t, 32>;
 
+// An event's show test and its text laid alone in an empty cell of the page's width, with no
+// limit on the height. A text's lines do not depend on what is above them in the cell, so a
+// cell's layout pass adds up these lines and heights instead of laying the texts out again on
+// every page: an event fits under lines already laid when its own layout succeeded, the lines
+// stay within the set's 200 and the heights within the cell.
+struct CalendarFit {
+  std::uint32_t stamp = 0;
+  std::int32_t height = 0;  // of its lines
+  std::uint16_t lines = 0;
+  bool laid = false;  // the layout succeeded
+};
+
+// An event's show test and its text in its cell (cut to a date-file line's most), kept from one
+// layout to the next while nothing they are made of changes: the family file's records, the
+// event list, the year, the display flags, the name options and the locale (CalendarWordingKey).
+// A view that lays its pages out again for another page size or printer words nothing again.
+struct CalendarWording {
+  std::uint32_t at = 0;      // where the text starts in the record's wordingText
+  std::uint16_t length = 0;  // of the text
+  std::uint8_t state = 0;    // 0 not yet worded, 1 hidden, 2 shown
+};
+struct CalendarWordingKey {
+  std::uint32_t changes = 0, mode = 0, events = 0, year = 0, flags = 0, locale = 0;
+  std::int32_t nameFormat = 0, nameMode = 0;
+  bool operator==(const CalendarWordingKey&) const = default;
+};
+
 struct CalendarRecord {
   // The view the pages draw for (fonts, colours, text buffer, style set); may be null for the
   // event list alone.
@@ -141,10 +168,17 @@ struct CalendarRecord {
 
   // The texts of the cell being laid out; the laid lines point into it.
   std::vector<char> cellText;
-  // While a month is paginated: per day, the event that did not fit the last page and its
-  // text, which opens the next page.
-  std::array<std::uint32_t, 31> pendingEvent{};
-  std::array<std::string, 31> pendingText;
+  // While a month is paginated: per event, what its first visit found (see CalendarFit), used
+  // again on every later page that visits it. An entry counts while its stamp is fitStamp;
+  // each month's pagination takes a new stamp.
+  std::vector<CalendarFit> fits;
+  std::uint32_t fitStamp = 0;
+  // The events' wordings and what they were made with; eventsChanged counts the changes of the
+  // event list.
+  std::vector<CalendarWording> wordings;
+  std::string wordingText;
+  CalendarWordingKey wordingKey{};
+  std::uint32_t eventsChanged = 0;
 
   // Progress of the layout.
   std::uint32_t progress = 0, progressTotal = 0;
@@ -225,7 +259,9 @@ void Calendar_PaginateMonth(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t mon
 // Lays out (and with draw, draws) the cell of day index i of a page record from its first
 // event: 0 when every shown event fitted, else the first event that did not.
 // *laid counts the events laid; 0 with an event returned means not even a line of the first
-// shown event had room.
+// shown event had room. The layout pass computes the show tests and answers from the events'
+// fits of the month being paginated (its line set is left to the drawing); only a first event
+// too long for the cell is laid out there, cut at the cell's end.
 std::uint32_t Calendar_CellText(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& page,
                                 std::uint32_t day_index, bool layout_pass, bool leap_day_cell,
                                 bool draw, POINT origin, std::uint32_t* laid);

@@ -82,6 +82,7 @@ void Calendar_ResetEvents(CalendarRecord* cal) {
   }
   cal->monthCounts.fill(0);
   cal->dateTexts.clear();
+  ++cal->eventsChanged;
   try {
     cal->events.assign(1, CalendarEvent{0, 0});
     cal->events.reserve(kCalEventRoom);
@@ -109,6 +110,7 @@ std::uint32_t Calendar_AddEvent(CalendarRecord* cal, std::uint32_t subject, std:
     Error(kErrGrow, 0);
   }
   cell = index;
+  ++cal->eventsChanged;
   return ++cal->monthCounts[month - 1];
 }
 
@@ -191,28 +193,24 @@ bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
   }
 }
 
-std::string Calendar_BirthdayText(CalendarRecord* cal, std::uint32_t individual) {
+namespace {
+
+// The wording of an event from its date, read once for the prefix and the years.
+std::string birthday_text(CalendarRecord* cal, std::uint32_t individual, PackedDate birth) {
   std::string text = couple_name(cal, Ind_GetPreferredMarriage(cal->file, individual), individual);
   if (text.empty() || (cal->flags & kCalShowAges) == 0) return text;
-  return text + years_text(Ind_GetFactDate(cal->file, individual, IND_DATE_0), cal->year,
-                           kStrCalendarBorn);
+  return text + years_text(birth, cal->year, kStrCalendarBorn);
 }
 
-std::string Calendar_AnniversaryText(CalendarRecord* cal, std::uint32_t marriage) {
+std::string anniversary_text(CalendarRecord* cal, std::uint32_t marriage, PackedDate date) {
   std::string text = couple_name(cal, marriage, 0);
   if ((cal->flags & kCalShowAges) == 0) return text;
   const int kind = Mrg_GetKind(cal->file, marriage, MRG_KIND);
   const bool union_kind = kind == 1 || kind == 3 || kind == 4 || kind == 5 || kind == 6;
-  return text + years_text(Mrg_GetFactDate(cal->file, marriage, MRG_DATE_0), cal->year,
-                           union_kind ? kStrCalendarUnion : kStrCalendarWedding);
+  return text + years_text(date, cal->year, union_kind ? kStrCalendarUnion : kStrCalendarWedding);
 }
 
-std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
-                               std::uint32_t day_index) {
-  if (event == 0 || event >= cal->events.size()) return "";
-  const CalendarEvent& e = cal->events[event];
-  if (CalEvent_Kind(e) == kCalDateFile) return "";
-  const PackedDate d = event_date(cal, e);
+std::string day_prefix(PackedDate d, bool leap_day_cell, std::uint32_t day_index) {
   if (leap_day_cell && DateGetMonth(d) == 2 && DateGetDay(d) == 29) {
     return String_Load(kStrCalendarLeapDay);
   }
@@ -220,17 +218,37 @@ std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool le
   return String_Load(kStrCalendarNoDay);
 }
 
+}  // namespace
+
+std::string Calendar_BirthdayText(CalendarRecord* cal, std::uint32_t individual) {
+  return birthday_text(cal, individual, Ind_GetFactDate(cal->file, individual, IND_DATE_0));
+}
+
+std::string Calendar_AnniversaryText(CalendarRecord* cal, std::uint32_t marriage) {
+  return anniversary_text(cal, marriage, Mrg_GetFactDate(cal->file, marriage, MRG_DATE_0));
+}
+
+std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
+                               std::uint32_t day_index) {
+  if (event == 0 || event >= cal->events.size()) return "";
+  const CalendarEvent& e = cal->events[event];
+  if (CalEvent_Kind(e) == kCalDateFile) return "";
+  return day_prefix(event_date(cal, e), leap_day_cell, day_index);
+}
+
 std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                                std::uint32_t day_index) {
   if (event == 0 || event >= cal->events.size()) return "";
   const CalendarEvent& e = cal->events[event];
   switch (CalEvent_Kind(e)) {
-    case kCalBirthday:
-      return Calendar_DayPrefix(cal, event, leap_day_cell, day_index) +
-             Calendar_BirthdayText(cal, e.subject);
-    case kCalAnniversary:
-      return Calendar_DayPrefix(cal, event, leap_day_cell, day_index) +
-             Calendar_AnniversaryText(cal, e.subject);
+    case kCalBirthday: {
+      const PackedDate birth = event_date(cal, e);
+      return day_prefix(birth, leap_day_cell, day_index) + birthday_text(cal, e.subject, birth);
+    }
+    case kCalAnniversary: {
+      const PackedDate date = event_date(cal, e);
+      return day_prefix(date, leap_day_cell, day_index) + anniversary_text(cal, e.subject, date);
+    }
     default:
       return Calendar_DateFileText(cal, e.subject);
   }

@@ -2,11 +2,14 @@
 // pages where a day's events overflow its cell, and the text of one cell laid out (and drawn)
 // from the page's first event of that day.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "app/reports/calendar/calendar.h"
+#include "app/store/change_count.h"
+#include "app/store/family_file.h"
 #include "app/views/boxes/box_text.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/boxes/view_items.h"
@@ -14,6 +17,7 @@
 #include "wrapper/date_compare.h"
 #include "wrapper/date_format.h"
 #include "wrapper/error.h"
+#include "wrapper/locale.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
@@ -41,6 +45,139 @@ void add_page(CalendarRecord* cal, std::uint32_t month) {
 void count_progress(CalendarRecord* cal) {
   ++cal->progress;
   WaitBox(cal->progress, std::max<std::uint32_t>(cal->progressTotal, cal->progress), 1);
+}
+
+// The text of an event in a cell, no longer than a date-file line.
+std::string cell_text(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
+                      std::uint32_t day_index) {
+  std::string text = Calendar_EventText(cal, event, leap_day_cell, day_index);
+  if (text.size() > static_cast<std::size_t>(kCalLineMost)) text.resize(kCalLineMost);
+  return text;
+}
+
+// Adds one event's text to a cell's lines: the cell's first event is cut at the cell's end
+// when it is too long for the whole cell, so that it shows as far as it goes instead of on no
+// page at all. False when the text does not fit (for a first event: not even one line).
+bool lay_text(DrawCtx* ctx, BoxFormat* format, BoxLineSet* set, const ViewItem* item,
+              const char* text, std::size_t length, bool first) {
+  TextRun run{text,       static_cast<std::uint16_t>(length),       item->TextColor, item->Align,
+              item->Font, static_cast<std::uint16_t>(kCalItemCells)};
+  const unsigned flags = kBoxOneLine | (first ? kBoxCut : 0u);
+  const std::uint16_t lines_before = set->count;
+  const int result =
+      BoxText_Layout(ctx, format, set, &run, &kBoxTextBreaks, 0, kBoxLinesMax, flags, 0);
+  return result == kBoxTextOk && !(first && set->count == lines_before && run.length != 0);
+}
+
+// A month's pagination finds every event's fit afresh, and words the events again when anything
+// their wording is made of has changed since the last.
+void begin_fits(CalendarRecord* cal) {
+  if (cal->fits.size() < cal->events.size()) cal->fits.resize(cal->events.size());
+  if (++cal->fitStamp == 0) {
+    for (CalendarFit& fit : cal->fits) fit.stamp = 0;
+    cal->fitStamp = 1;
+  }
+  FamilyFile* file = cal->file;
+  const CalendarWordingKey key{file != nullptr ? DB_ChangeCount(file) : 0,
+                               file != nullptr ? DB_GetMode(file) : 0,
+                               cal->eventsChanged,
+                               cal->year,
+                               cal->flags & ~(kCalFootnote | kCalTooSmall),
+                               static_cast<std::uint32_t>(Locale_Id()),
+                               cal->nameFormat,
+                               cal->nameMode};
+  if (key != cal->wordingKey || cal->wordings.size() != cal->events.size()) {
+    cal->wordingKey = key;
+    cal->wordings.assign(cal->events.size(), CalendarWording{});
+    cal->wordingText.clear();
+  }
+}
+
+// An event's show test (kept in its shown bit) and text, worded on its first visit since they
+// last changed.
+const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
+                                  std::uint32_t day_index) {
+  CalendarWording& w = cal->wordings[event];
+  CalendarEvent& e = cal->events[event];
+  if (w.state == 0) {
+    // Marked worded last: a wording cut short by an error is made again on the next visit.
+    const bool shown = Calendar_IsShown(cal, event);
+    if (shown) {
+      const std::string text = cell_text(cal, event, leap_day_cell, day_index);
+      w.at = static_cast<std::uint32_t>(cal->wordingText.size());
+      w.length = static_cast<std::uint16_t>(text.size());
+      cal->wordingText += text;
+    }
+    w.state = shown ? 2 : 1;
+  }
+  e.word = (e.word & ~4u) | (w.state == 2 ? 4u : 0u);
+  return w;
+}
+
+// An event's first visit in a month's pagination: when it is shown, its text laid alone with no
+// limit on the height.
+void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const ViewItem* item,
+              std::uint32_t event, const CalendarWording& w) {
+  CalendarFit fit{};
+  if (w.state == 2 && w.length == 0) {
+    fit.laid = true;
+  } else if (w.state == 2) {
+    BoxFormat alone = format;
+    BoxFmt_SetInnerHeight(&alone, INT32_MAX / 4);
+    BoxLineSet* set = BoxText_GetWork();
+    BoxText_Reset(ctx, set);
+    fit.laid = lay_text(ctx, &alone, set, item, cal->wordingText.data() + w.at, w.length, false);
+    fit.lines = set->count;
+    fit.height = set->column_height[0];
+  }
+  fit.stamp = cal->fitStamp;
+  cal->fits[event] = fit;
+}
+
+// The layout pass of a cell: every event visited counts progress and gets its show test; the
+// shown ones are stacked from their fits until one does not fit under those above it.
+std::uint32_t fit_cell(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& page,
+                       std::uint32_t day_index, bool leap_day_cell, std::uint32_t* laid) {
+  *laid = 0;
+  if (day_index >= 31 || page[day_index] == 0) return 0;
+  if (cal->fits.size() < cal->events.size() || cal->wordings.size() != cal->events.size() ||
+      cal->fitStamp == 0) {
+    begin_fits(cal);
+  }
+  const ViewItem* item = View_GetItem(cal->view, kCalItemCells);
+  BoxFormat format = Calendar_CellFormat(cal->cellWidth, cal->cellHeight - cal->dayNumberHeight);
+  std::size_t used = 0;
+  std::int32_t height = 0;
+  std::uint32_t lines = 0;
+  for (std::uint32_t e = page[day_index]; e != 0 && e < cal->events.size();
+       e = CalEvent_Next(cal->events[e])) {
+    const CalendarWording& w = word_event(cal, e, leap_day_cell, day_index);
+    if (cal->fits[e].stamp != cal->fitStamp) find_fit(cal, ctx, format, item, e, w);
+    count_progress(cal);
+    if (w.state != 2) continue;
+    const CalendarFit& fit = cal->fits[e];
+    if (used + w.length + 1 > kCalCellCap) return e;
+    if (w.length != 0) {
+      if (*laid == 0 && !(fit.laid && fit.height <= format.inner_height)) {
+        // Too long for the whole cell: laid out for real, cut at the cell's end.
+        BoxLineSet* set = BoxText_GetWork();
+        BoxText_Reset(ctx, set);
+        if (!lay_text(ctx, &format, set, item, cal->wordingText.data() + w.at, w.length, true))
+          return e;
+        lines = set->count;
+        height = set->column_height[0];
+      } else {
+        if (!fit.laid || lines + fit.lines > kBoxLinesMax ||
+            height + fit.height > format.inner_height)
+          return e;
+        lines += fit.lines;
+        height += fit.height;
+      }
+    }
+    ++*laid;
+    used += w.length + 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -152,7 +289,7 @@ void Calendar_PaginateMonth(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t mon
   if (month == 1) Calendar_FoldLeapDay(cal, m.days == 28);
   add_page(cal, month);
   if (cal->printEmpty) return;
-  cal->pendingEvent.fill(0);
+  begin_fits(cal);
   std::size_t current = cal->pages.size() - 1;
   cal->pages[current] = cal->days[month];
   for (std::uint32_t k = 0;; ++k) {
@@ -187,6 +324,7 @@ void Calendar_PaginateMonth(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t mon
 std::uint32_t Calendar_CellText(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& page,
                                 std::uint32_t day_index, bool layout_pass, bool leap_day_cell,
                                 bool draw, POINT origin, std::uint32_t* laid) {
+  if (layout_pass) return fit_cell(cal, ctx, page, day_index, leap_day_cell, laid);
   *laid = 0;
   const ViewItem* item = View_GetItem(cal->view, kCalItemCells);
   BoxFormat format = Calendar_CellFormat(cal->cellWidth, cal->cellHeight - cal->dayNumberHeight);
@@ -199,40 +337,15 @@ std::uint32_t Calendar_CellText(CalendarRecord* cal, DrawCtx* ctx, const Calenda
   std::uint32_t stopped = 0;
   for (std::uint32_t e = day_index < 31 ? page[day_index] : 0; e != 0 && e < cal->events.size();
        e = CalEvent_Next(cal->events[e])) {
-    CalendarEvent& event = cal->events[e];
-    if (layout_pass) {
-      const bool shown = Calendar_IsShown(cal, e);
-      event.word = (event.word & ~4u) | (shown ? 4u : 0u);
-      count_progress(cal);
-    }
-    if (!CalEvent_Shown(event)) continue;
-    const bool pending = layout_pass && day_index < 31 && cal->pendingEvent[day_index] == e;
-    std::string text = pending ? std::move(cal->pendingText[day_index])
-                               : Calendar_EventText(cal, e, leap_day_cell, day_index);
-    if (text.size() > static_cast<std::size_t>(kCalLineMost)) text.resize(kCalLineMost);
+    if (!CalEvent_Shown(cal->events[e])) continue;
+    const std::string text = cell_text(cal, e, leap_day_cell, day_index);
     if (used + text.size() + 1 > kCalCellCap) {
       stopped = e;
       break;
     }
     std::memcpy(cal->cellText.data() + used, text.data(), text.size());
-    TextRun run{cal->cellText.data() + used,
-                static_cast<std::uint16_t>(text.size()),
-                item->TextColor,
-                item->Align,
-                item->Font,
-                static_cast<std::uint16_t>(kCalItemCells)};
-    // The cell's first event is cut at the cell's end when it is too long for the whole cell:
-    // it shows as far as it goes instead of on no page at all.
-    const unsigned flags = kBoxOneLine | (*laid == 0 ? kBoxCut : 0u);
-    const std::uint16_t lines_before = set->count;
-    const int result =
-        BoxText_Layout(ctx, &format, set, &run, &kBoxTextBreaks, 0, kBoxLinesMax, flags, 0);
-    if (result != kBoxTextOk || (*laid == 0 && set->count == lines_before && run.length != 0)) {
+    if (!lay_text(ctx, &format, set, item, cal->cellText.data() + used, text.size(), *laid == 0)) {
       stopped = e;
-      if (layout_pass && day_index < 31) {
-        cal->pendingEvent[day_index] = e;
-        cal->pendingText[day_index] = std::move(text);
-      }
       break;
     }
     ++*laid;

@@ -59,15 +59,33 @@ void restore(BoxLineSet* s, const Header& h) {
   s->spanning = h.spanning;
 }
 
-// Break sets hold a character or two, and every character of a line is tested: a plain loop,
-// not a library call.
-bool in_set(const char* set, char c) {
-  if (!set || c == '\0') return false;
-  for (; *set; ++set) {
-    if (*set == c) return true;
+// The characters of a break set as two bit tables, made once a layout: every character of a
+// line is looked up in them.
+class BreakChars {
+ public:
+  explicit BreakChars(const BreakSet* breaks) {
+    if (!breaks) return;
+    add(hard_, breaks->hard);
+    add(soft_, breaks->soft);
   }
-  return false;
-}
+  bool hard(char c) const { return has(hard_, c); }
+  bool soft(char c) const { return has(soft_, c); }
+
+ private:
+  static void add(std::uint64_t* bits, const char* set) {
+    if (!set) return;
+    for (; *set; ++set) {
+      const auto c = static_cast<unsigned char>(*set);
+      bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+    }
+  }
+  static bool has(const std::uint64_t* bits, char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return ((bits[u >> 6] >> (u & 63)) & 1) != 0;
+  }
+  std::uint64_t hard_[4] = {};
+  std::uint64_t soft_[4] = {};
+};
 
 // A piece of text: up to the first CR LF pair, or all of it. Only `length` characters are read.
 struct Piece {
@@ -78,8 +96,16 @@ struct Piece {
 };
 
 int find_crlf(const char* text, int length) {
-  for (int i = 0; i + 1 < length; ++i) {
-    if (text[i] == '\r' && text[i + 1] == '\n') return i;
+  if (length < 2) return -1;
+  // A CR with a character after it: the last character cannot start the pair.
+  const char* at = text;
+  const char* const last = text + length - 1;
+  while (at < last) {
+    const auto* cr =
+        static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(last - at)));
+    if (cr == nullptr) return -1;
+    if (cr[1] == '\n') return static_cast<int>(cr - text);
+    at = cr + 1;
   }
   return -1;
 }
@@ -185,13 +211,13 @@ struct Break {
 // the last soft-break character that fits; a word without one is kept whole when it fits the
 // full width, else cut where it stops fitting.
 Break break_line(const char* text, const Piece& p, std::int32_t available, std::int32_t full,
-                 const BreakSet* breaks, int font) {
+                 const BreakChars& breaks, int font) {
   const int limit = std::min(p.length, Font_MaxCharsInWidth(font, full));
   int candidate = -1, end = -1;
   bool candidate_hard = false, end_hard = false;
   for (int i = 0; i < limit; ++i) {
     const char c = text[i];
-    if (in_set(breaks->hard, c)) {
+    if (breaks.hard(c)) {
       if (width_of(i + 1) > available) {
         end = i;
         end_hard = true;
@@ -199,7 +225,7 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
       }
       candidate = i;
       candidate_hard = true;
-    } else if (in_set(breaks->soft, c)) {
+    } else if (breaks.soft(c)) {
       if (width_of(i) > available) {
         end = i;
         break;
@@ -228,12 +254,12 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
 }
 
 // The characters a remainder starts with that no line shows: a CR LF pair, then soft breaks.
-void skip_breaks(const char*& text, int& remaining, const BreakSet* breaks, bool* blank_next) {
+void skip_breaks(const char*& text, int& remaining, const BreakChars& breaks, bool* blank_next) {
   if (remaining >= 2 && text[0] == '\r' && text[1] == '\n') {
     text += 2;
     remaining -= 2;
   }
-  while (remaining > 0 && in_set(breaks->soft, text[0])) {
+  while (remaining > 0 && breaks.soft(text[0])) {
     ++text;
     --remaining;
   }
@@ -267,6 +293,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     return done(kBoxTextNoRoom);
   }
   if (n < 1) n = 1;
+  const BreakChars break_chars(breaks);
   std::int32_t width = fmt->column[0];
   std::int32_t available = width;
   bool continuation = false;
@@ -332,7 +359,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     if (p.crlf >= 0 && p.width <= available) {
       b = Break{p.crlf, p.crlf, p.width};
     } else {
-      b = break_line(piece_text, p, available, width, breaks, run->font);
+      b = break_line(piece_text, p, available, width, break_chars, run->font);
       if (b.kept == 0) {
         if (!(flags & kBoxCut)) return done(kBoxTextUnbreakable);
         set->cut = 1;
@@ -346,7 +373,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     set->indent = breaks->indent;
     text += b.next;
     remaining -= b.next;
-    skip_breaks(text, remaining, breaks, &blank_next);
+    skip_breaks(text, remaining, break_chars, &blank_next);
     if (remaining == 0) return done(kBoxTextOk);
     --n;
   }

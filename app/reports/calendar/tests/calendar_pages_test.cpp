@@ -1,8 +1,8 @@
 // The calendar's month pages: every month of 1900-2100 against Python's calendar module (first
 // column, days, rows, the grid's cells), then months laid out in the real main frame through the
 // calendar's stand-in view: a crowded day continues on a page of its own, an event too long for
-// its cell shows cut and the pages end, a page too small is told once, print-empty gives one
-// page a month.
+// its cell shows cut and the pages end, every cell's pagination agrees with its drawing, a page
+// too small is told once, print-empty gives one page a month.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,6 +163,58 @@ TEST_F(CalendarPages, AnEventTooLongForItsCellShowsCutAndThePagesEnd) {
             "After the long one");
   EXPECT_EQ(LaidOn(cal, 2, 9), 1u) << "the long entry is shown, cut at the cell's end";
   EXPECT_EQ(cal->events[cal->pages[1][9]].subject, 1u);
+}
+
+TEST_F(CalendarPages, EveryCellStopsWhereItsDrawingStopsWhateverTheCellsHeight) {
+  // Texts of one line to several on one day, and a date-file entry longer than any cell.
+  const char* names[] = {"Al Bo", "Maximilian Alexander Bartholomew Featherstonehaugh", "Jo Li",
+                         "Christopher Columbus Wellington-Smythe"};
+  for (int i = 0; i < 24; ++i) {
+    Person((std::string(names[i % 4]) + " " + std::to_string(i)).c_str(), 1 + i % 2, "10 Mar 1970");
+  }
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "word" + std::to_string(i) + " ";
+  DateFile("DATE:10-Mar:" + text + "\n");
+  CalendarOwner_Defaults().month = 2;
+  CalendarRecord* cal = Show();
+  ASSERT_NE(cal, nullptr);
+  const std::int32_t full = cal->cellHeight - cal->dayNumberHeight;
+  for (const std::int32_t room : {60, 250, 400, 700, 1500, full}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    cal->cellHeight = cal->dayNumberHeight + room;
+    cal->pages.clear();
+    Measure m(cal->view);
+    Calendar_PaginateMonth(cal, &m.ctx, 2);
+    std::uint32_t shown = 0;
+    for (std::size_t p = 0; p < cal->pages.size(); ++p) {
+      const CalendarDayRow& row = cal->pages[p];
+      const bool last = p + 1 == cal->pages.size();
+      for (std::uint32_t i = 0; i < 31; ++i) {
+        SCOPED_TRACE("page " + std::to_string(p + 1) + " day " + std::to_string(i + 1));
+        // The pagination's answer, from the events' fits, and the drawing's, from the cell's
+        // texts laid out one under the other.
+        std::uint32_t fit_laid = 0, drawn_laid = 0;
+        const std::uint32_t fit_stop =
+            Calendar_CellText(cal, &m.ctx, row, i, true, false, false, POINT{0, 0}, &fit_laid);
+        const std::uint32_t drawn_stop =
+            Calendar_CellText(cal, &m.ctx, row, i, false, false, false, POINT{0, 0}, &drawn_laid);
+        ASSERT_EQ(fit_stop, drawn_stop);
+        ASSERT_EQ(fit_laid, drawn_laid);
+        if (i == 9) shown += drawn_laid;
+        // The next page of the month opens the cell where this one stopped (past an event
+        // that could not show a line at all).
+        std::uint32_t expected = drawn_stop;
+        if (expected != 0 && drawn_laid == 0) {
+          do {
+            expected = CalEvent_Next(cal->events[expected]);
+          } while (expected != 0 && !Calendar_IsShown(cal, expected));
+        }
+        ASSERT_EQ(last ? 0u : cal->pages[p + 1][i], expected);
+      }
+    }
+    // With room for a few lines every event is on exactly one page.
+    if (room >= 700) EXPECT_EQ(shown, 25u);
+  }
 }
 
 TEST_F(CalendarPages, APageTooSmallIsToldAndMakesNoFurtherPages) {

@@ -1,8 +1,8 @@
 // The calendar view as View > Calendar (206) shows it in the real main frame: the settings of
-// its set (years and months outside their ranges, the event items), the pages of one month and
-// of twelve, the people its pages name for a book, the marking of the birthdays shown, a
-// cancelled collection, and a year printed to PDF read back with poppler against Python's
-// calendar module.
+// its set (years and months outside their ranges, the event items), an edit of the file shown at
+// the next layout, the pages of one month and of twelve, the people its pages name for a book, the
+// marking of the birthdays shown, a cancelled collection, and a year printed to PDF read back with
+// poppler against Python's calendar module.
 #include "app/reports/calendar/calendar_view.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/names/stored_name.h"
 #include "app/names/style_access.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_group.h"
 #include "app/reports/calendar/tests/support/calendar_fixture.h"
@@ -93,6 +96,41 @@ TEST_F(CalendarViewKind, StoredYearsAndMonthsOutsideTheirRangesShowTheCurrentYea
     }
     EXPECT_EQ(c->head.pagesDown, std::max<std::size_t>(1, c->cal->pages.size()));
   }
+}
+
+TEST_F(CalendarViewKind, AnEditOfTheFileShowsAtTheNextLayoutThoughTheEventListIsKept) {
+  std::vector<std::uint32_t> people;
+  for (int i = 0; i < 6; ++i) {
+    people.push_back(Person(("Short " + std::to_string(i)).c_str(), 1, "10 Mar 1970"));
+  }
+  Put(kStyleKeyCalendarMonth, 3);
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->cal->pages.size(), 1u);
+  auto shown_on_the_10th = [&] {
+    int n = 0;
+    for (std::uint32_t e = c->cal->days[2][9]; e != 0; e = CalEvent_Next(c->cal->events[e])) {
+      n += CalEvent_Shown(c->cal->events[e]) ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(shown_on_the_10th(), 6);
+  const std::size_t events = c->cal->events.size();
+  // Taken out of the calendar: hidden at the next layout.
+  Ind_SetFlag(File(), people[0], IND_IN_CALENDAR, 0);
+  Rebuild();
+  EXPECT_EQ(c->cal->events.size(), events) << "the event list is kept between rebuilds";
+  EXPECT_EQ(shown_on_the_10th(), 5);
+  // Names grown too long for one cell together: the day continues on a second page.
+  const std::string name = "Bartholomew Featherstonehaugh Featherstonehaugh";
+  for (const std::uint32_t p : people) {
+    StoredName stored;
+    Name_Parse(&stored, (name + " /Worthington/").c_str());
+    Ind_SetName(File(), p, IND_NAME, stored.bytes);
+  }
+  Rebuild();
+  EXPECT_EQ(c->cal->events.size(), events);
+  EXPECT_GE(c->cal->pages.size(), 2u);
 }
 
 TEST_F(CalendarViewKind, TheEventItemsAndOptionsComeFromTheSet) {
