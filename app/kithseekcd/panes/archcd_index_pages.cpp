@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/kithseekcd/dialogs/ks_info.h"
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/cd_registry.h"
 #include "app/kithseekcd/engine/ks_db.h"
@@ -168,9 +169,9 @@ std::intptr_t entry_command(KsViewRecord* record, bool set_b, WPARAM wparam, LPA
       GetDlgItem(record->hwnd, kKsFindOutButton) != nullptr) {
     HWND list = GetDlgItem(record->hwnd, kKsIndexList);
     const LRESULT entry = list != nullptr ? SendMessage(list, kKsMsgListCurrent, 0, 0) : -1;
-    (void)entry;
-    (void)current_tab_index(record);
-    // join (information dialogs): More About for that entry of the current tab's index.
+    // More About for that entry of the current tab's index.
+    KsMoreAbout_Show(record->hwnd, record, static_cast<std::int32_t>(entry),
+                     current_tab_index(record));
     return 0;
   }
   if (set_b && HIWORD(wparam) == 0 && id == kKsEntryCopyButton) {

@@ -348,8 +348,9 @@ TEST_F(InfoTest, MoreAboutShowsTheLastTag8LineAndOnAnArchiveCdNoOrderButtons) {
     std::vector<std::pair<int, std::string>> lines;
     std::string text;
   } cases[] = {
-      {{{1, "{key}"}, {8, "First about {key}"}, {8, "More about {key}"}}, "More about E000-001"},
-      {{{1, "{key}"}}, ""},
+      {{{1, "{key}"}, {8, "First about {key}"}, {8, "More about {key}"}, {6, "Find out"}},
+       "More about E000-001"},
+      {{{1, "{key}"}, {6, "Find out"}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -376,6 +377,20 @@ TEST_F(InfoTest, MoreAboutShowsTheLastTag8LineAndOnAnArchiveCdNoOrderButtons) {
     EXPECT_EQ(help, "17121000");
     EXPECT_FALSE(order);
     EXPECT_FALSE(archive);
+    // The entry page's Find Out button opens the same dialog for the list's current entry.
+    HWND button = GetDlgItem(record_->hwnd, kKsFindOutButton);
+    ASSERT_NE(button, nullptr);
+    std::string pressed;
+    {
+      DialogScript user({[&] {
+                           pressed = Caption(GetActiveWindow());
+                           DialogScript::PressOk();
+                         },
+                         DialogScript::Nothing});
+      SendMessage(record_->hwnd, WM_COMMAND, MAKEWPARAM(kKsFindOutButton, 0),
+                  reinterpret_cast<LPARAM>(button));
+    }
+    EXPECT_EQ(pressed, caption);
     Destroy();
   }
 }
