@@ -172,13 +172,13 @@ TEST_F(LocaleTest, LocalStringsAreCutCopies) {
   EXPECT_EQ(text, nullptr);
   LocalPtr_Free(&text);
 
-  // 5025 is no string of the pack: its copy is empty.
-  char* texts[4];
-  LocalString_LoadArray(5022, 5025, texts, 100);
+  // 5026 is no string of the pack: its copy is empty.
+  char* texts[5];
+  LocalString_LoadArray(5022, 5026, texts, 100);
   EXPECT_STREQ(texts[0], "gvxtemp");
   EXPECT_STREQ(texts[1], "GVX*.TMP");
-  EXPECT_STREQ(texts[3], "");
-  LocalPtr_FreeArray(texts, 4);
+  EXPECT_STREQ(texts[4], "");
+  LocalPtr_FreeArray(texts, 5);
   EXPECT_EQ(texts[1], nullptr);
   String_Uninitialize();
 }
