@@ -377,15 +377,22 @@ TEST_F(RenderTest, TheMapNamesEveryPlaceAndItsPeople) {
 }
 
 // famtool opens the family file read-only, so a fan set to fit its page cannot be made smaller:
-// one too big for the page is laid out at its own size, never cut at the page's edges.
+// one too big for the page is laid out at its own size, never cut at the page's edges. The
+// hourglass fan takes the generations both ways: Albert's six forebears and his son.
 TEST_F(RenderTest, AFanTooBigForItsPageIsWrittenWhole) {
-  for (const auto& [view, ind] : {std::pair{"47", "1"}, {"48", "4"}, {"49", "1"}}) {
+  const struct {
+    const char *view, *ind, *shown;
+  } cases[] = {{"47", "1", "individuals 7\n"},
+               {"48", "4", "individuals 6\n"},
+               {"49", "1", "individuals 8\n"}};
+  for (const auto& [view, ind, shown] : cases) {
     SCOPED_TRACE(view);
     const std::string out = Path(std::string("whole") + view + ".pdf");
     const FamtoolOutcome run =
         Run({"render", file_, out, "--view", view, "--ind", ind, "--generations", "4"});
     ExpectFamilyUnchanged();
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(shown), std::string::npos) << run.out;
     int words = 0;
     const std::vector<std::string> off = PdfWordsOffThePage(out, &words);
     EXPECT_GT(words, 0);
