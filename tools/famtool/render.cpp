@@ -658,6 +658,12 @@ int RenderView(const RenderRequest& asked) {
     if (request.generations != 0 && record->styleSet != 0) {
       code = FirstErrorOf([&] {
         Style_SetValue(file, record->styleSet, 0, 0, kStyleKeyGenerations, request.generations, 0);
+        // The hourglass fan counts its generations up and down apart.
+        if (request.kind == kViewKindFanHourglassChart) {
+          for (StyleKey key : {kStyleKeyAncestors, kStyleKeyDescendants}) {
+            Style_SetValue(file, record->styleSet, 0, 0, key, request.generations, 0);
+          }
+        }
         Window_SendMessage(view, kMsgViewReload, 0, 0);
       });
       if (code != 0) FailStep(request.in, code, user, "the generations could not be set");

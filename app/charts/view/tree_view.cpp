@@ -422,8 +422,11 @@ int tv_fit_step(TreeViewState* tv, FitAttempt* attempt, std::int32_t width, std:
   if (attempt->Step() == 7 && tv->storedItems >= tv->itemsAtRemoval) fit.itemCount = 1;
   tv->itemsAtRemoval = attempt->Step() == 7 ? tv->storedItems : 0xFFFF;
   fit.fitToPage = (tv->flags & kTreeViewFitToPage) != 0 ? 1 : 0;
-  // A read-only file keeps its settings: the fan is shown as it is.
-  if (fit.file == nullptr || DB_IsReadOnly(fit.file)) return kFitAccept;
+  // A read-only file keeps its settings, so nothing can be made smaller: a fan that needs more
+  // than its one page is laid out at its own size over the pages it needs.
+  if (fit.file == nullptr || DB_IsReadOnly(fit.file)) {
+    return fit.fitToPage == 0 || fit.pagesAcross * fit.pagesDown == 1 ? kFitAccept : kFitStop;
+  }
   if (auto* pair = dynamic_cast<HrgFanShape*>(tv->shape)) {
     return Fan_HrgFitStep(pair, &fit, attempt);
   }
@@ -438,7 +441,8 @@ void tv_place_fan(TreeViewState* tv, std::int32_t width, std::int32_t height) {
       (tv->titleHeight >= 1 ? kTvTitleGap : 0) + (tv->chartTop >= 1 ? kTvTitleGap : 0);
   if ((tv->flags & kTreeViewFitToPage) != 0) {
     const std::int32_t pw = tv_page_width(tv), ph = tv_page_height(tv);
-    if (window != nullptr) View_SetExtentPages(window, std::uint32_t(pw), 1);
+    // One page: the document is as wide and as tall as the page's body.
+    if (window != nullptr) View_SetExtent(window, std::uint32_t(pw), std::uint32_t(ph));
     tv->centreX = double((pw - width) / 2 - b.left);
     tv->centreY = double(tv->chartTop + (tv->chartTop >= 1 ? 240 : 0) + (ph - height) / 2 - b.top);
     return;
@@ -469,9 +473,11 @@ void tv_rebuild(TreeViewState* tv) {
   tv_measure_title(tv);
   tv->chartLeft = 0;
   tv->chartTop = 0;
+  // Set when a fan too big for its page cannot be stored as a custom-sized one.
+  bool own_size = false;
   for (int rebuild = 0; rebuild < kTvMostRebuilds; ++rebuild) {
     const bool book = tv_get(tv, kStyleKeyBookItem) != 0;
-    const bool one_page = book || tv_get(tv, kStyleKeyTreeType) == 0;
+    const bool one_page = book || (!own_size && tv_get(tv, kStyleKeyTreeType) == 0);
     tv->flags =
         std::uint16_t((tv->flags & ~(kTreeViewFitToPage | kTreeViewFlipText | kTreeViewOtherRoot)) |
                       (one_page ? kTreeViewFitToPage : 0) |
@@ -516,7 +522,11 @@ void tv_rebuild(TreeViewState* tv) {
     }
     // A fan that does not fit on one page is shown at its own size.
     tv_put(tv, kStyleKeyTreeType, 1);
-    if (tv_get(tv, kStyleKeyTreeType) == 0) break;  // a file that keeps its settings
+    // A file that keeps its settings shows it at its own size all the same.
+    if (tv_get(tv, kStyleKeyTreeType) == 0) {
+      if (own_size) break;
+      own_size = true;
+    }
   }
   if (tv->shape != nullptr) {
     tv->widestBox = tv_widest_box(tv->shape);

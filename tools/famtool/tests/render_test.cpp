@@ -377,6 +377,31 @@ TEST_F(RenderTest, TheMapNamesEveryPlaceAndItsPeople) {
   }
 }
 
+// famtool opens the family file read-only, so a fan set to fit its page cannot be made smaller:
+// one too big for the page is laid out at its own size, never cut at the page's edges. The
+// hourglass fan takes the generations both ways: Albert's six forebears and his son.
+TEST_F(RenderTest, AFanTooBigForItsPageIsWrittenWhole) {
+  const struct {
+    const char *view, *ind, *shown;
+  } cases[] = {{"47", "1", "individuals 7\n"},
+               {"48", "4", "individuals 6\n"},
+               {"49", "1", "individuals 8\n"}};
+  for (const auto& [view, ind, shown] : cases) {
+    SCOPED_TRACE(view);
+    const std::string out = Path(std::string("whole") + view + ".pdf");
+    const FamtoolOutcome run =
+        Run({"render", file_, out, "--view", view, "--ind", ind, "--generations", "4"});
+    ExpectFamilyUnchanged();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(shown), std::string::npos) << run.out;
+    int words = 0;
+    const std::vector<std::string> off = PdfWordsOffThePage(out, &words);
+    EXPECT_GT(words, 0);
+    EXPECT_TRUE(off.empty()) << off.size() << " of " << words << " words off the page, the first "
+                             << (off.empty() ? "" : off[0]);
+  }
+}
+
 // The fans and the all-in-one tree as PDFs of the charts of the individual asked for, famtool
 // counting the people each shows. Text along a radius comes out a few letters a line, so the
 // names are read from the drawing order without spaces.

@@ -14,10 +14,13 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/names/prefs.h"
+#include "app/shell/bars/status_bar.h"
 #include "app/trees/settings/settings_internal.h"
 #include "app/trees/settings/tree_styles.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_kinds.h"
+#include "app/views/window/view_window.h"
 #include "platform/win/display.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
@@ -416,6 +419,107 @@ TEST_F(TreeViewRoadTest, APrintedFanDrawsEveryLineWhole) {
     EXPECT_NE(text.find(std::string(who) + "Birthdate:May1,1900"), std::string::npos)
         << who << " in:\n"
         << text;
+  }
+}
+
+// The sectors of every ring of a shape follow each other without overlapping, within one turn.
+void ExpectRingsApart(ChartShape& shape, const char* half) {
+  for (int g = 1; g < shape.RingCount(); ++g) {
+    for (int i = 2; i <= shape.SectorCount(g); ++i) {
+      EXPECT_LE(shape.Sector(g, i - 1).End(), shape.Sector(g, i).start + 1e-9)
+          << half << " ring " << g << " sectors " << i - 1 << " and " << i;
+    }
+    if (shape.SectorCount(g) > 1) {
+      EXPECT_LE(shape.Sector(g, shape.SectorCount(g)).End() - shape.Sector(g, 1).start,
+                2 * Fan_Pi + 1e-9)
+          << half << " ring " << g;
+    }
+  }
+}
+
+void ExpectRingsApart(ShapeBase* shape) {
+  if (auto* pair = dynamic_cast<HrgFanShape*>(shape)) {
+    ExpectRingsApart(pair->Ancestors(), "ancestors");
+    ExpectRingsApart(pair->Descendants(), "descendants");
+  } else {
+    ASSERT_NE(dynamic_cast<ChartShape*>(shape), nullptr);
+    ExpectRingsApart(*dynamic_cast<ChartShape*>(shape), "fan");
+  }
+}
+
+// Every fan, fitted to its page or at its own size, in half and full circles: the document is
+// the page (or the chart) and the status bar says so, the sectors of a ring never overlap, and
+// the exported PDF holds every word inside its page.
+TEST_F(TreeViewRoadTest, EveryFanLiesWholeOnItsDocumentWithItsRingsApart) {
+  // Five generations above Adam Deep; his three children with two children each below him.
+  const std::uint32_t root = Pedigree("Deep", 5);
+  const std::uint32_t family = Couple(root, Person("Eve Deep", 2), {});
+  for (const char* name : {"Abel", "Beth", "Cain"}) {
+    const int sex = name[0] == 'B' ? 2 : 1;
+    const std::uint32_t child = Person(std::string(name) + " Deep", sex);
+    const std::uint32_t spouse = Person(std::string(name) + " Spouse", 3 - sex);
+    Ind_AddToParents(file_, child, family, kParentLinkNatural, 0, 0);
+    Couple(sex == 1 ? child : spouse, sex == 1 ? spouse : child,
+           {Person(std::string(name) + "son Deep"), Person(std::string(name) + "daughter Deep", 2)});
+  }
+  const struct {
+    int command, set, degrees;
+    std::uint32_t custom;
+  } cases[] = {
+      {kCmdAncestorFan, kSetFanAncestor, 180, 0},   {kCmdAncestorFan, kSetFanAncestor, 360, 0},
+      {kCmdAncestorFan, kSetFanAncestor, 360, 1},   {kCmdDescendantFan, kSetFanDescendant, 180, 0},
+      {kCmdDescendantFan, kSetFanDescendant, 360, 1}, {kCmdHourglassFan, kSetFanHourglass, 180, 0},
+      {kCmdHourglassFan, kSetFanHourglass, 360, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + (c.custom != 0 ? " custom " : " fitted ") +
+                 std::to_string(c.degrees));
+    Set(c.set, kStyleKeyTreeType, c.custom);
+    Set(c.set, kStyleKeyFanAngle, c.degrees);
+    Set(c.set, kStyleKeyFanDensityAncestors, 1);
+    // At its own size a fan of fewer generations, so that the printer takes it on its pages.
+    Set(c.set, kStyleKeyGenerations, c.custom != 0 ? 3 : 5);
+    Set(c.set, kStyleKeyAncestors, c.custom != 0 ? 2 : 4);
+    Set(c.set, kStyleKeyDescendants, c.custom != 0 ? 2 : 3);
+    Set(c.set, kStyleKeyFanShape, c.degrees == 360 ? 2 : 1);
+    replies_ = {IDYES};
+    TreeViewState* tv = Show(c.command, root);
+    ASSERT_NE(tv, nullptr);
+    ASSERT_NE(tv->shape, nullptr);
+    const ViewState& v = tv->head;
+    const std::int32_t width = tv->bounds.right - tv->bounds.left;
+    const std::int32_t height = tv->bounds.bottom - tv->bounds.top;
+    if (c.custom == 0) {
+      ASSERT_NE(tv->flags & kTreeViewFitToPage, 0);
+      EXPECT_EQ(v.docWidth, v.bodyWidth);
+      EXPECT_EQ(v.docHeight, v.bodyHeight);
+      EXPECT_EQ(v.pagesAcross * v.pagesDown, 1u);
+      EXPECT_LE(width, std::int32_t(v.bodyWidth));
+      EXPECT_LE(height, std::int32_t(v.bodyHeight));
+    } else {
+      EXPECT_EQ(tv->flags & kTreeViewFitToPage, 0);
+      EXPECT_GE(std::int32_t(v.docWidth), width);
+      EXPECT_GE(std::int32_t(v.docHeight), height);
+    }
+    const StatusBarRec* bar = StatusBar_Record(State().current.status_bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(std::string(bar->panes[2].text), View_SizeText(v.docWidth, v.docHeight, Prefs_GetMeasureSystem(file_) == 1));
+    ExpectRingsApart(tv->shape);
+    const std::string pdf = Path("whole" + std::to_string(&c - cases) + ".pdf");
+    if (c.custom == 0) {
+      Export(pdf);
+    } else {
+      // A chart larger than a page: the export's choice of one large page is taken as offered.
+      DialogScript user(
+          {[&] { DialogScript::EnterName(pdf); }, DialogScript::PressOk, DialogScript::Nothing});
+      Command(kCmdExportPdf);
+      Pump();
+    }
+    if (c.custom == 0) EXPECT_EQ(PdfPageCount(pdf), 1);
+    int words = 0;
+    const std::vector<std::string> off = PdfWordsOffThePage(pdf, &words);
+    EXPECT_GT(words, 10);
+    EXPECT_TRUE(off.empty()) << off.size() << " words off the page, the first " << (off.empty() ? "" : off[0]);
   }
 }
 

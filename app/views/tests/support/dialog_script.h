@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/views/print/print_job.h"
 #include "platform/win/common_dialog.h"
@@ -98,6 +100,36 @@ inline int PdfPageCount(const std::string& path) {
 inline std::string PdfPageText(const std::string& path, int page) {
   const std::string n = std::to_string(page);
   return CommandOutput("pdftotext -f " + n + " -l " + n + " '" + path + "' - 2>/dev/null");
+}
+
+// The words pdftotext places wholly or partly outside their page's box, each as "page: word";
+// `words` gets how many words the file holds.
+inline std::vector<std::string> PdfWordsOffThePage(const std::string& path, int* words) {
+  const std::string html = CommandOutput("pdftotext -bbox '" + path + "' - 2>/dev/null");
+  std::vector<std::string> off;
+  *words = 0;
+  double width = 0, height = 0;
+  int page = 0;
+  for (std::size_t at = 0; (at = html.find('<', at)) != std::string::npos; ++at) {
+    const auto number = [&](const char* name) {
+      const std::size_t p = html.find(std::string(name) + "=\"", at);
+      return p == std::string::npos ? 0.0 : std::atof(html.c_str() + p + std::strlen(name) + 2);
+    };
+    if (html.compare(at, 6, "<page ") == 0) {
+      width = number("width");
+      height = number("height");
+      ++page;
+    } else if (html.compare(at, 6, "<word ") == 0) {
+      ++*words;
+      const std::size_t text = html.find('>', at) + 1;
+      const double x0 = number("xMin"), y0 = number("yMin"), x1 = number("xMax"),
+                   y1 = number("yMax");
+      if (x0 < 0 || y0 < 0 || x1 > width || y1 > height) {
+        off.push_back(std::to_string(page) + ": " + html.substr(text, html.find('<', text) - text));
+      }
+    }
+  }
+  return off;
 }
 
 // Expects each line in the text, each found once (the words compared, in their order).
