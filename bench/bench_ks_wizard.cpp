@@ -1,5 +1,5 @@
-// The start-tree wizard in the running program: gvx starts on the headless display with a family
-// file of one individual, then File > New is chosen again and again.
+// The start-tree wizard in the running program: gvx starts on the headless display with a
+// generated family file of one individual, then File > New is chosen again and again.
 //   NewToFirstPage: from the OK of the New Family File dialog (a new file's name typed) until
 //     the wizard's names page waits for the user (the file made, opened and the frame switched).
 //   TypedPerson: one of the seven persons typed into its box and the box left, until the
@@ -7,20 +7,18 @@
 // Each run ends the wizard with Cancel.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/program/program_start.h"
 #include "app/program/frame/view_creators.h"
-#include "app/records/family_links.h"
+#include "app/program/program_start.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
-#include "app/store/family_file.h"
+#include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/work_files.h"
 #include "gvxmfc/wizards/tests/wizard_user.h"
 #include "platform/win/common_dialog.h"
 #include "platform/win/message_box.h"
@@ -49,23 +47,16 @@ Samples& Measure() {
   static bool measured = false;
   if (measured) return samples;
   measured = true;
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("gvx_bench_ks_wizard_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string start = (dir / "One.gvx").string();
-  FamilyFile* file = DB_CreateDefault(start.c_str());
-  Fam_NewIndividual(file, kSexFemale);
-  DB_Close(file);
+  const std::string start = FamilyGen_ProgramFile("gvx_bench_ks_wizard", 1);
+  const std::filesystem::path dir = Bench_Folder("gvx_bench_ks_wizard");
 
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
   Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   BenchGvx_Settings();
   // "Quit tree entry?" is answered Yes.
-  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT style) {
-    return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
-  });
+  set_message_box_answerer(
+      [](HWND, LPCSTR, LPCSTR, UINT style) { return (style & 0xF) == MB_YESNO ? IDYES : IDOK; });
 
   enum class Phase { kStart, kFileDialog, kWizard, kPerson, kCancelled };
   Phase phase = Phase::kStart;
@@ -118,27 +109,23 @@ Samples& Measure() {
     return false;
   });
   set_message_box_answerer(nullptr);
-  std::filesystem::remove_all(dir);
+  for (int k = 0; k < kRuns; ++k)
+    std::filesystem::remove(dir / ("New" + std::to_string(k) + ".gvx"));
   return samples;
 }
 
-void BM_NewToFirstPage(benchmark::State& state) {
+// The times of one kind, or the run's failure.
+void Report(benchmark::State& state, std::vector<double> Samples::*times) {
   const Samples& s = Measure();
-  if (s.failed != nullptr || s.first_page.empty()) {
+  if (s.failed != nullptr || (s.*times).empty()) {
     state.SkipWithError(s.failed != nullptr ? s.failed : "nothing measured");
     return;
   }
-  Bench_ReportTimes(state, s.first_page);
+  Bench_ReportTimes(state, s.*times);
 }
 
-void BM_TypedPerson(benchmark::State& state) {
-  const Samples& s = Measure();
-  if (s.failed != nullptr || s.person.empty()) {
-    state.SkipWithError(s.failed != nullptr ? s.failed : "nothing measured");
-    return;
-  }
-  Bench_ReportTimes(state, s.person);
-}
+void BM_NewToFirstPage(benchmark::State& state) { Report(state, &Samples::first_page); }
+void BM_TypedPerson(benchmark::State& state) { Report(state, &Samples::person); }
 
 }  // namespace
 

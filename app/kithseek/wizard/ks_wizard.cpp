@@ -112,4 +112,6 @@ void KsWizard_SetSearchRequest(void* file, int value) {
   set_report_value(file, kStyleKeyKsSearchRequest, value);
 }
 
-int KsWizard_IniBool(const char* key, int fallback) { return Ini_GetBool("Options", key, fallback); }
+int KsWizard_IniBool(const char* key, int fallback) {
+  return Ini_GetBool("Options", key, fallback);
+}

@@ -55,8 +55,8 @@ std::uint32_t KsWizard_IndCount(void* file);
 // when absent, removed with its emptied families when the name is empty, its sex alone updated
 // (the user only) when the name is the stored one, else renamed; the name is then checked.
 // Always 1.
-int KsWizard_SetPerson(HWND window, void* file, void* doc, const char* name,
-                       std::uint32_t* persons, int n, int sex, void* name_keys);
+int KsWizard_SetPerson(HWND window, void* file, void* doc, const char* name, std::uint32_t* persons,
+                       int n, int sex, void* name_keys);
 // The typed text, trimmed, stored in the field; a birth or death date is then checked. Text the
 // field refuses is reported by the entry itself and leaves the field as it was. Always 1.
 int KsWizard_SetField(HWND window, void* file, char* text, std::uint32_t individual, int field,

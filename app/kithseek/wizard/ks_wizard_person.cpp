@@ -105,8 +105,7 @@ int KsWizard_SetPerson(HWND window, void* context, void* doc, const char* name,
     // The same name again (a change of letter case is a change): only the user's sex follows
     // the radio buttons.
     const char* stored = Ind_GetFactText(file, id, IND_NAME, 0);
-    if (Locale_StringCompare(Locale_Id(), 0, typed, -1, stored != nullptr ? stored : "", -1) ==
-        0) {
+    if (Locale_StringCompare(Locale_Id(), 0, typed, -1, stored != nullptr ? stored : "", -1) == 0) {
       if (n == 0 && static_cast<int>(Ind_GetSex(file, id, IND_SEX)) != sex) {
         Undo_Begin(file, 0);
         Ind_SetSex(file, id, IND_SEX, static_cast<unsigned>(sex));

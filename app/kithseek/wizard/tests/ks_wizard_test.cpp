@@ -194,18 +194,17 @@ TEST_F(KsWizardTest, FileNewRunsTheWizardWhosePeopleAreLinkedAsTheyAreTyped) {
       << ::testing::PrintToString(dump);
   EXPECT_TRUE(has("I\t" + id(john) + "\tJohn /Smith/\tM\t\t\t\t"));
   EXPECT_TRUE(has("M\t" + id(john) + "\t" + id(mary) + "\t\t" + id(ann)));
-  EXPECT_EQ(std::count_if(dump.begin(), dump.end(), [](const std::string& l) { return l[0] == 'I'; }),
-            7);
-  EXPECT_EQ(std::count_if(dump.begin(), dump.end(), [](const std::string& l) { return l[0] == 'M'; }),
-            3);
+  EXPECT_EQ(
+      std::count_if(dump.begin(), dump.end(), [](const std::string& l) { return l[0] == 'I'; }), 7);
+  EXPECT_EQ(
+      std::count_if(dump.begin(), dump.end(), [](const std::string& l) { return l[0] == 'M'; }), 3);
 }
 
 TEST_F(KsWizardTest, AClearedNameRemovesThePersonAndItsEmptiedFamily) {
   std::uint32_t user_after_clearing = 1;
   std::uint32_t ann_parents = 1;
   NewWithScript({
-      Name(0, "Ann Smith"),
-      Name(1, "John Smith"),
+      Name(0, "Ann Smith"), Name(1, "John Smith"),
       // The father cleared: his marriage is left with the user alone and goes.
       Name(1, ""),
       [&] {
