@@ -15,6 +15,7 @@
 #include "app/kithseek/model/ks_model.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
+#include "app/program/frame/file_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
@@ -27,6 +28,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
+#include "app/store/tests/support/read_only_fs.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "gvxmfc/wizards/tests/wizard_user.h"
 
@@ -296,6 +298,46 @@ TEST_F(KsWizardTest, FinishedWithASearchShowsTheNoticeAndTheReportWithTheMethodW
   EXPECT_EQ(State().current.current_ind, Named(kSeven[0]));
   EXPECT_EQ(Report(kStyleKeyKsSearchOnline), 1u);
   EXPECT_EQ(Report(kStyleKeyKsSearchRequest), static_cast<std::uint32_t>(kKsWizardSearch));
+}
+
+TEST_F(KsWizardTest, OpeningAFileWithoutIndividualsRunsTheWizardUnlessItIsReadOnly) {
+  const struct {
+    const char* name;
+    int people;
+    bool read_only;
+    bool wizard;
+  } cases[] = {
+      {"Empty.gvx", 0, false, true},
+      {"Kept.gvx", 0, true, false},
+      {"Peopled.gvx", 2, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(c.name);
+    MakeFile(path, c.people);
+    ReadOnlyFileSystem read_only(path);
+    if (c.read_only) DB_SetFileSystem(&read_only);
+    bool shown = false;
+    {
+      // No step for a file the wizard does not open on: a dialog would fail the test.
+      std::deque<std::function<void()>> steps;
+      if (c.wizard) {
+        steps = {[&] {
+                   shown = Page() != nullptr;
+                   Name(0, "Ann Smith")();
+                 },
+                 Press(IDCANCEL)};
+      }
+      DialogScript user(std::move(steps));
+      ASSERT_NE(Frame_OpenNamed(frame_, path.c_str()), 0);
+      Pump();
+    }
+    EXPECT_EQ(shown, c.wizard);
+    EXPECT_EQ(Named("Ann Smith") != 0, c.wizard);
+    EXPECT_EQ(State().view, kViewKindFamilyPage);
+    Command(kCmdClose);
+    DB_SetFileSystem(nullptr);
+  }
 }
 
 TEST_F(KsWizardTest, SlotsNamingIndividualsRemovedMeanwhileCountAsAbsent) {
