@@ -139,9 +139,18 @@ int KsWizard_SetField(HWND window, void* context, char* text, std::uint32_t indi
   // what was typed.
   char entry[kFactEntryTextSize] = {};
   std::strncpy(entry, text, sizeof entry - 1);
+  const unsigned code = static_cast<unsigned>(field);
+  char before[kFactEntryTextSize] = {};
+  const char* held = Ind_GetFactText(file, individual, code, 0);
+  std::strncpy(before, held != nullptr ? held : "", sizeof before - 1);
   Undo_Begin(file, 0);
-  const int stored =
-      Ind_SetFieldFromText(file, individual, static_cast<unsigned>(field), 0, entry, window, 1);
+  const int stored = Ind_SetFieldFromText(file, individual, code, 0, entry, window, 1);
+  // A text typed and then not corrected comes back empty from the date check: the field keeps
+  // what it held rather than losing it.
+  if (stored != 0 && text[0] != '\0' && entry[0] == '\0' && before[0] != '\0') {
+    Ind_SetFieldFromText(file, individual, code, 0, before, window, 0);
+    return 1;
+  }
   if (stored != 0 && (field == IND_DATE_0 || field == IND_DATE_1)) {
     check_entry(window, file, individual, false, name_keys);
   }

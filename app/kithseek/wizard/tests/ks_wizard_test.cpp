@@ -363,4 +363,27 @@ TEST_F(KsWizardTest, SlotsNamingIndividualsRemovedMeanwhileCountAsAbsent) {
   EXPECT_EQ(KsWizard_IndCount(&file), 2u);
 }
 
+TEST_F(KsWizardTest, ABadDateIsRefusedByTheEntryAndTheFieldKeepsWhatItHeld) {
+  MakeFile(Path("Dates.gvx"), 0);
+  OpenFile(Path("Dates.gvx"));
+  FamilyFile* file = File();
+  std::uint32_t persons[7] = {};
+  KsWizard_SetPerson(frame_, &file, &State().current, "Ann Smith", persons, 0, kSexFemale, nullptr);
+  char good[] = "  12 May 1970 ";
+  KsWizard_SetField(frame_, &file, good, persons[0], IND_DATE_0, nullptr);
+  EXPECT_STREQ(KsWizard_FieldText(&file, persons[0], IND_DATE_0), "May 12, 1970");
+  bool asked = false;
+  {
+    // The entry's own correction dialog, which the user cancels.
+    DialogScript user({[&] {
+      asked = true;
+      DialogScript::PressCancel();
+    }});
+    char bad[] = "31 Feb 1970";
+    KsWizard_SetField(frame_, &file, bad, persons[0], IND_DATE_0, nullptr);
+  }
+  EXPECT_TRUE(asked || !boxes_.empty());
+  EXPECT_STREQ(KsWizard_FieldText(&file, persons[0], IND_DATE_0), "May 12, 1970");
+}
+
 }  // namespace
