@@ -2,7 +2,8 @@
 """Draws the pictures of the Kithseek report's dialogs into resources/gvxbmp32/ and writes
 resources/gvxbmp32/kithseek_report.rc, which names them: the star of the search-result dialog
 (12 x 12), its Kithseek picture (32 x 32) and the Kithseek Center picture of the reminder's notice
-(32 x 32). Each is a picture and its mask side by side, as the bitmap control paints them: black
+(32 x 32), and the Family Page picture of the notice before the start wizard's search (32 x 32).
+Each is a picture and its mask side by side, as the bitmap control paints them: black
 outside the shape in the picture, white inside it in the mask. Run it again after changing a
 picture: the output depends on nothing but this file and the drawing helpers it shares with
 tools/viewer_pictures.py.
@@ -85,10 +86,23 @@ def center(x, y):
     return None
 
 
+def family_page(x, y):
+    """The Family Page: a husband's and a wife's box joined over a child's box."""
+    if (2 <= x <= 13 or 18 <= x <= 29) and 3 <= y <= 11:
+        edge = x in (2, 13, 18, 29) or y in (3, 11)
+        return NAVY if edge else (BLUE if x < 16 else WHITE)
+    if (y == 7 and 14 <= x <= 17) or (x == 15 and 8 <= y <= 19):
+        return BLACK
+    if 9 <= x <= 22 and 20 <= y <= 28:
+        return NAVY if x in (9, 22) or y in (20, 28) else YELLOW
+    return None
+
+
 PICTURES = [
     ("GVXBmpKSZStar", 12, star),
     ("GVXBmpKSZResults", 32, glass),
     ("GVXBmpKithscCenterMsk", 32, center),
+    ("GVXBmpFamPageMsk", 32, family_page),
 ]
 
 
@@ -99,8 +113,9 @@ def main():
             f.write(bmp(2 * size, size, 4, VGA, masked(size, draw)))
         rc.append('%s BITMAP "%s.bmp"' % (name, name.lower()))
     with open(os.path.join(OUT, "kithseek_report.rc"), "w") as f:
-        f.write("// The Kithseek report dialogs' star, Kithseek picture and Kithseek Center picture,\n"
-                "// drawn by tools/kithseek_pictures.py: run it again after changing a picture.\n")
+        f.write("// The Kithseek report dialogs' star, Kithseek picture and Kithseek Center picture, and\n"
+                "// the Family Page picture of the start wizard's notice, drawn by\n"
+                "// tools/kithseek_pictures.py: run it again after changing a picture.\n")
         f.write("\n".join(rc) + "\n")
 
 

@@ -7,6 +7,7 @@
 #include "platform/win/async_select_internal.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/display.h"
+#include "platform/win/scripted_user.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/system_metrics.h"
@@ -112,6 +113,8 @@ std::unique_ptr<DisplayBackend> make_headless_display(int width, int height, int
 void headless_set_idle_handler(std::function<void()> handler) {
   idle_handler() = std::move(handler);
 }
+
+std::function<void()> headless_idle_handler() { return idle_handler(); }
 
 void headless_set_work_area(const RECT& area) {
   if (!display_is_headless()) return;

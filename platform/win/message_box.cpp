@@ -5,6 +5,7 @@
 // runs, except on the headless display, where nobody can click it: there the box answers with
 // its cancelling button unless a test asked for real boxes (to drive one with scripted input).
 #include "platform/win/message_box.h"
+#include "platform/win/scripted_user.h"
 
 #include <algorithm>
 #include <string>
@@ -252,6 +253,8 @@ int message_box_cancel_answer(UINT type) {
 }
 
 void set_message_box_answerer(MessageBoxAnswerer a) { answerer = std::move(a); }
+
+MessageBoxAnswerer message_box_answerer() { return answerer; }
 
 void set_message_box_real_when_headless(bool real) { real_boxes_headless = real; }
 

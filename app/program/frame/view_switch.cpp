@@ -1,7 +1,12 @@
 #include "app/program/frame/view_switch.h"
 
 #include "app/familypage/fast_field_lists.h"
+#include "app/kithseek/model/ks_model.h"
+#include "app/kithseek/search/ks_search.h"
+#include "app/kithseek/wizard/ks_wizard.h"
 #include "app/names/prefs.h"
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/family_links.h"
@@ -16,8 +21,10 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/history/history.h"
+#include "app/shell/services/shell_services.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/views/window/view_frame.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/usage/usage.h"
@@ -80,6 +87,29 @@ void update_tool_bars(FrameState& state, int view) {
   }
   Tbar_EnableAll(doc.tool_bar, 0);
   for (int command : {201, 219, 229}) Tbar_EnableButton(doc.tool_bar, command, 1);
+}
+
+// The start wizard of a file without individuals. True when it ended with a search asked for:
+// the frame has then switched to the Kithseek report view and run the search of the chosen
+// method.
+bool start_tree(HWND frame, FrameState& state) {
+  constexpr unsigned kStringSearchStarts = 3154;
+  constexpr int kLabelFamilyPageBitmap = 193;
+  FrameDoc& doc = state.current;
+  // Nothing typed could be stored in a file opened read-only.
+  if (DB_IsReadOnly(doc.file)) return false;
+  if (KsWizard_Run(frame, doc.file, &doc) == 0) return false;
+  enable_bars(doc, true);
+  MsgBox_Custom(frame, String_Load(kStringSearchStarts), Gvx_GetAppName(),
+                Label(kLabelFamilyPageBitmap));
+  Frame_SwitchView(frame, kViewKindKithseekReport, true, true, true, true, true);
+  const StyleSet report = doc.file != nullptr ? Style_GetSet(doc.file, kKsSetReport) : 0;
+  const int method =
+      report != 0 && Style_GetValue(doc.file, report, 0, 0, kStyleKeyKsSearchOnline) != 0
+          ? kKsMethodOnline
+          : kKsMethodCd;
+  KsSearch_Run(frame, &doc, method);
+  return true;
 }
 
 // Steps after the error frame of the switch: the new view for `kind` (which the steps may
@@ -152,7 +182,9 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
       InvalidateRect(frame, nullptr, TRUE);
       UpdateWindow(frame);
       SendMessage(frame, WM_COMMAND, 20, 0);
-      // join (Kithseek): the start wizard, which may switch to the Kithseek report view.
+      // The start wizard; finished with a search asked for, the Kithseek report view takes the
+      // Family Page's place and the search runs there.
+      if (start_tree(frame, state)) return;
     }
     {
       ViewCreateContext context{};

@@ -69,6 +69,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
+#include "platform/win/property_sheet.h"
 #include "platform/win/window.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/dialog_manager.h"
@@ -216,6 +217,17 @@ class FileCommandsTest : public ::testing::Test {
       PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
     };
   }
+  // A new file opens on the start-tree wizard: the user leaves it (Cancel, then Yes).
+  static bool IsWizard(HWND window) {
+    return SendMessage(window, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
+  }
+  std::function<void()> LeaveWizard() {
+    return [] {
+      HWND sheet = GetActiveWindow();
+      EXPECT_TRUE(IsWizard(sheet));
+      PostMessage(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    };
+  }
 
   // A closed family file with `people` individuals.
   void MakeFile(const std::string& path, int people) {
@@ -339,7 +351,7 @@ TEST_F(FileCommandsTest, OpenDefaultTakesItsCandidateAndProbesItInOrder) {
 
 TEST_F(FileCommandsTest, NewMakesACleanFileThatOpensWithItsCaption) {
   const std::string path = Path("New Family.gvx");
-  Script({Choose(path)});
+  Script({Choose(path), LeaveWizard()});
   Command(100);  // File > New
   ScriptDone();
   EXPECT_EQ(titles_, std::vector<std::string>{"New Family File"});
@@ -525,9 +537,12 @@ TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {
     DB_SetFileSystem(&faults);
     faults.ResetCounts();
     faults.FailOperation(nth);
-    Script({Choose(old_file), [] {
-              // A refused name keeps the dialog: the user gives up.
+    bool gave_up = false;
+    Script({Choose(old_file), [&] {
+              // A refused name keeps the dialog: the user gives up. A file made opens on the
+              // start-tree wizard, which the user leaves.
               HWND dialog = GetActiveWindow();
+              gave_up = !IsWizard(dialog);
               PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
             }});
     Command(100);
@@ -537,7 +552,7 @@ TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {
     faults.FailOperation(0);
     DB_SetFileSystem(nullptr);
     ErrorClear();
-    if (made && script_.size() == 1) {
+    if (made && !gave_up) {
       // Nothing failed any more: the new, empty file took the old one's place.
       EXPECT_EQ(PeopleIn(old_file), 0);
       break;
@@ -737,7 +752,7 @@ TEST_F(FileCommandsTest, WithOneCopyRunningOpenNewAndRecentFilesStayInThisCopy) 
   EXPECT_EQ(std::string(State().current.file_path.data()), Path("First.TMP"));
   EXPECT_TRUE(File_IsInUse(first.c_str()));
   const std::string fresh = Path("Fresh.gvx");
-  Script({Choose(fresh)});
+  Script({Choose(fresh), LeaveWizard()});
   Command(100);
   ScriptDone();
   EXPECT_EQ(Caption(), "Fresh.gvx - Genvora");
@@ -825,7 +840,7 @@ TEST_F(FileCommandsTest, NewStartsInTheUsersDocumentsFolder) {
   const std::string kept_home = saved_home != nullptr ? saved_home : "";
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-  Script({Choose("Plain.gvx")});
+  Script({Choose("Plain.gvx"), LeaveWizard()});
   Command(100);
   ScriptDone();
   EXPECT_EQ(std::string(State().current.file_path.data()), (home / "Documents/Plain.gvx").string());

@@ -29,6 +29,7 @@
 
 #include "app/program/winmain.h"
 #include "app/records/data_start.h"
+#include "app/records/family_links.h"
 #include "app/store/family_file.h"
 #include "platform/win/sys_color.h"
 #include "platform/win/system_metrics.h"
@@ -305,7 +306,11 @@ TEST(GvxOnX11, ShowsItsMainWindowAndClosesCleanly) {
   Ini_PutString("Preferences", "CueCards", "4294967295");
   String_Initialize();
   Data_Start();
-  DB_Close(DB_CreateDefault(family.c_str()));
+  // With somebody in it: a file without individuals opens on the start-tree wizard.
+  FamilyFile* file = DB_CreateDefault(family.c_str());
+  ASSERT_NE(file, nullptr);
+  Fam_NewIndividual(file, kSexFemale);
+  DB_Close(file);
 
   std::vector<std::string> env = environment_without({"DISPLAY", "GENVORA_DISPLAY"});
   env.push_back("DISPLAY=" + display);

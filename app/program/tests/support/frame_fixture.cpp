@@ -35,6 +35,8 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
+#include "platform/win/property_sheet.h"
+#include "platform/win/scripted_user.h"
 #include "platform/win/window.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/error.h"
@@ -255,7 +257,32 @@ void FrameFixture::OpenFile(const std::string& path, bool read_only) {
     read_only_fs_ = std::make_unique<ReadOnlyFileSystem>(path);
     DB_SetFileSystem(read_only_fs_.get());
   }
-  ASSERT_NE(Frame_OpenNamed(frame_, path.c_str()), 0) << (boxes_.empty() ? "" : boxes_.back());
+  // A file without individuals opens on the start-tree wizard; the user of these tests leaves
+  // it at once (Cancel, then Yes to its question), as one who enters the people later. Any other
+  // wait and any other box are the test's own user's.
+  const std::function<void()> user = headless_idle_handler();
+  const MessageBoxAnswerer answers = message_box_answerer();
+  bool leaving = false;
+  headless_set_idle_handler([user, &leaving] {
+    HWND sheet = GetActiveWindow();
+    if (SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0) != 0) {
+      leaving = true;
+      PostMessage(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    } else if (user) {
+      user();
+    }
+  });
+  set_message_box_answerer([answers, &leaving](HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    if (leaving && (type & 0xF) == MB_YESNO) {
+      leaving = false;
+      return IDYES;
+    }
+    return answers ? answers(owner, text, caption, type) : message_box_cancel_answer(type);
+  });
+  const int opened = Frame_OpenNamed(frame_, path.c_str());
+  headless_set_idle_handler(user);
+  set_message_box_answerer(answers);
+  ASSERT_NE(opened, 0) << (boxes_.empty() ? "" : boxes_.back());
   ASSERT_NE(State().current.file, nullptr);
   // What the opening said (a read-only warning) is not what the test looks at.
   boxes_.clear();

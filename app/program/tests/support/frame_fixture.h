@@ -66,7 +66,8 @@ class FrameFixture : public ::testing::Test {
   // 2 and 3 its parents, 4 to 7 the grandparents (the fathers 2, 4 and 6 and the child men).
   void AddThreeGenerations(const char* const (&names)[7]);
   // Opens it in the frame as the Open dialog's OK does; read_only opens it from a medium that
-  // refuses writes. The Family Page is shown afterwards.
+  // refuses writes. The Family Page is shown afterwards (the start-tree wizard of a file without
+  // individuals cancelled first).
   void OpenFile(const std::string& path, bool read_only = false);
   // Switches to a view kind (the current individual set to 1 first, as views need one).
   void ShowView(int kind);

@@ -290,7 +290,7 @@ TEST_F(FindFileTest, FileOpenFindsAFamilyFileAndOpensIt) {
   const fs::path folder = fs::path(Path("found")) / "Family & Friends";
   fs::create_directories(folder);
   const std::string path = (folder / "Ancestors.gvx").string();
-  MakeFile(path, 0);
+  MakeFile(path, 1);  // with somebody in it: an empty file opens on the start-tree wizard
   bool clicked = false;
   {
     DialogScript user({[&] {
