@@ -22,6 +22,8 @@ namespace {
 
 // The request of a batch: its code, the count, then per individual his number, his name in the
 // exchange form ("Given /Surname/", NUL-ended, at most 127 bytes) and his birth and death years.
+constexpr std::uint32_t kKsRequestVolumes = 9;
+constexpr std::uint32_t kKsRequestDetails = 10;
 constexpr std::uint32_t kKsRequestSearch = 11;
 constexpr std::size_t kKsRequestNameMax = 128;
 // Most hits the server may answer for one individual.
@@ -83,16 +85,27 @@ void read_name(KsNetClient* client, HugeBuf* delta, std::string* name) {
   *name = next;
 }
 
+void send_request(KsNetClient* client, std::uint32_t code) {
+  std::string out;
+  put32(&out, code);
+  KsNet_Send(client, out.data(), static_cast<std::uint32_t>(out.size()), 1);
+}
+
 }  // namespace
 
 void KsSearch_Online(KsSearchRun* run, KsNetClient* client) {
+  send_request(client, kKsRequestVolumes);
   KsVol_Merge(&run->volumes, kKsMergeOnline, nullptr, client);
   KsSearch_Merged(run);
-  HugeBuf delta{};
+  HugeBuf delta{}, text{};
   struct Freer {
+    HugeBuf* a;
     HugeBuf* b;
-    ~Freer() { HugeBuf_Free(b); }
-  } freer{&delta};
+    ~Freer() {
+      HugeBuf_Free(a);
+      HugeBuf_Free(b);
+    }
+  } freer{&delta, &text};
   const auto count = static_cast<std::uint32_t>(run->individuals.size());
   std::string given, surname;
   for (std::uint32_t from = 0; from < count; from += kKsOnlineBatch) {
@@ -114,10 +127,15 @@ void KsSearch_Online(KsSearchRun* run, KsNetClient* client) {
         read_name(client, &delta, &surname);
         hit.given = given;
         hit.surname = surname;
-        hit.date = read32(client);
+        KsNet_ReadText(client, &text, kKsHitDateMax);
+        hit.born = reinterpret_cast<const char*>(HugeBuf_Ptr(&text, 0));
         KsSearch_TakeHit(run, run->individuals[k], hit);
       }
     }
   }
-  KsDetail_FetchOnline(&run->volumes, client);
+  // The detail texts of the hits that stand for their record's details (volume 1001).
+  if (KsDetail_Count(&run->volumes) != 0) {
+    send_request(client, kKsRequestDetails);
+    KsDetail_FetchOnline(&run->volumes, client);
+  }
 }

@@ -24,6 +24,8 @@
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
 #include "platform/le_bytes.h"
+#include "wrapper/date_packed.h"
+#include "wrapper/date_parse.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -177,10 +179,14 @@ void KsSearch_TakeHit(KsSearchRun* run, std::uint32_t individual, const KsSearch
   if (hit.given.size() > kKsHitNameMax || hit.surname.size() > kKsHitNameMax)
     Error(bad_hit_code(run), 0);
   const auto record = record_ids ? static_cast<std::uint32_t>(hit.record) : 0;
-  const float date = hit.date != 0 ? KsScore_Date(run->file, individual, hit.date, IND_DATE_0,
-                                                  nullptr, false)
-                                   : 0.0f;
-  const auto period = static_cast<std::uint8_t>(hit.date != 0 ? KsScore_PeriodCode(hit.date) : 0);
+  std::uint32_t born = 0;
+  if (!hit.born.empty()) {
+    const PackedDate d = DateFromString(run->file, hit.born.c_str(), 0, 1, nullptr);
+    born = DateToDateCompact(date_low(d), date_high(d));
+  }
+  const float date =
+      born != 0 ? KsScore_Date(run->file, individual, born, IND_DATE_0, nullptr, false) : 0.0f;
+  const auto period = static_cast<std::uint8_t>(born != 0 ? KsScore_PeriodCode(born) : 0);
   const bool known = KsFile_FindMatch(&run->report, individual, volume, record) != kKsNoMatch;
   // Volumes whose records hold many people keep one match a person of the record: a hit found
   // by an earlier search (the same record, the same names) is that match already.

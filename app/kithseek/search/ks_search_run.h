@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/archivedb/archive_db.h"
+#include "app/kithseek/ks_cd_hit.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_volume.h"
 #include "platform/win/types.h"
@@ -33,13 +34,7 @@ constexpr std::size_t kKsHitNameMax = 255;
 constexpr std::uint32_t kKsMaxDiscs = 32;
 
 // One hit as the CD or the server gives it.
-struct KsSearchHit {
-  std::uint32_t volume = 0;  // position in the incoming table (from 1)
-  std::uint64_t record = 0;  // record id, for volumes with record ids
-  std::string given;
-  std::string surname;
-  std::uint32_t date = 0;  // compact date of the hit's birth, 0 none
-};
+using KsSearchHit = KsCdHit;
 
 struct KsSearchRun {
   FamilyFile* file = nullptr;

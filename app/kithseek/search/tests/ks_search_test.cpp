@@ -20,6 +20,8 @@
 #include "app/archivedb/tests/support/cd_fixture.h"
 #include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
+#include "app/kithseek/ks_file_hooks.h"
+#include "app/kithseek/ks_stars_hooks.h"
 #include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_score.h"
@@ -28,6 +30,7 @@
 #include "app/kithseek/search/ks_search_run.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
 #include "app/kithseekcd/engine/engine_start.h"
+#include "app/kithseek/net/tests/server_process.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/field_codes.h"
@@ -81,6 +84,9 @@ class KsSearchTest : public FrameFixture {
   }
   void TearDown() override {
     set_message_box_answerer(nullptr);
+    server_.reset();
+    Ini_PutString("OMQ", "ServerName", nullptr);
+    Ini_PutString("OMQ", "ServerPort", nullptr);
     drive_.reset();
     Kithseek_StopEngine();
     Ini_PutString("Options", "Warnings", nullptr);
@@ -101,6 +107,14 @@ class KsSearchTest : public FrameFixture {
     } else {
       drive_->Insert(disc, "KSCD");
     }
+  }
+  // The local search server on the CD folder, the program's settings pointing at it.
+  void Serve(const std::string& cd, std::vector<std::string> args = {}) {
+    args.insert(args.begin(), {"--cd", cd});
+    server_ = std::make_unique<KsServerProcess>(std::move(args));
+    ASSERT_GT(server_->port(), 0);
+    Ini_PutString("OMQ", "ServerName", "127.0.0.1");
+    Ini_PutInt("OMQ", "ServerPort", server_->port());
   }
   int Search(int method = kKsMethodCd) {
     return KsSearch_Execute(frame_, file_, method, 1, {1, 2, 3, 4, 5, 6, 7});
@@ -162,6 +176,7 @@ class KsSearchTest : public FrameFixture {
 
   ScratchFolder scratch_;
   std::unique_ptr<TestCdDrive> drive_;
+  std::unique_ptr<KsServerProcess> server_;
   FamilyFile* file_ = nullptr;
 };
 
@@ -211,6 +226,45 @@ TEST_F(KsSearchTest, TheCdSearchFindsTheRelativesWithTheirScoresClansAndToDoItem
   ASSERT_EQ(Search(), 1);
   EXPECT_EQ(Read().found, kExpected);
   EXPECT_EQ(AutomaticTodos().size(), 6u);
+}
+
+TEST_F(KsSearchTest, TheOnlineSearchOverLoopbackFindsWhatTheCdSearchFinds) {
+  const std::string cd = MakeCd("trees", Trees());
+  Insert(cd);
+  ASSERT_EQ(Search(kKsMethodCd), 1);
+  const Report on_cd = Read();
+  // A fresh file, searched online against the server serving the same CD folder.
+  KsReport_Delete(file_);
+  DB_Commit(file_);
+  Serve(cd);
+  ASSERT_EQ(Search(kKsMethodOnline), 1) << (boxes_.empty() ? "" : boxes_.back());
+  const Report online = Read();
+  EXPECT_EQ(online.found, on_cd.found);
+  EXPECT_EQ(online.score, on_cd.score);
+  EXPECT_EQ(online.clan, on_cd.clan);
+  EXPECT_EQ(online.state, 0);
+}
+
+TEST_F(KsSearchTest, AServerFaultOrABadHitOnlineLeavesTheFileAsItWas) {
+  const std::string cd = MakeCd("trees", Trees());
+  std::vector<SearchCdPerson> bad = Trees();
+  bad.push_back({"Berg", "Carl", 1, 0x100000001ull, 1900});
+  const std::string bad_cd = MakeCd("bad", bad);
+  struct Case {
+    const char* what;
+    std::string cd;
+    std::vector<std::string> args;
+  } cases[] = {{"the server closing mid-answer", cd, {"--fault", "close-mid-block"}},
+               {"a record id past 32 bits", bad_cd, {}}};
+  for (const Case& c : cases) {
+    Serve(c.cd, c.args);
+    const std::vector<std::uint8_t> before = FileBytes();
+    boxes_.clear();
+    EXPECT_EQ(Search(kKsMethodOnline), 0) << c.what;
+    EXPECT_FALSE(boxes_.empty()) << c.what << ": the error is shown";
+    EXPECT_FALSE(KsFile_Exists(file_)) << c.what;
+    EXPECT_EQ(FileBytes(), before) << c.what;
+  }
 }
 
 TEST_F(KsSearchTest, AHitTheReportCannotHoldEndsTheSearchWithTheFileAsItWas) {
