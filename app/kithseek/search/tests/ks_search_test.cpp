@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -34,6 +35,8 @@
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/field_codes.h"
+#include "app/sources/finddlg/ind_include.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
@@ -132,6 +135,7 @@ class KsSearchTest : public FrameFixture {
     std::map<Found, std::uint32_t> score, clan;
     int state = -1;
     std::uint32_t pending = 0, duration = 0, size = 0, method = 0;
+    std::uint32_t online_duration = 0, online_size = 0;
   };
   Report Read() {
     Report r;
@@ -146,6 +150,8 @@ class KsSearchTest : public FrameFixture {
       r.duration = KsFile_MethodDuration(&ks, kKsMethodCd);
       r.size = KsFile_MethodSearchSize(&ks, kKsMethodCd);
       r.method = KsFile_SearchMethod(&ks, 0);
+      r.online_duration = KsFile_MethodDuration(&ks, kKsMethodOnline);
+      r.online_size = KsFile_MethodSearchSize(&ks, kKsMethodOnline);
     }
     for (std::uint32_t n = KsFile_NextMatch(&ks, kKsNoMatch); n != kKsNoMatch;
          n = KsFile_NextMatch(&ks, n)) {
@@ -226,6 +232,52 @@ TEST_F(KsSearchTest, TheCdSearchFindsTheRelativesWithTheirScoresClansAndToDoItem
   ASSERT_EQ(Search(), 1);
   EXPECT_EQ(Read().found, kExpected);
   EXPECT_EQ(AutomaticTodos().size(), 6u);
+}
+
+TEST_F(KsSearchTest, TheSearchOfTheFramesDocumentAsksWhoAndHowLongThenTheReportReadsBack) {
+  const std::string cd = MakeCd("trees", Trees());
+  Serve(cd);
+  // The include dialog: everybody; then the estimate, answered OK.
+  {
+    DialogScript user({[&] { PostMessage(GetActiveWindow(), WM_COMMAND, kIndIncAddAll, 0); },
+                       [&] { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
+    boxes_.clear();
+    ASSERT_EQ(KsSearch_Run(frame_, &State().current, kKsMethodOnline), 1)
+        << (boxes_.empty() ? "" : boxes_.back());
+  }
+  ASSERT_EQ(boxes_.size(), 1u);
+  char duration[128] = {};
+  KsFile_FormatDuration(KsFile_EstimateSeconds(7, 0, 0, kKsMethodOnline), duration,
+                        sizeof duration);
+  EXPECT_NE(boxes_[0].find("Searching 7 individuals will take about " + std::string(duration)),
+            std::string::npos)
+      << boxes_[0];
+  EXPECT_EQ(Read().found, kExpected);
+  // The next estimate goes at the pace of this search.
+  const Report r = Read();
+  EXPECT_EQ(r.online_size, 7u);
+  EXPECT_EQ(KsSearch_EstimateSeconds(&State().current, kKsMethodOnline),
+            KsFile_EstimateSeconds(7, r.online_duration, r.online_size, kKsMethodOnline));
+
+  // The report, rendered by famtool from a copy of the file and read back by poppler.
+  DB_Commit(file_);
+  const std::string copy = Path("copy.gvx");
+  std::filesystem::copy_file(Path("search.gvx"), copy);
+  const std::string pdf = Path("report.pdf");
+  const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
+                                         "' render '" + copy + "' '" + pdf + "' --view 52 2>&1");
+  ASSERT_NE(said.find("wrote"), std::string::npos) << said;
+  const std::string text = PdfText(pdf);
+  for (const char* expected : {"Carl Berg", "Otto Berg", "Record 101", "Record 102"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+  // Cancel at the estimate searches nothing.
+  {
+    DialogScript user({[&] { PostMessage(GetActiveWindow(), WM_COMMAND, IDOK, 0); }});
+    answers_ = {IDCANCEL};
+    EXPECT_EQ(KsSearch_Run(frame_, &State().current, kKsMethodOnline), 0);
+  }
+  EXPECT_EQ(Read().online_size, 7u);
 }
 
 TEST_F(KsSearchTest, TheOnlineSearchOverLoopbackFindsWhatTheCdSearchFinds) {
