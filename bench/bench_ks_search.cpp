@@ -14,12 +14,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_file_hooks.h"
+#include "app/kithseek/ks_volume.h"
 #include "app/kithseek/search/ks_search.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
 #include "app/kithseekcd/engine/engine_start.h"
@@ -31,9 +34,14 @@
 #include "bench/family_gen.h"
 #include "bench/work_files.h"
 #include "platform/win/drives.h"
+#include "platform/win/module.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/locale.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/string_res.h"
 
 #define GVX_KITHSEEK_SERVER GVX_BENCH_KITHSEEK_SERVER
 #include "app/kithseek/net/tests/server_process.h"
@@ -97,9 +105,34 @@ double PeakMb() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The matches the search stored.
+std::uint32_t Matches(FamilyFile* file) {
+  KsVolumeTable table;
+  KsVol_Construct(&table);
+  KsFile ks;
+  KsFile_Construct(&ks);
+  KsFile_Open(&ks, file, &table, 0, kKsOpenAll);
+  const std::uint32_t n = ks.has_header ? KsFile_MatchTotal(&ks) : 0;
+  KsFile_Close(&ks);
+  KsFile_Destruct(&ks);
+  KsVol_Clear(&table);
+  KsVol_Destruct(&table);
+  return n;
+}
+
 void Run(benchmark::State& state, int method) {
+  // What the search needs of the program's start: the headless display its message boxes would
+  // use, the string library, the locale and the CD engine.
+  ::setenv("GENVORA_DISPLAY", "headless", 1);
+  SetInstance(GetModuleHandle(nullptr));
+  Error_Initialize();
+  Ini_Initialize(nullptr);
+  String_Initialize();
+  Locale_Initialize();
+  MsgBox_Initialize();
   FamilyGen_Init();
   KsReport_Start();
+  Kithseek_StartEngine();
   const std::string folder = Folder();
   FamilyFile* probe = Bench_OpenWorkCopy(folder, kPeople, 171, "probe.gvx");
   if (probe == nullptr) {
@@ -120,6 +153,7 @@ void Run(benchmark::State& state, int method) {
     Ini_PutString("OMQ", "ServerName", "127.0.0.1");
     Ini_PutInt("OMQ", "ServerPort", server->port());
   }
+  std::uint32_t matches = 0;
   for (auto _ : state) {
     state.PauseTiming();
     FamilyFile* file = Bench_OpenWorkCopy(folder, kPeople, 171);
@@ -128,10 +162,12 @@ void Run(benchmark::State& state, int method) {
     const int done = KsSearch_Execute(nullptr, file, method, 1, people);
     state.PauseTiming();
     if (done != 1) state.SkipWithError("the search did not finish");
+    matches = Matches(file);
     DB_Close(file);
     state.ResumeTiming();
   }
   state.counters["peak_mb"] = PeakMb();
+  state.counters["matches"] = matches;
   server.reset();
   Kithseek_StopEngine();
   drives_clear_media_folders();
