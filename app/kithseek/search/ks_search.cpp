@@ -20,6 +20,7 @@
 #include "app/records/ind_group.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/progress/stepped_progress.h"
+#include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/window/view_state.h"
 #include "wrapper/message_boxes.h"
@@ -170,7 +171,8 @@ void search_online(KsSearchRun* run) {
 
 int KsSearch_Execute(HWND owner, FamilyFile* file, int method, std::uint32_t group,
                      const std::vector<std::uint32_t>& individuals) {
-  if (file == nullptr || individuals.empty()) return 0;
+  // A file opened read-only could not keep what the search finds: nothing is searched.
+  if (file == nullptr || individuals.empty() || DB_IsReadOnly(file)) return 0;
   if (Undo_Begin(file, kUndoOpKsSearch) < 0) return 0;
   KsSearchRun run;
   run.file = file;
