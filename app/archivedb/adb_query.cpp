@@ -487,6 +487,21 @@ int AdbIndex_RunQuery(AdbIndex* index, const char* text, std::uint32_t individua
   return kAdbOk;
 }
 
+int AdbIndex_RunPersonQuery(AdbIndex* index, const char* text, int birth_year, int death_year) {
+  AdbQueryData* q = QueryOf(index);
+  if (q == nullptr) return kAdbNotOpen;
+  if (q->state == kAdbQueryNone || text == nullptr) return kAdbBadArgument;
+  q->hits.clear();
+  const std::string t(text, strnlen(text, 256));
+  if (t.size() >= 256) return kAdbQueryRejected;
+  q->has_name = ParseName(t, &q->surname, &q->given);
+  q->birth_year = birth_year;
+  q->death_year = death_year;
+  if (!HasCriteria(*q)) return kAdbQueryRejected;
+  q->state = kAdbQueryRun;
+  return kAdbOk;
+}
+
 int AdvSearch_RunRow(AdbIndex* index, int, const char* text) {
   AdbQueryData* q = RowsOf(index);
   if (q == nullptr) return kAdbNotOpen;

@@ -67,6 +67,9 @@ int AdbIndex_BeginQuery(AdbIndex* index);
 // no value. With individual 0 the text is read as a name. 0, 2 (nothing to search), or a code.
 int AdbIndex_RunQuery(AdbIndex* index, const char* text, std::uint32_t individual,
                       FamilyFile* family, int zero, int one);
+// The same criteria for a person given by value, as a search server receives him: the name text
+// as above and his birth and death years (0: none). 0, 2 (nothing to search), or a code.
+int AdbIndex_RunPersonQuery(AdbIndex* index, const char* text, int birth_year, int death_year);
 // A one-row query: the text in row 0 (of the index's first searchable field, a name row when it
 // has none).
 int AdvSearch_RunRow(AdbIndex* index, int zero, const char* text);

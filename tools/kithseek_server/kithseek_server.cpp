@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/archivedb/archive_db.h"
+#include "app/archivedb/adb_query.h"
+#include "app/kithseek/ks_cd_hit.h"
 #include "app/kithseek/ks_volume_cd.h"
 #include "platform/compress/implode.h"
 #include "tools/kithseek_server/ks_server_protocol.h"
@@ -61,6 +63,8 @@ struct Server {
   std::vector<Bytes> volumes;
   std::uint8_t token[8] = {};
   bool token_valid = false;
+  // The CD folder's index, open while the server runs, for the searches.
+  AdbIndex* index = nullptr;
 };
 
 long now_ms() {
@@ -298,6 +302,56 @@ bool answer_redirect(Server& server, int fd) {
   return false;  // the client goes on at the address named
 }
 
+// The search of the individuals the client sends, with the CD search's engine query of each.
+bool answer_search(const Server& server, int fd) {
+  std::uint32_t count = 0;
+  if (!read_u32(fd, &count) || count > kKsSearchBatchMax) return false;
+  Bytes out;
+  std::string given, surname;
+  const int field = server.index != nullptr ? KsCd_NameField(server.index) : -1;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    std::uint32_t number = 0;
+    if (!read_u32(fd, &number)) return false;
+    std::string name;
+    for (std::uint8_t b = 1; b != 0;) {
+      if (!read_all(fd, &b, 1) || name.size() > 127) return false;
+      if (b != 0) name.push_back(static_cast<char>(b));
+    }
+    std::uint16_t born = 0, died = 0;
+    if (!read_u16(fd, &born) || !read_u16(fd, &died)) return false;
+    std::vector<KsCdHit> hits;
+    std::int32_t entry = -1;
+    if (field >= 0 && AdbIndex_BeginQuery(server.index) == kAdbOk &&
+        AdbIndex_RunPersonQuery(server.index, name.c_str(), born, died) == kAdbOk &&
+        AdbIndex_RunFieldQuery(server.index, field, &entry) == kAdbOk) {
+      int stop = 0;
+      for (std::int32_t hit = -1;;) {
+        if (AdbIndex_NextHit(server.index, field, hit, 1, &hit, &stop) != kAdbOk || hit < 0) break;
+        KsCdHit h;
+        if (KsCd_ReadHit(server.index, field, hit, &h)) hits.push_back(std::move(h));
+      }
+    }
+    put_u32(&out, number);
+    put_u32(&out, static_cast<std::uint32_t>(hits.size()));
+    for (const KsCdHit& h : hits) {
+      put_u16(&out, static_cast<std::uint16_t>(h.volume));
+      put_u32(&out, static_cast<std::uint32_t>(h.record));
+      put_u32(&out, static_cast<std::uint32_t>(h.record >> 32));
+      put_delta(&out, given, h.given);
+      put_delta(&out, surname, h.surname);
+      given = h.given;
+      surname = h.surname;
+      put_text(&out, h.born);
+    }
+  }
+  if (server.options.fault == Fault::kCloseMidBlock) {
+    out.resize(out.size() / 2);
+    send_bytes(server, fd, out);
+    return false;
+  }
+  return send_bytes(server, fd, out);
+}
+
 // Serves requests until the client closes or a fault ends the connection.
 void serve(Server& server, int fd) {
   const Fault fault = server.options.fault;
@@ -381,6 +435,10 @@ void serve(Server& server, int fd) {
         continue;
       case kKsReqDetails:
         if (!answer_details(server, fd)) return;
+        continue;
+      case kKsReqSearch:
+        if (fault == Fault::kStall) continue;
+        if (!answer_search(server, fd)) return;
         continue;
       default:
         return;
@@ -497,7 +555,11 @@ bool load_cd(Server& server) {
     load_volumes(server, index);
     loaded = true;
   });
-  if (index != nullptr) AdbIndex_Close(&index);
+  if (code == 0 && loaded) {
+    server.index = index;
+  } else if (index != nullptr) {
+    AdbIndex_Close(&index);
+  }
   return code == 0 && loaded;
 }
 

@@ -34,7 +34,16 @@ enum KsServerRequest : std::uint32_t {
   // k, or (--details bulk) u8 1 and the pairs in one imploded block, preceded by their exploded
   // size for editions of 0x1000000 and later
   kKsReqDetails = 10,
+  // The search of a batch of individuals in the CD folder served: u32 count, then per individual
+  // u32 number, text name "Given /Surname/" (at most 127 bytes), u16 birth year, u16 death year
+  // (0: none) -> per individual in the order asked: u32 number, u32 hit count, then per hit u16
+  // volume position, u32 record id low and high halves, the given names and the surname as
+  // deltas (each against the previous hit's, the answer's first against the empty name), text
+  // birth date as the CD writes it (at most 63 bytes). Every individual is found with the engine's query of the CD search.
+  kKsReqSearch = 11,
 };
+// The most individuals one search request may carry.
+constexpr std::uint32_t kKsSearchBatchMax = 10000;
 
 // The answer of kKsReqCut before it is cut: a 4-byte length, 10 bytes, 11 bytes of text.
 constexpr std::uint32_t kKsCutWhole = 4 + 10 + 11;

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/win/types.h"
+
+struct FamilyFile;
 
 struct FrameDoc;
 
@@ -20,3 +23,10 @@ int KsSearch_Run(HWND owner, FrameDoc* doc, int method);
 
 // The estimated seconds of a search by the method over the individuals the search would take.
 std::uint32_t KsSearch_EstimateSeconds(FrameDoc* doc, int method);
+
+// The search itself, without the choice and the estimate: the individuals (ascending, of the
+// group) searched by the method as one undoable step inside the progress box. 1 when it
+// finished; 0 when it was cancelled or failed, with the step rolled back (the file as it was
+// before) and any error already shown.
+int KsSearch_Execute(HWND owner, FamilyFile* file, int method, std::uint32_t group,
+                     const std::vector<std::uint32_t>& individuals);

@@ -155,6 +155,13 @@ const char* KsCd_DrivePath(char* buffer, int first_drive) {
   return buffer;
 }
 
+void KsCd_FillDriveContext(const char* drive, KsCdContext* context) {
+  copy_bounded(context->drive, sizeof context->drive, drive);
+  context->volume[0] = '\0';
+  identify(drive, context->volume, static_cast<int>(sizeof context->volume));
+  context->identify = identify;
+}
+
 void KsCd_FillContext(const KsViewRecord* record, KsCdContext* context) {
   copy_bounded(context->drive, sizeof context->drive, record->cdPath);
   copy_bounded(context->volume, sizeof context->volume, record->cdVolume);

@@ -42,3 +42,5 @@ const char* KsCd_DrivePath(char* buffer, int first_drive);
 // The stepped progress display's view of the open CD: the drive, the identity it must still
 // answer with and the way to ask it (KsCd_VolumeName).
 void KsCd_FillContext(const KsViewRecord* record, KsCdContext* context);
+// The same for the disc now in the drive at the path (the CD search's own view of its disc).
+void KsCd_FillDriveContext(const char* drive, KsCdContext* context);
