@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 struct MediaPlayer {
   GstElement* pipeline = nullptr;
@@ -41,53 +42,50 @@ GstElement* none_sink() {
   return sink;
 }
 
-// The decoded sound converted and written as WAV to the path, behind one ghost pad.
-GstElement* wav_sink(const char* path) {
+// The elements linked in order inside one bin, behind a ghost pad of the first one's sink;
+// null (and the elements freed) when one is missing or they do not link.
+GstElement* chain_bin(std::initializer_list<GstElement*> chain) {
   GstElement* bin = gst_bin_new(nullptr);
-  GstElement* convert = make("audioconvert");
-  GstElement* encode = make("wavenc");
-  GstElement* file = make("filesink");
-  if (bin == nullptr || convert == nullptr || encode == nullptr || file == nullptr) {
-    for (GstElement* e : {bin, convert, encode, file})
+  const bool all = std::find(chain.begin(), chain.end(), nullptr) == chain.end();
+  if (bin == nullptr || !all) {
+    for (GstElement* e : chain)
       if (e != nullptr) gst_object_unref(e);
+    if (bin != nullptr) gst_object_unref(bin);
     return nullptr;
   }
-  g_object_set(file, "location", path, nullptr);
-  gst_bin_add_many(GST_BIN(bin), convert, encode, file, nullptr);
-  if (!gst_element_link_many(convert, encode, file, nullptr)) {
-    gst_object_unref(bin);
-    return nullptr;
+  GstElement* previous = nullptr;
+  for (GstElement* e : chain) {
+    gst_bin_add(GST_BIN(bin), e);
+    if (previous != nullptr && !gst_element_link(previous, e)) {
+      gst_object_unref(bin);
+      return nullptr;
+    }
+    previous = e;
   }
-  GstPad* pad = gst_element_get_static_pad(convert, "sink");
+  GstPad* pad = gst_element_get_static_pad(*chain.begin(), "sink");
   gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
   gst_object_unref(pad);
   return bin;
 }
 
+// The decoded sound converted and written as WAV to the path.
+GstElement* wav_sink(const char* path) {
+  GstElement* file = make("filesink");
+  if (file != nullptr) g_object_set(file, "location", path, nullptr);
+  return chain_bin({make("audioconvert"), make("wavenc"), file});
+}
+
 // The program's own video sink: the frames converted to 32-bit pixels and kept by an app sink,
-// which keeps only the newest one when nobody takes them, behind one ghost pad. The app sink
-// comes back in *frames.
+// which keeps only the newest one when nobody takes them. The app sink comes back in *frames.
 GstElement* frames_sink(GstElement** frames) {
-  GstElement* bin = gst_bin_new(nullptr);
-  GstElement* convert = make("videoconvert");
   GstElement* sink = make("appsink");
-  if (bin == nullptr || convert == nullptr || sink == nullptr) {
-    for (GstElement* e : {bin, convert, sink})
-      if (e != nullptr) gst_object_unref(e);
-    return nullptr;
+  if (sink != nullptr) {
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, nullptr);
+    gst_caps_unref(caps);
   }
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-  g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, nullptr);
-  gst_caps_unref(caps);
-  gst_bin_add_many(GST_BIN(bin), convert, sink, nullptr);
-  if (!gst_element_link(convert, sink)) {
-    gst_object_unref(bin);
-    return nullptr;
-  }
-  GstPad* pad = gst_element_get_static_pad(convert, "sink");
-  gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
-  gst_object_unref(pad);
-  *frames = GST_ELEMENT(gst_object_ref(sink));
+  GstElement* bin = chain_bin({make("videoconvert"), sink});
+  if (bin != nullptr) *frames = GST_ELEMENT(gst_object_ref(sink));
   return bin;
 }
 
