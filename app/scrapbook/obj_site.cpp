@@ -332,6 +332,13 @@ void draw_frame(HWND window, const RECT& fit, const BITMAPINFO& info) {
   }
 }
 
+// The box a video was drawn in, with the windows within it, painted anew by their owners.
+void repaint_video_box(const ObjSite* site) {
+  if (site->video_window != nullptr && IsWindow(site->video_window))
+    RedrawWindow(site->video_window, &site->video_box, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 // The newest frame of the site's video, when one arrived, stretched into the object's box
 // keeping its shape; a clip whose window is gone stops.
 void show_frame(ObjSite* site) {
@@ -374,6 +381,8 @@ int play_clip(ObjSite* site, HWND window, const RECT& box) {
   }
   if (!site->open) shown(site, true);
   const bool video = Media_HasVideo(site->player);
+  // Played again elsewhere: the box it showed in before shows the object again.
+  repaint_video_box(site);
   site->video_window = video ? window : nullptr;
   site->video_box = box;
   start_poll_timer(video ? kVideoPollMs : kPollMs);
@@ -690,9 +699,7 @@ void MediaClip_Stop(ObjSite* site) {
   Media_Close(site->player);
   site->player = nullptr;
   // The box shows the object's own picture again.
-  if (site->video_window != nullptr && IsWindow(site->video_window))
-    RedrawWindow(site->video_window, &site->video_box, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  repaint_video_box(site);
   site->video_window = nullptr;
   if (site->open) shown(site, false);
 }
