@@ -21,10 +21,13 @@
 #include "platform/win/dib.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
 #include "platform/win/pen_brush.h"
+#include "platform/win/rect.h"
 #include "platform/win/shapes.h"
 #include "platform/win/text.h"
 #include "platform/win/timer.h"
+#include "platform/win/window.h"
 #include "wrapper/browser.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
@@ -42,11 +45,16 @@ constexpr std::uint64_t kMaxClassRecord = 4096;
 constexpr std::uint64_t kMaxPresentation = 64u << 20;
 constexpr std::uint64_t kMaxNative = 512u << 20;
 constexpr UINT kPollMs = 50;
+// While a video plays its frames are looked for more often than the sound's end.
+constexpr UINT kVideoPollMs = 15;
 
 ObjSite* g_sites = nullptr;
 std::uint16_t g_count = 0;
 int g_cache_size = 64;
 std::uintptr_t g_timer = 0;
+UINT g_timer_ms = 0;
+// The frame being drawn, kept so that its pixels are not allocated anew for every frame.
+MediaFrame g_frame;
 
 bool damaged(const ObjSite* site) { return site == nullptr || site->magic != kObjSiteMagic; }
 
@@ -293,7 +301,68 @@ bool read_native(ObjSite* site, ObjBytes* native) {
 
 void poll_timer(HWND, UINT, std::uintptr_t, DWORD) { MediaClip_PollAll(); }
 
-int play_clip(ObjSite* site, HWND window) {
+void start_poll_timer(UINT ms) {
+  if (g_timer != 0 && g_timer_ms <= ms) return;
+  if (g_timer != 0) KillTimer(nullptr, g_timer);
+  g_timer = SetTimer(nullptr, 0, ms, poll_timer);
+  g_timer_ms = ms;
+}
+
+// The frame stretched to fit (in window's client coordinates) through the window's context and
+// those of its visible children beneath it, which their parent's context does not reach: the
+// picture stands over the whole box.
+void draw_frame(HWND window, const RECT& fit, const BITMAPINFO& info) {
+  if (HDC dc = GetDC(window)) {
+    StretchDIBits(dc, fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top, 0, 0,
+                  g_frame.width, g_frame.height, g_frame.pixels.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+    ReleaseDC(window, dc);
+  }
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT own{};
+    GetClientRect(child, &own);
+    MapWindowPoints(child, window, reinterpret_cast<POINT*>(&own), 2);
+    RECT common{};
+    if (!IntersectRect(&common, &own, &fit)) continue;
+    const RECT moved = {fit.left - own.left, fit.top - own.top, fit.right - own.left,
+                        fit.bottom - own.top};
+    draw_frame(child, moved, info);
+  }
+}
+
+// The box a video was drawn in, with the windows within it, painted anew by their owners.
+void repaint_video_box(const ObjSite* site) {
+  if (site->video_window != nullptr && IsWindow(site->video_window))
+    RedrawWindow(site->video_window, &site->video_box, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// The newest frame of the site's video, when one arrived, stretched into the object's box
+// keeping its shape; a clip whose window is gone stops.
+void show_frame(ObjSite* site) {
+  if (site->video_window == nullptr) return;
+  if (!IsWindow(site->video_window)) {
+    site->video_window = nullptr;
+    MediaClip_Stop(site);
+    return;
+  }
+  if (!Media_TakeFrame(site->player, &g_frame)) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = g_frame.width;
+  info.bmiHeader.biHeight = -g_frame.height;  // rows top down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  RECT fit{};
+  Rect_FitKeepAspect(&site->video_box, g_frame.width, g_frame.height, &fit, 0);
+  draw_frame(site->video_window, fit, info);
+}
+
+// Plays the clip; a video is drawn into the box of the window.
+int play_clip(ObjSite* site, HWND window, const RECT& box) {
   ObjBytes native;
   std::string error = "the clip's data cannot be read";
   if (site->player == nullptr) {
@@ -311,7 +380,12 @@ int play_clip(ObjSite* site, HWND window) {
     return 0;
   }
   if (!site->open) shown(site, true);
-  if (g_timer == 0) g_timer = SetTimer(nullptr, 0, kPollMs, poll_timer);
+  const bool video = Media_HasVideo(site->player);
+  // Played again elsewhere: the box it showed in before shows the object again.
+  repaint_video_box(site);
+  site->video_window = video ? window : nullptr;
+  site->video_box = box;
+  start_poll_timer(video ? kVideoPollMs : kPollMs);
   return 1;
 }
 
@@ -341,6 +415,7 @@ void ObjSite_FreeAll() {
   while (g_sites != nullptr) ObjSite_Close(g_sites, 1);
   if (g_timer != 0) KillTimer(nullptr, g_timer);
   g_timer = 0;
+  g_timer_ms = 0;
 }
 
 ObjSite* ObjSite_Find(FamilyFile* file, FileId id) {
@@ -473,9 +548,13 @@ int ObjSite_FindPlayVerb(ObjSite* site) {
   return -1;
 }
 
-int ObjSite_DoVerb(ObjSite* site, int verb, void*, int retry, int, HWND window, const RECT*, int) {
+int ObjSite_DoVerb(ObjSite* site, int verb, void*, int retry, int, HWND window, const RECT* rect,
+                   int) {
   check(site);
   if (site->busy) return 0;
+  // The position: the caller's rectangle in its window, else a square at the main window's
+  // corner.
+  const RECT box = window != nullptr && rect != nullptr ? *rect : RECT{0, 0, 100, 100};
   if (window == nullptr) window = GlobalWnd();
   if (!site->loaded) {
     MsgBox_StringId(window, kMsgObjNone, MB_OK | MB_ICONEXCLAMATION);
@@ -484,7 +563,7 @@ int ObjSite_DoVerb(ObjSite* site, int verb, void*, int retry, int, HWND window, 
   switch (site->kind) {
     case ObjClassKind::kMediaClip:
       if (verb == site->play_verb || verb == kObjVerbShow || verb == kObjVerbOpen)
-        return play_clip(site, window);
+        return play_clip(site, window, box);
       break;
     case ObjClassKind::kPackage:
       if (verb == 0 || verb == kObjVerbShow || verb == kObjVerbOpen)
@@ -619,6 +698,9 @@ void MediaClip_Stop(ObjSite* site) {
   if (site == nullptr || site->player == nullptr) return;
   Media_Close(site->player);
   site->player = nullptr;
+  // The box shows the object's own picture again.
+  repaint_video_box(site);
+  site->video_window = nullptr;
   if (site->open) shown(site, false);
 }
 
@@ -628,6 +710,11 @@ void MediaClip_PollAll() {
     ObjSite* next = s->next;
     if (s->player != nullptr) {
       const MediaState state = Media_Poll(s->player, 0);
+      show_frame(s);
+      if (s->player == nullptr) {
+        s = next;
+        continue;
+      }
       if (state == MediaState::kEnded || state == MediaState::kFailed) {
         // The player goes with the clip's end, so that its sinks give their device or file
         // back at once; the next play opens it anew.
@@ -641,6 +728,7 @@ void MediaClip_PollAll() {
   if (!playing && g_timer != 0) {
     KillTimer(nullptr, g_timer);
     g_timer = 0;
+    g_timer_ms = 0;
   }
 }
 

@@ -74,6 +74,10 @@ struct ObjSite {
   IStorage* storage = nullptr;
   MediaPlayer* player = nullptr;
   std::string played_path;
+  // Where a playing video clip's frames are drawn: the window and the object's box in its
+  // client area (null when the clip shows no picture anywhere).
+  HWND video_window = nullptr;
+  RECT video_box{};
   ObjSite* next = nullptr;
 };
 
@@ -105,9 +109,11 @@ ObjSite* ObjSite_Find(FamilyFile* file, FileId id);
 std::uint16_t ObjSite_Count();
 void ObjSite_SetCacheSize(int size);
 
-// Media clips: the clip that plays ends (or is stopped) and its site is hidden again.
+// Media clips: the clip that plays ends (or is stopped) and its site is hidden again; the box
+// its video was drawn in is painted anew.
 void MediaClip_Stop(ObjSite* site);
-// Takes up what playing clips reported; the program's timer calls it.
+// Takes up what playing clips reported and draws each video's newest frame into its box,
+// fitted keeping its shape; a clip whose window is gone stops. The program's timer calls it.
 void MediaClip_PollAll();
 
 // Family-file events.

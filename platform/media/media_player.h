@@ -2,14 +2,16 @@
 // into the audio and video sinks chosen when it was opened; everything it reports (the end of
 // the clip, a failure) is picked up by Media_Poll on the caller's own thread.
 //
-// Sink names: "" or "auto" the desktop's own (a video clip without a display, or a machine
-// whose sound device does not open, plays into nothing); "none" nothing, at the clip's own
-// pace; "wav:PATH" the decoded sound written to a WAV file as it plays; any other name is the
-// factory name of one sink element. A name is never parsed as a pipeline.
+// Sink names: "" or "auto" for sound the desktop's own (a machine whose sound device does not
+// open plays into nothing), for video the program's own windows (the frames are copied out for
+// the caller to draw: Media_TakeFrame); "none" nothing, at the clip's own pace; "wav:PATH" the
+// decoded sound written to a WAV file as it plays; any other name is the factory name of one
+// sink element. A name is never parsed as a pipeline.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct MediaPlayer;
 
@@ -37,5 +39,18 @@ MediaState Media_Poll(MediaPlayer* player, int timeout_ms);
 MediaState Media_State(const MediaPlayer* player);
 const std::string& Media_Error(const MediaPlayer* player);
 
-// The frames the video sink showed, for a video sink of "none"; -1 for other sinks.
+// One picture of a video, as copied out of the player: width x height pixels of 4 bytes (blue,
+// green, red, unused), rows top down without padding.
+struct MediaFrame {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// The newest frame that arrived since the last call, for the automatic video sink; false when
+// none did (or the sink is another). Frames are taken up on the caller's thread only, by this
+// call and by Media_Poll; while nobody takes them the newest replaces the older ones.
+bool Media_TakeFrame(MediaPlayer* player, MediaFrame* frame);
+
+// The frames the video sink showed: for "none" every frame the sink rendered, for the automatic
+// sink the frames handed out by Media_TakeFrame; -1 for other sinks.
 std::int64_t Media_VideoFramesShown(MediaPlayer* player);

@@ -1,6 +1,7 @@
 // Clips played headless: a WAV clip into a WAV-writing sink gives back its own samples (read by
 // Python's wave module), a short test video into the counting sink shows every frame and ends,
-// and files that cannot be played or sinks that do not exist fail at opening with a reason.
+// the automatic video sink hands the program frames in the clip's own colours, and files that
+// cannot be played or sinks that do not exist fail at opening with a reason.
 #include "platform/media/media_player.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,50 @@ TEST(MediaPlayerTest, AVideoClipShowsEveryFrameAndEndsAndPlaysAgainAfterStop) {
   Media_Close(player);
 }
 
+// A clip of solid blue frames of 40 x 30 (motion JPEG in AVI, as gst-launch makes it).
+bool WriteBlueVideo(const std::string& path, int frames) {
+  std::string out;
+  return gvx::storage::testing::RunProgram(
+             {"/usr/bin/gst-launch-1.0", "-q", "videotestsrc", "pattern=blue",
+              "num-buffers=" + std::to_string(frames), "!",
+              "video/x-raw,width=40,height=30,framerate=30/1", "!", "jpegenc", "!", "avimux", "!",
+              "filesink", "location=" + path},
+             &out) == 0;
+}
+
+TEST(MediaPlayerTest, TheAutomaticVideoSinkHandsOutTheClipsFramesUntilItEnds) {
+  TempFolder folder;
+  const std::string clip = folder.Path("blue.avi");
+  ASSERT_TRUE(WriteBlueVideo(clip, 12));
+  std::string error;
+  MediaPlayer* player = Media_Open(clip.c_str(), "none", "auto", &error);
+  ASSERT_NE(player, nullptr) << error;
+  MediaFrame frame;
+  EXPECT_FALSE(Media_TakeFrame(player, &frame)) << "nothing is handed out before playing";
+  ASSERT_TRUE(Media_Play(player));
+  int taken = 0;
+  bool blue = true;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  MediaState state = MediaState::kPlaying;
+  while (state == MediaState::kPlaying && std::chrono::steady_clock::now() < give_up) {
+    state = Media_Poll(player, 20);
+    if (!Media_TakeFrame(player, &frame)) continue;
+    ++taken;
+    ASSERT_EQ(frame.width, 40);
+    ASSERT_EQ(frame.height, 30);
+    ASSERT_EQ(frame.pixels.size(), 40u * 30u * 4u);
+    // Blue, green, red: blue within what the picture's compression leaves of it.
+    const std::uint8_t* centre = &frame.pixels[(15 * 40 + 20) * 4];
+    blue = blue && centre[0] > 200 && centre[1] < 60 && centre[2] < 60;
+  }
+  EXPECT_EQ(state, MediaState::kEnded) << Media_Error(player);
+  EXPECT_GT(taken, 0);
+  EXPECT_TRUE(blue);
+  EXPECT_EQ(Media_VideoFramesShown(player), taken);
+  EXPECT_FALSE(Media_TakeFrame(player, &frame));
+  Media_Close(player);
+}
+
 TEST(MediaPlayerTest, WhatCannotBePlayedFailsAtOpeningWithAReason) {
   TempFolder folder;
   const std::string clip = folder.Path("clip.wav"), junk = folder.Path("junk.wav");
@@ -101,6 +146,7 @@ TEST(MediaPlayerTest, WhatCannotBePlayedFailsAtOpeningWithAReason) {
   const Case cases[] = {
       {"missing file", folder.Path("gone.wav"), "none", "none"},
       {"not a clip", junk, "none", "none"},
+      {"not a clip, into the program's windows", junk, "none", "auto"},
       {"unknown sink", clip, "nosuchsink", "none"},
       {"an element that is no sink", clip, "audioconvert", "none"},
       {"a pipeline as a name", clip, "fakesink ! fakesink", "none"},

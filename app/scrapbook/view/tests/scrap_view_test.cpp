@@ -6,12 +6,18 @@
 // the album; sorting by caption keeping equal captions in album order; the item information
 // dialog's fields stored and read back (and a read-only file locking them); the format and
 // options dialogs through the view settings dispatch; Edit > Find Picture/Object stepping through
-// the album.
+// the album; a video clip double-clicked in its cell playing inside the cell until it ends or
+// its window goes, and a clip that cannot be decoded answering with a message.
 #include "app/scrapbook/view/scrap_view.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -29,6 +35,7 @@
 #include "app/records/fact_entry.h"
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
+#include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/dragdrop.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_insert.h"
@@ -48,6 +55,7 @@
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/imaging/decode.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/tests/support/imaging_helpers.h"
 #include "platform/win/bitmap.h"
@@ -152,6 +160,21 @@ class ScrapViewTest : public FrameFixture {
     ShowView(kViewKindFamilyPage);
     Command(kCmdPersonScrapbook);
     Pump();
+  }
+
+  // Individual 1's scrapbook holding an object made from the clip through Insert Object.
+  std::uint32_t ClipAlbum(const std::string& clip) {
+    MakeFile(Path("clips.gvx"), 2, 1);
+    OpenFile(Path("clips.gvx"));
+    FamilyFile* file = File();
+    Undo_Begin(file, 0);
+    const std::uint32_t a = Obj_InsertObjectDialog(file, 0, frame_, clip.c_str());
+    if (a != 0) {
+      Attch_SetIndOwner(file, a, ATTCH_IND_OWNER, 1);
+      Ind_SetAttach(file, 1, IND_ATTCHS, kAttachFirstScrapbook, a);
+    }
+    Undo_Begin(file, 0);
+    return a;
   }
 
   ScrapbookView* View() { return Scrapbook_ViewOf(State().view_window); }
@@ -424,6 +447,127 @@ TEST_F(ScrapViewTest, LongAlbumsSortStablyAndShiftOnInsertForIndividualsAndMarri
     EXPECT_EQ(Scrap_Find(owner, model.back().second), kScrapFirstItem + 41);
     for (std::uint32_t p = 1; p < kScrapFirstItem; ++p) EXPECT_EQ(owner.At(p), picks[p - 1]) << p;
   }
+}
+
+// A clip of solid blue frames of 64 x 48, 30 a second, made by the media framework's own tool.
+bool WriteBlueClip(const std::string& path, int frames) {
+  return std::system(("/usr/bin/gst-launch-1.0 -q videotestsrc pattern=blue num-buffers=" +
+                      std::to_string(frames) +
+                      " ! video/x-raw,width=64,height=48,framerate=30/1 ! jpegenc ! avimux ! "
+                      "filesink location='" +
+                      path + "'")
+                         .c_str()) == 0;
+}
+
+// The window's pixels as they stand on the screen, its children's included (every second one
+// both ways), and how many of them are the clip's blue.
+std::vector<COLORREF> Pixels(HWND window) {
+  const std::string shot =
+      (std::filesystem::temp_directory_path() / ("cell-" + std::to_string(getpid()) + ".png"))
+          .string();
+  std::vector<COLORREF> pixels;
+  img::Image image;
+  if (!window_save_png(window, shot.c_str())) return pixels;
+  const std::vector<unsigned char> png = img::testing::ReadBytes(shot);
+  std::remove(shot.c_str());
+  if (img::DecodePng(png.data(), png.size(), image, false) != img::Status::kOk) return pixels;
+  for (std::uint32_t y = 0; y < image.height; y += 2)
+    for (std::uint32_t x = 0; x < image.width; x += 2) {
+      const std::uint32_t p = image.pixels[y * image.width + x];
+      pixels.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+    }
+  return pixels;
+}
+int BluePixels(HWND window) {
+  const std::vector<COLORREF> pixels = Pixels(window);
+  return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](COLORREF c) {
+    return GetBValue(c) > 200 && GetRValue(c) < 60 && GetGValue(c) < 60;
+  }));
+}
+
+// A double click on a video clip's cell plays it inside the cell: its frames fill the cell's
+// box keeping their shape, the neighbouring cell is not drawn over, and when the clip ends the
+// cell shows the clip's own picture again. Played again, it stops when its window goes.
+TEST_F(ScrapViewTest, AVideoClipPlaysInsideItsCellUntilItEndsOrItsWindowGoes) {
+  const std::string clip = Path("blue.avi");
+  ASSERT_TRUE(WriteBlueClip(clip, 20));
+  Ini_PutString("Options", "MediaAudioSink", "none");
+  const std::uint32_t a = ClipAlbum(clip);
+  ASSERT_NE(a, 0u);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  OpenScrapbook();
+  ASSERT_NE(View(), nullptr);
+  HWND cell = View()->cells[0], next = View()->cells[1];
+  ASSERT_EQ(ScrapCell_Of(cell)->attachment, a);
+  UpdateWindow(cell);
+  UpdateWindow(next);
+  const std::vector<COLORREF> still = Pixels(cell), beside = Pixels(next);
+  EXPECT_EQ(BluePixels(cell), 0);
+  const FileId id = Attch_GetObj(File(), a, ATTCH_OBJ);
+  auto playing = [&] {
+    const ObjSite* site = ObjSite_Find(File(), id);
+    return site != nullptr && site->player != nullptr;
+  };
+
+  SendMessage(cell, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  ASSERT_TRUE(playing());
+  int most = 0;
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (playing() && std::chrono::steady_clock::now() < give_up) {
+    Pump();
+    most = std::max(most, BluePixels(cell));
+  }
+  EXPECT_FALSE(playing()) << "the clip ends by itself";
+  // The 4:3 frame fitted into the cell's box: as wide or as high as the cell (the probes take
+  // every second pixel both ways).
+  RECT client{};
+  GetClientRect(cell, &client);
+  const int wide = std::min<int>(client.right, client.bottom * 4 / 3);
+  EXPECT_GE(most, (wide / 2) * (wide * 3 / 4 / 2) * 9 / 10) << client.right << "x" << client.bottom;
+  EXPECT_EQ(Pixels(next), beside);
+  Pump();
+  UpdateWindow(cell);
+  EXPECT_EQ(Pixels(cell), still) << "the box is painted anew at the end";
+
+  // Played again and its view closed while it plays: the clip stops with its window.
+  SendMessage(cell, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (BluePixels(cell) == 0 && playing() && std::chrono::steady_clock::now() < give_up) Pump();
+  ASSERT_TRUE(playing());
+  ShowView(kViewKindFamilyPage);
+  ASSERT_FALSE(IsWindow(cell));
+  Pump();
+  EXPECT_FALSE(playing());
+  const ObjSite* site = ObjSite_Find(File(), id);
+  EXPECT_TRUE(site == nullptr || !site->open);
+  Ini_PutString("Options", "MediaAudioSink", nullptr);
+}
+
+// A clip that cannot be decoded answers its double click with the clip's message and leaves the
+// cell as it was.
+TEST_F(ScrapViewTest, AClipThatCannotBeDecodedLeavesItsCellAsItWas) {
+  const std::string clip = Path("damaged.avi");
+  {
+    std::ofstream out(clip, std::ios::binary);
+    out << "RIFF" << std::string(3000, '\x5A');
+  }
+  const std::uint32_t a = ClipAlbum(clip);
+  ASSERT_NE(a, 0u);
+  OpenScrapbook();
+  ASSERT_NE(View(), nullptr);
+  HWND cell = View()->cells[0];
+  ASSERT_EQ(ScrapCell_Of(cell)->attachment, a);
+  UpdateWindow(cell);
+  const std::vector<COLORREF> still = Pixels(cell);
+  SendMessage(cell, WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_[0], 198)) << boxes_[0];
+  Pump();
+  UpdateWindow(cell);
+  EXPECT_EQ(Pixels(cell), still);
+  const ObjSite* site = ObjSite_Find(File(), Attch_GetObj(File(), a, ATTCH_OBJ));
+  EXPECT_TRUE(site == nullptr || (site->player == nullptr && !site->open));
 }
 
 // The border the cells copy is the masked border as painting it over the white page showed it,
