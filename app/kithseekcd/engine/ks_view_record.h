@@ -259,6 +259,9 @@ struct KsViewRecord {
   char queryTitle[kKsEntryTextSize];
   std::int32_t proximityOn;
   std::uint16_t proximitySpan;
+  // The marriage of the family file the copy dialog chose to receive a CD's marriage record, 0
+  // none (the copy then goes onto `advSearchPerson`).
+  std::uint32_t copyMarriage;
 };
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with
