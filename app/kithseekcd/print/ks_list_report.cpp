@@ -577,14 +577,19 @@ LRESULT KsListReport_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 
 // ---- Print and Copy of the viewer ----
 
-void ArchCD_PrintMarked(HWND window, int command) {
-  using namespace ks_list_report;
+namespace ks_list_report {
+
+// The list report of the viewer's marks made off screen for work (given its window), the viewer
+// disabled meanwhile and everything restored after, also on an error (passed on). False when no
+// entry is marked (the warning shown).
+template <typename Work>
+bool with_list_report(HWND window, unsigned warning, Work&& work) {
   KsViewRecord* viewer = ArchCD_RecordOf(window);
-  if (viewer == nullptr) return;
+  if (viewer == nullptr) return false;
   const int set = ArchCD_MarkSetOfTab(viewer);
   if (KsIdSet_Count(&viewer->markSets[set]) == 0) {
-    MsgBox_Warning(window, command == kCmdPrint ? kStrNoneToPrint : kStrNoneToCopy);
-    return;
+    MsgBox_Warning(window, warning);
+    return false;
   }
   const std::int32_t pane = KsLook_CurrentPane(viewer);
   auto report = std::make_unique<KsListReport>();
@@ -605,7 +610,7 @@ void ArchCD_PrintMarked(HWND window, int command) {
     EnableWindow(window, FALSE);
     list = KsListReport_Create(report.get());
     if (list == nullptr) ErrorLongJmp(ErrorGet() != 0 ? ErrorGet() : kErrNoMemory);
-    SendMessage(list, WM_COMMAND, static_cast<WPARAM>(command), 0);
+    work(list);
   });
   if (list != nullptr && IsWindow(list)) Window_Destroy(&list);
   if (frame != nullptr) SendMessage(frame, kMsgViewNotice, 0, 0);
@@ -613,4 +618,22 @@ void ArchCD_PrintMarked(HWND window, int command) {
   viewer->flags &= ~kKsFlagPrinting;
   if (code != 0) ErrorLongJmp(code);
   if (HWND entries = GetDlgItem(window, kKsIndexList)) SetFocus(entries);
+  return true;
+}
+
+}  // namespace ks_list_report
+
+void ArchCD_PrintMarked(HWND window, int command) {
+  using namespace ks_list_report;
+  with_list_report(window, command == kCmdPrint ? kStrNoneToPrint : kStrNoneToCopy,
+                   [&](HWND list) { SendMessage(list, WM_COMMAND, static_cast<WPARAM>(command), 0); });
+}
+
+int ArchCD_ExportMarked(HWND window, const char* path) {
+  using namespace ks_list_report;
+  LRESULT written = 0;
+  with_list_report(window, kStrNoneToPrint, [&](HWND list) {
+    written = SendMessage(list, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(path));
+  });
+  return written != 0 ? 1 : 0;
 }

@@ -86,3 +86,6 @@ std::string KsListReport_TitleText(KsListReport* report);
 // warning 7040 or 7041 when none is marked; else the list report made off screen, sent the
 // command and destroyed, the viewer disabled meanwhile and restored after, also on an error.
 void ArchCD_PrintMarked(HWND window, int command);
+// The same list written to a file as Export View writes a view (a PDF file by its name): 1 when
+// written.
+int ArchCD_ExportMarked(HWND window, const char* path);
