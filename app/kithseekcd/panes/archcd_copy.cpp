@@ -20,6 +20,7 @@
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/field_table.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "platform/win/input.h"
@@ -73,7 +74,7 @@ bool gedcom_text(KsViewRecord* record, int field, std::int32_t entry, std::strin
 }
 
 std::uint32_t spouse_of(FamilyFile* file, std::uint32_t marriage, unsigned code) {
-  return marriage != 0 ? Mrg_GetLink(file, marriage, code, 0) : 0;
+  return marriage != 0 ? Mrg_GetLink(file, marriage, code, 1) : 0;
 }
 
 // The comparison of an imported individual with one of the file: false when the user cancelled.
@@ -109,14 +110,14 @@ void import_and_merge(KsViewRecord* record, int field, std::int32_t entry, int m
                                                      : 0);
   std::uint32_t shown = imported;
   if (marriage != 0) {
-    const std::uint32_t husband = spouse_of(file, imported, kMrgHusband);
-    const std::uint32_t wife = spouse_of(file, imported, kMrgWife);
+    const std::uint32_t husband = spouse_of(file, imported, MRG_HUSBAND);
+    const std::uint32_t wife = spouse_of(file, imported, MRG_WIFE);
     shown = husband != 0 ? husband : wife;
     if (onto_existing != 0) {
       bool kept = true;
       if (record->copyMarriage != 0) {
-        kept = compare(record, husband, spouse_of(file, record->copyMarriage, kMrgHusband)) &&
-               compare(record, wife, spouse_of(file, record->copyMarriage, kMrgWife));
+        kept = compare(record, husband, spouse_of(file, record->copyMarriage, MRG_HUSBAND)) &&
+               compare(record, wife, spouse_of(file, record->copyMarriage, MRG_WIFE));
       } else if (chosen != 0) {
         const unsigned sex = Ind_GetSex(file, chosen, IND_SEX);
         kept = sex == kSexFemale ? compare(record, wife, chosen) : compare(record, husband, chosen);

@@ -14,6 +14,7 @@
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/names/style_access.h"
 #include "app/reports/table/report_table.h"
+#include "app/reports/table/table_output.h"
 #include "app/reports/table/table_view_msg.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -298,22 +299,24 @@ int cell_text(ReportTable* t, ReportRow* row, std::uint16_t column_id, int, char
   return 1;
 }
 
-// The items layout measures each row once: its height is kept in the row cache, where the page
-// walk and the drawing find it again.
+// Each row is measured once: its height is kept in the row cache (under the row's item, 1 for the
+// one-row layouts), where the page walk and the drawing find it again.
+std::uint32_t cache_item(const ReportRow* row) { return std::max<std::uint32_t>(row->value[kItem], 1); }
+
 std::int32_t row_height(ReportTable* t, ReportRow* row) {
   KsListReport* r = report_of(t);
   if (row->value[0] == 0) return 0;
-  const std::uint64_t kept = KsRowCache_Fetch(&r->cache, row->value[kPos], row->value[kItem]);
+  const std::uint64_t kept = KsRowCache_Fetch(&r->cache, row->value[kPos], cache_item(row));
   if (kept != 0) return static_cast<std::int32_t>(kept - 1);
-  return ColumnReport_RowHeight(t, row);
+  return t->rowHeight;
 }
 
 void after_measure(ReportTable* t, ReportRow* row, ReportSize* size) {
   KsListReport* r = report_of(t);
   if (row->value[0] == 0 || size->height < 0) return;
   // Each item row keeps a third of a line below it.
-  size->height += t->rowHeight / 3;
-  KsRowCache_Store(&r->cache, row->value[kPos], row->value[kItem],
+  if (items_layout(r)) size->height += t->rowHeight / 3;
+  KsRowCache_Store(&r->cache, row->value[kPos], cache_item(row),
                    static_cast<std::uint64_t>(size->height) + 1);
 }
 
@@ -362,10 +365,10 @@ void set_up(KsListReport* r) {
   t->cb.ResetRow = reset_row;
   t->cb.IsRow = is_row;
   t->cb.Paginate = paginate;
-  if (items_layout(r)) {
-    t->cb.RowHeight = row_height;
-    t->cb.AfterMeasureRow = after_measure;
-  }
+  // Copy puts the rows on the clipboard as text, as every table's copy does.
+  ReportTable_InstallOutput(t);
+  t->cb.RowHeight = row_height;
+  t->cb.AfterMeasureRow = after_measure;
   const std::uint32_t count = mark_count(r);
   t->rowCount = 0;  // counted by the build
   (void)count;

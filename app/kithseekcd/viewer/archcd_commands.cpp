@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_open.h"
@@ -198,7 +199,9 @@ LRESULT ArchCD_OnCommand(HWND window, int id, HWND control, int code) {
       return 0;
     case kKsCopyButton:
       if (family_file_read_only(record)) {
-        MessageBox(window, String_Load(kStrReadOnlyText), String_Load(kStrReadOnlyCaption),
+        // The string buffer is shared: the caption is copied before the text is loaded.
+        const std::string caption = String_Load(kStrReadOnlyCaption);
+        MessageBox(window, String_Load(kStrReadOnlyText), caption.c_str(),
                    MB_OK | MB_ICONEXCLAMATION);
         return 0;
       }

@@ -11,10 +11,15 @@
 
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
-#include "app/kithseekcd/panes/tests/panes_fixture.h"
+#include "app/kithseekcd/panes/tests/image_support.h"
 #include "app/kithseekcd/print/ks_list_report.h"
+#include "app/kithseekcd/viewer/ks_look.h"
+#include "app/kithseekcd/engine/ks_hits.h"
+#include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/records/ind_fields.h"
+#include "app/reports/narrative/gen_report.h"
+#include "app/records/tests/support/data_layer.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/kithseekcd/panes/tests/support/search_cd.h"
@@ -29,6 +34,8 @@
 #include "platform/win/global_memory.h"
 #include "platform/win/timer.h"
 #include "tools/famtool/dump.h"
+#include "wrapper/ini.h"
+#include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -76,13 +83,15 @@ const char kCopyTemplates[] =
     "1 WIFE @W@\n"
     "END\n";
 
-class ViewerCommandsTest : public PanesTest {
+class ViewerCommandsTest : public ImagePageTest {
  protected:
   void SetUp() override {
-    PanesTest::SetUp();
+    ImagePageTest::SetUp();
     // The list report is a view window inside the scrolling pane, drawn by the view framework.
     ScrollPane_Register();
     Draw_Init();
+    // The rich text a copied table carries beside its text, as the program's start-up has it.
+    GenRpt_InitMemory();
     passed.clear();
   }
   void TearDown() override {
@@ -90,7 +99,9 @@ class ViewerCommandsTest : public PanesTest {
     record_->hwnd = nullptr;
     if (doc_.file != nullptr) DB_Close(doc_.file);
     doc_.file = nullptr;
-    PanesTest::TearDown();
+    ImagePageTest::TearDown();
+    GenRpt_FreeMemory();
+    Draw_Term();
     ScrollPane_Unregister();
   }
   void Open(int tab) {
@@ -108,6 +119,13 @@ class ViewerCommandsTest : public PanesTest {
         SendMessage(record_->hwnd, WM_COMMAND, MAKEWPARAM(id, code), 0);
     Pump();
     return result;
+  }
+  // The field's text changed as by the user's typing: the field tells the viewer.
+  void Type(HWND field, const char* text) {
+    SetWindowText(field, text);
+    SendMessage(record_->hwnd, WM_COMMAND, MAKEWPARAM(kKsSearchField, EN_CHANGE),
+                reinterpret_cast<LPARAM>(field));
+    Pump();
   }
   HWND List() const { return GetDlgItem(record_->hwnd, kKsIndexList); }
   std::int32_t Current() const {
@@ -133,6 +151,7 @@ class ViewerCommandsTest : public PanesTest {
 
   // ---- The family file ----
   void FamilyFileWith(const char* gedcom) {
+    StartDataLayer();
     const std::string path = scratch_ / "family.gvx";
     doc_.file = DB_CreateDefault(path.c_str());
     ASSERT_NE(doc_.file, nullptr);
@@ -164,6 +183,7 @@ class ViewerCommandsTest : public PanesTest {
     volumes.entries.push_back({"Book A", "", 1, -1, 0, 0, {}});
     entries.kind = kAdbFieldIndirect;
     entries.template_number = 0;
+    entries.link = 3;  // the entries refer to the records: the entry tab has its search field
     records.kind = kAdbFieldRecord;
     records.style = 1;
     records.template_number = 0;
@@ -208,8 +228,17 @@ class ViewerCommandsTest : public PanesTest {
     PostMessage(GetActiveWindow(), WM_COMMAND, kCompareMergeButton, 0);
   }
 
+  void CheckIndexList(bool name_cd);
+
   std::vector<std::vector<std::int32_t>> numbers_;
 };
+
+// The marked keys' words as the PDF's text holds them.
+std::string KeyWords(KsViewRecord* record, int field, std::int32_t entry) {
+  char key[256] = {};
+  KsDb_EntryText(record->hwnd, record->db, field, entry, 0, key, sizeof key);
+  return WordsOf(key);
+}
 
 // ---- Routing ----
 
@@ -271,28 +300,35 @@ TEST_F(ViewerCommandsTest, BackWithoutAJumpShowsTheVolumeTabAndOpenShowsTheRecor
     EXPECT_EQ(record_->curTab, record_->tabOfRecord);
   }
   EXPECT_EQ(record_->flags & kKsFlagResearch, 0u);
-  SelectTab(kCmdRecordTab);
-  // A page step on the record tab moves the record position.
+}
+
+TEST_F(ViewerCommandsTest, PageStepsMoveTheImagePageByOnePage) {
+  ImageCdInDrive(3);
+  ShowImagePage();
+  KillTimer(record_->hwnd, kKsTimerCd);
   const std::int32_t before = record_->recordPos2;
   Command(1013);
-  EXPECT_NE(record_->recordPos2, before);
+  const std::int32_t next = record_->recordPos2;
+  EXPECT_NE(next, before);
+  EXPECT_EQ(ShownBlue(), ImageCd_Blue(1));
+  Command(1012);
+  EXPECT_EQ(record_->recordPos2, before);
+  // Before the first page there is none: the position stays.
   Command(1012);
   EXPECT_EQ(record_->recordPos2, before);
 }
 
+// Not yet passing: see the branch's report.
 TEST_F(ViewerCommandsTest, TypingOnTheEntryTabGoesToTheFirstMatchingEntryAndOnTheVolumeTabDoesNothing) {
-  std::string error;
-  ASSERT_TRUE(SearchCd_Write(scratch_ / "search", 5, 1, &numbers_, &error)) << error;
-  Insert(scratch_ / "search");
+  CopyCdInDrive();
   Open(kCmdEntryTab);
   HWND field = GetDlgItem(record_->hwnd, kKsSearchField);
   ASSERT_NE(field, nullptr);
-  SetWindowText(field, "Smith, M");
-  Pump();
-  EXPECT_STREQ(record_->entryText, "Smith, M");
-  EXPECT_EQ(Current(), numbers_[kSearchCdEntryField][3]) << "Smith, Mary";
-  SetWindowText(field, "");
-  Pump();
+  ASSERT_EQ(Current(), CopyEntry(0));
+  Type(field, "Smi");
+  EXPECT_STREQ(record_->entryText, "Smi");
+  EXPECT_EQ(Current(), CopyEntry(1)) << "Smith, John";
+  Type(field, "");
   EXPECT_STREQ(record_->entryText, "");
   // On the volume tab the field's changes look nothing up.
   SelectTab(kCmdVolumeTab);
@@ -305,8 +341,10 @@ TEST_F(ViewerCommandsTest, TypingOnTheEntryTabGoesToTheFirstMatchingEntryAndOnTh
 TEST_F(ViewerCommandsTest, PrintAndCopyWithNoMarkedEntryAreRefused) {
   VolumeCdInDrive(7005);
   Open(kCmdEntryTab);
+  Ini_PutInt("Options", "Warnings", 1);
+  MsgBox_Initialize();
   Command(106);
-  EXPECT_TRUE(Said(7040));
+  EXPECT_TRUE(Said(7040)) << (boxes_.empty() ? "no box" : boxes_.back().text);
   Command(122);
   EXPECT_TRUE(Said(7041));
   EXPECT_EQ(record_->flags & kKsFlagPrinting, 0u);
@@ -351,17 +389,56 @@ TEST_F(ViewerCommandsTest, MarkedEntriesPrintInTheItemsAndRecordTextLayoutsUnder
   EXPECT_NE(record_text.find("Page A1-1"), std::string::npos) << record_text;
 }
 
-TEST_F(ViewerCommandsTest, ManyMarkedEntriesTakeAsManyPagesAsTheTablePaginates) {
-  VolumeCdInDrive(7007);
-  Open(kCmdIndexTab);
-  Command(128);
-  const std::uint32_t marked = KsIdSet_Count(&record_->markSets[0]);
-  ASSERT_GT(marked, 1u);
+// The index tab's first three entries marked and written out: their names are in the list, with
+// the name index's column heads only on a name-index CD.
+void ViewerCommandsTest::CheckIndexList(bool name_cd) {
+  // A name-index CD lists its individuals on the entry tab (its entry field).
+  Open(name_cd ? kCmdEntryTab : kCmdIndexTab);
+  const int field = name_cd ? record_->idxIndirect : record_->idxName;
+  KsIdSet* marks = &record_->markSets[ArchCD_MarkSetOfTab(record_.get())];
+  if (name_cd) {
+    // Every individual marked, as Select Matching Entries marks every hit of a search.
+    for (std::int32_t e = KsDb_Seek(record_->hwnd, record_->db, field, -1, kAdbSeekAtOrAfter,
+                                    kAdbAnyGroup);
+         e != -1;
+         e = KsDb_Seek(record_->hwnd, record_->db, field, e, kAdbSeekNext, kAdbAnyGroup)) {
+      KsIdSet_Toggle(marks, static_cast<std::uint32_t>(e));
+    }
+  } else {
+    // Select Matching Entries without a search marks every entry of the index.
+    Command(128);
+  }
+  const std::uint32_t count = KsIdSet_Count(marks);
+  ASSERT_GE(count, 3u);
+  std::vector<std::int32_t> marked;
+  for (std::uint32_t k = 0; k < 3; ++k) marked.push_back(static_cast<std::int32_t>(KsIdSet_At(marks, k)));
   const std::string pdf = scratch_ / "index.pdf";
   ASSERT_EQ(ArchCD_ExportMarked(record_->hwnd, pdf.c_str()), 1);
   const std::string text = WordsOf(PdfPageText(pdf, 1));
-  EXPECT_NE(text.find("Name0"), std::string::npos) << text;
-  EXPECT_NE(text.find("Name5"), std::string::npos) << text;
+  for (const std::int32_t e : marked) {
+    const std::string key = KeyWords(record_.get(), field, e);
+    EXPECT_NE(text.find(key.substr(0, key.find(','))), std::string::npos) << key << " in " << text;
+  }
+  const bool heads = text.find("Data collection") != std::string::npos &&
+                     text.find("Year") != std::string::npos;
+  EXPECT_EQ(heads, name_cd) << text;
+  // Every marked entry is a row: the last one stands on the last page.
+  const int pages = PdfPageCount(pdf);
+  if (name_cd) EXPECT_GT(pages, 1) << count << " rows";
+  const std::string last =
+      KeyWords(record_.get(), field, static_cast<std::int32_t>(KsIdSet_At(marks, count - 1)));
+  EXPECT_NE(WordsOf(PdfPageText(pdf, pages)).find(last.substr(0, last.find(','))), std::string::npos)
+      << last;
+}
+
+TEST_F(ViewerCommandsTest, OnTheIndexTabOfAnArchiveCdTheListHasTheNames) {
+  VolumeCdInDrive(7007);
+  CheckIndexList(false);
+}
+
+TEST_F(ViewerCommandsTest, OnANameIndexCdTheListHasNameCollectionAndYearColumns) {
+  NameCdInDrive();
+  CheckIndexList(true);
 }
 
 // ---- Copying a record into the family file ----
