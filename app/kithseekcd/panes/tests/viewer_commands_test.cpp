@@ -375,6 +375,7 @@ TEST_F(ViewerCommandsTest, MarkedEntriesPrintInTheItemsAndRecordTextLayoutsUnder
   ASSERT_NE(data, nullptr);
   const std::string copied = static_cast<const char*>(GlobalLock(data));
   GlobalUnlock(data);
+  EmptyClipboard();
   CloseClipboard();
   EXPECT_NE(copied.find("Entry0"), std::string::npos) << copied;
   EXPECT_NE(copied.find("Label : Entry2"), std::string::npos) << copied;
