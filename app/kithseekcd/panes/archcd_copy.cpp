@@ -177,8 +177,8 @@ int ArchCD_CopyToFamilyFile(KsViewRecord* record, int field, std::int32_t entry,
                             int marriage, int onto_existing) {
   using namespace archcd_copy;
   FamilyFile* file = file_of(record);
+  // The engine writes the whole record the line marks.
   if (file == nullptr || line < 0) return 0;
-  (void)line;
   Paint_Disallow();
   Undo_Begin(file, kUndoOpCopyRecord);
   // Everything the import and the merges write is one step: the import's and the merge's own

@@ -40,9 +40,10 @@
 
 namespace ks_list_report {
 
+// The view's item the list takes its font from: the cells', which the title and the column heads
+// share (the archive viewer's settings set keeps no title font of its own for a printed list).
 constexpr std::uint32_t kItemCells = 2044;
-constexpr std::uint32_t kItemHeads = 2046;
-constexpr std::uint32_t kItemTitle = 2047;
+constexpr std::uint32_t kItemListTitle = kItemCells;
 constexpr std::int32_t kColumnGap = 1200;
 constexpr std::uint32_t kTextStart = 512;
 constexpr int kCdItemTitle = 185;
@@ -320,12 +321,49 @@ void after_measure(ReportTable* t, ReportRow* row, ReportSize* size) {
                    static_cast<std::uint64_t>(size->height) + 1);
 }
 
-// The column geometry from the printable width, then the table's own pagination under the CD's
-// title.
-std::uint16_t paginate(ReportTable* t, ViewState* view, DrawCtx* dc) {
+// The CD's title stands above the column heads of page 1, in the cells' style, wrapped to the
+// table's width.
+const BreakSet kTitleBreaks{"-", " ", 0};
+constexpr std::uint16_t kTitleLines = 4;
+constexpr std::int32_t kTitleGap = 400;
+
+std::int32_t title_width(const ReportTable* t) {
+  const ReportColumn& last = t->columns[t->columnCount - 1];
+  return std::max<std::int32_t>(last.x + last.width - t->columns[0].x, 240);
+}
+
+void measure_page_head(ReportTable* t, std::uint16_t page, DrawCtx* dc, POINT* head,
+                       std::int32_t* remaining) {
+  // The build heads the table with the view's count line, which this list has none of.
+  t->headingText[0] = 0;
+  ReportTable_MeasurePageHead(t, page, dc, head, remaining);
+  if (page != 1) return;
   KsListReport* r = report_of(t);
-  ReportTable_SetHeading(t, KsListReport_TitleText(r).c_str());
-  return ReportTable_Paginate(t, view, dc);
+  ReportColumn& first = t->columns[0];
+  BoxFormat box = first.cellBox;
+  ReportRow empty{};
+  ReportColumn_ApplyStyle(&first, &empty, &first.cellRun);
+  ReportTable_LayoutFitted(dc, &box, &t->textLines, &kTitleBreaks, &first.cellRun,
+                           r->title, title_width(t), kTitleLines);
+  r->titleTop = head->y;
+  r->titleHeight = r->title[0] == 0 ? 0 : box.height;
+  const std::int32_t taken = r->titleHeight + kTitleGap;
+  head->y += taken;
+  *remaining = std::max(0, *remaining - taken);
+}
+
+void draw_title(ReportTable* t, ReportRow*, DrawCtx* dc) {
+  KsListReport* r = report_of(t);
+  if (r->title[0] == 0) return;
+  ReportColumn& first = t->columns[0];
+  ReportRow empty{};
+  ReportColumn_ApplyStyle(&first, &empty, &first.cellRun);
+  BoxFormat box = first.cellBox;
+  box.width = title_width(t);
+  box.height = r->titleHeight;
+  ReportPos at{first.x, r->titleTop, 0};
+  ReportTable_DrawWrappedCell(dc, &at, &box, &t->textLines, &kTitleBreaks, &first.cellRun,
+                              r->title, 0, kTitleLines);
 }
 
 void set_geometry(KsListReport* r) {
@@ -348,8 +386,7 @@ void set_up(KsListReport* r) {
   t->owner = r;
   t->file = r->owner != nullptr ? r->owner->file : nullptr;
   if (t->file != nullptr) View_LoadItems(v, 0);
-  const ViewItem* title = View_GetItem(v, kItemTitle);
-  const ViewItem* heads = View_GetItem(v, kItemHeads);
+  const ViewItem* title = View_GetItem(v, kItemListTitle);
   const ViewItem* cells = View_GetItem(v, kItemCells);
   t->headingFont = title->Font;
   t->headingStyleA = static_cast<std::int32_t>(title->TextColor);
@@ -364,14 +401,14 @@ void set_up(KsListReport* r) {
   t->cb.PrevRow = prev_row;
   t->cb.ResetRow = reset_row;
   t->cb.IsRow = is_row;
-  t->cb.Paginate = paginate;
+  t->cb.MeasurePageHead = measure_page_head;
+  t->cb.FirstPageHook = draw_title;
+  t->firstPageHook = 1;
   // Copy puts the rows on the clipboard as text, as every table's copy does.
   ReportTable_InstallOutput(t);
   t->cb.RowHeight = row_height;
   t->cb.AfterMeasureRow = after_measure;
-  const std::uint32_t count = mark_count(r);
   t->rowCount = 0;  // counted by the build
-  (void)count;
   for (std::uint16_t c = 0; c < t->columnCount; ++c) {
     ReportColumn& column = t->columns[c];
     column.columnId = static_cast<std::uint16_t>(c + 1);
@@ -383,7 +420,6 @@ void set_up(KsListReport* r) {
       ReportColumn_SetHead(&column, String_Load(kKsListReportHeads + c));
     }
   }
-  (void)heads;
   set_geometry(r);
 }
 
@@ -404,8 +440,9 @@ void rebuild(HWND window, KsListReport* r) {
   set_up(r);
   r->table->pageHeight = static_cast<std::int32_t>(v->bodyHeight);
   r->table->pageWidth = static_cast<std::int32_t>(v->bodyWidth);
+  std::snprintf(r->title, sizeof r->title, "%s", KsListReport_TitleText(r).c_str());
   r->table->cb.BuildPages(r->table);
-  ReportTable_SetHeading(r->table, KsListReport_TitleText(r).c_str());
+  ReportTable_SetHeading(r->table, "");
   View_SetRedrawPending(window, false);
   View_Layout(window, false, v->zoom);
 }

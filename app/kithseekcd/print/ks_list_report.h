@@ -69,6 +69,10 @@ struct KsListReport {
   std::int32_t field;
   std::int32_t markSet;
   KsListLayout layout;
+  // The title above page 1's rows, and where it stands.
+  char title[1024];
+  std::int32_t titleTop;
+  std::int32_t titleHeight;
 };
 
 // Clears the record for the frame's document; the view copies text only, unless [Options]
