@@ -9,7 +9,6 @@
 //   CopyRecord: one CD record copied into a 100,000-person family file onto an existing person,
 //     the import's mapping and the comparison answered (Merge) by the user at once.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,6 +53,7 @@
 #include "platform/win/window_class.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/color_table.h"
+#include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
@@ -79,6 +79,7 @@ HWND start_program(FrameDoc* doc) {
   Locale_Initialize();
   Brush_Initialize();
   Bitmap_Initialize();
+  GvxDlg_Initialize();
   MsgBox_Initialize();
   Wnd_RegisterClass();
   BmButton_RegisterClass();
@@ -166,10 +167,24 @@ KsViewRecord* viewer_with_marks(std::uint32_t n) {
   return KsIdSet_Count(marks) == n ? record : nullptr;
 }
 
-long peak_kb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// The process's resident memory and its peak since the last reset, in kB (/proc/self/status).
+long status_kb(const char* key) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long value = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, key, std::strlen(key)) == 0) value = std::atol(line + std::strlen(key));
+  }
+  std::fclose(f);
+  return value;
+}
+// Makes the peak the present (writing 5 to clear_refs resets VmHWM).
+void reset_peak() {
+  FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (f == nullptr) return;
+  std::fputs("5", f);
+  std::fclose(f);
 }
 
 void PrintMarked(benchmark::State& state) {
@@ -180,14 +195,15 @@ void PrintMarked(benchmark::State& state) {
     return;
   }
   const std::string pdf = Bench_Folder("kscd_marked") + "/marked.pdf";
-  const long before = peak_kb();
+  reset_peak();
+  const long before = status_kb("VmRSS:");
   for (auto _ : state) {
     if (ArchCD_ExportMarked(record->hwnd, pdf.c_str()) != 1) {
       state.SkipWithError("the list was not written");
       return;
     }
   }
-  state.counters["peak_mb_growth"] = static_cast<double>(peak_kb() - before) / 1024.0;
+  state.counters["peak_mb_growth"] = static_cast<double>(status_kb("VmHWM:") - before) / 1024.0;
   state.counters["rows"] = rows;
 }
 BENCHMARK(PrintMarked)->Arg(1500)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -271,10 +287,11 @@ void CopyRecord(benchmark::State& state) {
     state.SkipWithError("the copy CD does not open");
     return;
   }
-  // The user answers each dialog at once: OK to the mapping, Merge to the comparison.
+  // The user answers each dialog at once: OK to the import's mapping, Merge to the comparison.
+  static int answered = 0;
   headless_set_idle_handler([] {
     HWND dialog = GetActiveWindow();
-    PostMessage(dialog, WM_COMMAND, GetDlgItem(dialog, 1003) != nullptr ? 1003 : IDOK, 0);
+    PostMessage(dialog, WM_COMMAND, answered++ % 2 == 0 ? IDOK : 1003, 0);
   });
   const std::int32_t entry = KsDb_Seek(record->hwnd, record->db, record->idxIndirect, -1, 1, 1);
   int marriage = 0;
@@ -283,6 +300,7 @@ void CopyRecord(benchmark::State& state) {
   int copied = 0;
   for (auto _ : state) {
     record->advSearchPerson = 1;
+    answered = 0;
     copied += ArchCD_CopyAnswered(record, record->idxIndirect, entry, line, marriage, 1);
     state.PauseTiming();
     Undo_Toggle(d.file);  // the copy taken back, so that each round copies into the same file
