@@ -18,6 +18,7 @@
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/reports/narrative/gen_report.h"
 #include "app/records/tests/support/data_layer.h"
 #include "app/shell/controls/scroll_pane.h"
@@ -503,11 +504,37 @@ TEST_F(ViewerCommandsTest, ACancelAnywhereInTheCopyLeavesTheFamilyFileAsItWas) {
     EXPECT_EQ(Dump(), before) << c.name;
     EXPECT_EQ(Ind_InUseCount(doc_.file), 2u) << c.name;
   }
-  // The copy command itself, with the copy dialog still answering Cancel.
+  // The copy command itself, with the copy dialog still answering Cancel: it reaches the dialog
+  // (which sets the copy mode) and changes nothing.
   GoToEntry(CopyEntry(1));
+  record_->copyMode = 99;
   ArchCD_CopyRecord(record_.get(), record_->idxIndirect, CopyEntry(1));
   EXPECT_EQ(record_->copyMode, 0u);
   EXPECT_EQ(Dump(), before);
+  // The entry page's import button (1023) takes the same road with the list's current entry.
+  record_->copyMode = 99;
+  Command(kKsEntryCopyButton);
+  EXPECT_EQ(record_->copyMode, 0u) << "the copy dialog was asked";
+  EXPECT_EQ(Dump(), before);
+}
+
+// A CD marriage copied onto a marriage of the file: its husband is compared with the husband
+// there and its wife with the wife, both merged.
+TEST_F(ViewerCommandsTest, AMarriageCopiedOntoAMarriageMergesBothSpouses) {
+  FamilyFileWith(
+      "0 HEAD\n1 CHAR UTF-8\n"
+      "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 FAMS @F1@\n"
+      "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n"
+      "0 TRLR\n");
+  CopyCdInDrive();
+  Open(kCmdEntryTab);
+  record_->advSearchPerson = 1;
+  record_->copyMarriage = Ind_GetLink(doc_.file, 1, IND_MARRIAGES, 1);
+  ASSERT_NE(record_->copyMarriage, 0u);
+  EXPECT_EQ(CopyAnswered(1, 1, {DialogScript::PressOk, PressMerge, PressMerge, DialogScript::Nothing}),
+            1);
+  EXPECT_EQ(Ind_InUseCount(doc_.file), 2u) << "both spouses merged into the file's couple";
 }
 
 TEST_F(ViewerCommandsTest, AReadOnlyFamilyFileRefusesTheCopy) {
