@@ -40,6 +40,7 @@
 #include "app/store/undo_steps.h"
 #include "app/views/draw/draw_ctx.h"
 #include "bench/family_gen.h"
+#include "bench/kscd_bench_session.h"
 #include "bench/ks_cd_gen.h"
 #include "bench/work_files.h"
 #include "platform/win/display.h"
@@ -64,65 +65,15 @@
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 1024;
 constexpr int kBigCd = 10000000;
-RECT view_area{0, 0, kWidth, kHeight};
 
-HWND start_program(FrameDoc* doc) {
-  ::setenv("GENVORA_DISPLAY", "headless", 1);
-  display_set(make_headless_display(kWidth + 64, kHeight + 64));
-  SetInstance(GetModuleHandle(nullptr));
-  FamilyGen_Init();
-  Ini_Initialize(nullptr);
-  String_Initialize();
-  Locale_Initialize();
-  Brush_Initialize();
-  Bitmap_Initialize();
-  GvxDlg_Initialize();
-  MsgBox_Initialize();
-  Wnd_RegisterClass();
-  BmButton_RegisterClass();
-  ScrollPane_Register();
-  Draw_Init();
-  GenRpt_InitMemory();
-  WNDCLASS edit{};
-  if (!GetClassInfo(nullptr, Label(9), &edit)) {
-    GetClassInfo(nullptr, "EDIT", &edit);
-    edit.lpszClassName = Label(9);
-    edit.style |= CS_GLOBALCLASS;
-    RegisterClass(&edit);
-  }
-  KsView_RegisterBmpClass();
-  KsView_RegisterIndexClass();
-  KsView_RegisterTitleClass();
-  ArchPanes_Start();
-  Kithseek_StartEngine();
-  drives_use_mount_table("/dev/sda1 / ext4 rw 0 0\n");
-  HWND frame = Wnd_Create(
-      0, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
-      [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == kKsMsgFrameViewArea) {
-          *reinterpret_cast<RECT*>(lp) = view_area;
-          return 0;
-        }
-        return DefWindowProc(w, m, wp, lp);
-      },
-      nullptr);
-  doc->owner = frame;
-  return frame;
-}
+void Drain() { KsBench_Drain(); }
 
 FrameDoc& doc() {
   static FrameDoc d;
-  static HWND frame = start_program(&d);
+  static HWND frame = KsBench_StartViewer(&d);
   (void)frame;
   return d;
-}
-
-void Drain() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
 }
 
 KsViewRecord* open_viewer(const std::string& folder, int tab) {
