@@ -259,7 +259,8 @@ struct KsViewRecord {
   char queryTitle[kKsEntryTextSize];
   std::int32_t proximityOn;
   std::uint16_t proximitySpan;
-  // The marriage the copy dialog chose to receive a CD record, 0 for a new one.
+  // The marriage of the family file the copy dialog chose to receive a CD's marriage record, 0
+  // none (the copy then goes onto `advSearchPerson`).
   std::uint32_t copyMarriage;
 };
 

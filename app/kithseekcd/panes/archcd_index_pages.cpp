@@ -179,8 +179,7 @@ std::intptr_t entry_command(KsViewRecord* record, bool set_b, WPARAM wparam, LPA
     if (record->owner != nullptr) {
       record->advSearchPerson = static_cast<std::int32_t>(record->owner->current_ind);
     }
-    // join (viewer commands): the index list's current entry (2068) of its field (2083) is
-    // copied into the family file.
+    ArchCD_CopyListEntry(record);
     return 0;
   }
   return Page_DefaultProc(record, WM_COMMAND, wparam, lparam);

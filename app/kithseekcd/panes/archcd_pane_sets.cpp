@@ -12,6 +12,7 @@
 #include "app/kithseekcd/indexlist/ks_index_list.h"
 #include "app/kithseekcd/panes/archcd_image_page.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
+#include "app/kithseekcd/print/ks_list_report.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/kithseekcd/viewer/ks_hit_bar.h"
 #include "app/kithseekcd/viewer/ks_layout.h"
@@ -146,8 +147,7 @@ std::intptr_t on_command(KsViewRecord* record, bool set_b, WPARAM wparam, LPARAM
     if (record->owner != nullptr) {
       record->advSearchPerson = static_cast<std::int32_t>(record->owner->current_ind);
     }
-    // join (viewer commands): the index list's current entry (2068) of its field (2083) is
-    // copied into the family file.
+    ArchCD_CopyListEntry(record);
     return 0;
   }
   return to_page(record, WM_COMMAND, wparam, lparam);
@@ -182,6 +182,7 @@ void ArchPanes_Start() {
   KsPaneSetCalls calls;
   calls.installA = ArchCD_InstallPanesA;
   calls.installB = ArchCD_InstallPanesB;
+  calls.printMarked = ArchCD_PrintMarked;
   ArchCD_SetPaneSetCalls(calls);
   KsHitCalls hits;
   hits.relayoutList = KsIndex_Relayout;

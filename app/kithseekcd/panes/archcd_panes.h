@@ -14,6 +14,7 @@
 //                           other styles: the entry page
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/kithseekcd/engine/ks_view_record.h"
@@ -69,6 +70,28 @@ void ArchCD_StatusTextsB(KsViewRecord* record, int show, int redraw);
 unsigned ArchCD_StatusStringB(KsViewRecord* record, bool* keep_second);
 // The record tab's caption from the first tag-13 line of the entry that has text.
 void ArchCD_SetRecordTabCaption(KsViewRecord* record, int index, std::int32_t position);
+
+// ---- Copying a record into the family file (archcd_copy.cpp) ----
+// The engine's GEDCOM text of a record is cut within this size; error 406 when it cannot be had.
+constexpr std::size_t kKsCopyTextMost = 8192;
+constexpr ErrorCode kKsErrCopyMemory = 406;
+// The copy command of the entry and record pages (record style 1, or 2 on the entry tab): the
+// entry's individual or marriage line, the copy dialog (mode 2 or 4) and what its answer asks.
+void ArchCD_CopyRecord(KsViewRecord* record, int field, std::int32_t entry);
+// The same for the index list's current entry (message 2068) of its field (2083).
+void ArchCD_CopyListEntry(KsViewRecord* record);
+// The last template line of the entry that marks an individual (tags 21 and 4) or a marriage
+// (22 and 9, *marriage 1); -1 when it has none, and nothing can be copied.
+int ArchCD_CopyLine(KsViewRecord* record, int field, std::int32_t entry, int* marriage);
+// What follows the copy dialog's answer (kept in `copyMode`): 1 onto the chosen individual or
+// marriage, 2 as someone new, anything else nothing. 1 when the record was copied.
+int ArchCD_CopyAnswered(KsViewRecord* record, int field, std::int32_t entry, int line,
+                        int marriage, int answer);
+// The import and merge in one undo step (operation 58), which stays open for Edit > Undo; any
+// cancel (the import's mapping, a comparison) or failure leaves the family file as it was
+// before, with flags bit 9 set. 1 when copied.
+int ArchCD_CopyToFamilyFile(KsViewRecord* record, int field, std::int32_t entry, int line,
+                            int marriage, int onto_existing);
 
 // ---- Tree documents (archcd_tree.cpp) ----
 // A fresh file name for an unpacked tree in the private temporary folder, appended to path

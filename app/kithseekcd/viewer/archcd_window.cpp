@@ -476,42 +476,7 @@ LRESULT to_panes(HWND window, KsViewRecord* record, UINT message, WPARAM wparam,
   return DefWindowProc(window, message, wparam, lparam);
 }
 
-constexpr int kCmdPrevPage = 1012;
-constexpr int kCmdNextPage = 1013;
 constexpr UINT kMsgRecordPosChanged = 2027;
-
-LRESULT on_command(HWND window, KsViewRecord* record, WPARAM wparam, LPARAM lparam) {
-  const int id = LOWORD(wparam);
-  if (id == kCmdPrevPage || id == kCmdNextPage) {
-    if (ArchCD_MayAct(window, 1)) ArchCD_StepPage(record, id == kCmdPrevPage ? 1 : 0);
-    return 0;
-  }
-  if (id == kKsCmdBack) {
-    // Back to the folder a jump left; without one, to the volume tab.
-    if (record->pathDepth != 0) {
-      ArchCD_PopPath(record);
-    } else if (record->tabOfSearch >= 0 && record->curTab != record->tabOfSearch) {
-      record->curTab = record->tabOfSearch;
-      if (record->setRefresh != nullptr) record->setRefresh(record, 0, 0, 0);
-    }
-    ArchCD_UpdateNextCmd(record);
-    return 0;
-  }
-  if (id == kKsCommandClearSearch) {
-    if (ArchCD_MayAct(window, 1)) KsHits_ClearSearch(record);
-    return 0;
-  }
-  if (id >= kKsNextHit && id <= kKsFinalHit) {
-    // The hit buttons: next, previous, first and final hit; their notifications do nothing.
-    static constexpr int kDirections[] = {1, -1, -2, 2};
-    if (HIWORD(wparam) == 0 && ArchCD_MayAct(window, 1)) {
-      KsHits_Step(record, kDirections[id - kKsNextHit]);
-    }
-    return 0;
-  }
-  // join (viewer commands): the other commands every CD has are the viewer's own.
-  return to_panes(window, record, WM_COMMAND, wparam, lparam);
-}
 
 // Fills the viewer's record for the frame's view switch.
 void fill_record(ViewState* head, FrameDoc* owner, int) {
@@ -668,7 +633,8 @@ LRESULT ArchCD_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_KEYUP:
       return on_key(window, record, message, wparam, lparam);
     case WM_COMMAND:
-      return on_command(window, record, wparam, lparam);
+      return ArchCD_OnCommand(window, LOWORD(wparam), reinterpret_cast<HWND>(lparam),
+                              HIWORD(wparam));
     case WM_TIMER:
       on_timer(window, record, wparam);
       return 0;

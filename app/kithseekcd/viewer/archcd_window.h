@@ -64,6 +64,16 @@ std::intptr_t ArchCD_SetPosition(KsViewRecord* record, int ignored, const KsNavR
 // the record index and message 2027 sent to the viewer; on the last page a beep. Only on an
 // archive CD's record tab.
 void ArchCD_StepPage(KsViewRecord* record, int backwards);
+// The viewer's WM_COMMAND (archcd_commands.cpp): the commands every CD has are the viewer's own
+// (Print and Copy of the marked entries, the list's marks, Clear Search, Back, Open, Copy to
+// family file, the hit buttons, page steps and the search field's type-ahead), the rest goes
+// to the installed pane set. Nothing is done while the viewer may not act.
+LRESULT ArchCD_OnCommand(HWND window, int id, HWND control, int code);
+// The type-ahead find of the search field 1017 on the entry and record tabs: the list goes to
+// the first entry whose key begins with the field's text.
+void ArchCD_TypeAhead(KsViewRecord* record);
+// The mark set Print and Copy take on the current tab (0 index, 2 or 4 entries, 1 otherwise).
+int ArchCD_MarkSetOfTab(const KsViewRecord* record);
 // 1 when the viewer's record style is 3.
 int ArchCD_IsMode3(HWND window);
 // The viewer record of a viewer window, or null.

@@ -1,7 +1,8 @@
 // The pane sets the viewer installs when it opens a CD live above the viewer (app/kithseekcd/panes
 // builds their pages around the index list, which itself draws with the viewer). The open reaches
 // them through this table, which the panes' start-up (`ArchPanes_Start`) fills; until then a CD
-// opens without panes.
+// opens without panes. The same start-up fills the print of marked entries (app/kithseekcd/print,
+// the marked-entry list report above the viewer), which the viewer's Print and Copy reach.
 #pragma once
 
 #include "app/kithseekcd/engine/ks_view_record.h"
@@ -11,6 +12,9 @@ struct KsPaneSetCalls {
   // set's hooks, the Search button and the first page; 1 when installed.
   int (*installA)(KsViewRecord* record) = nullptr;
   int (*installB)(KsViewRecord* record) = nullptr;
+  // The marked entries of the current tab printed (command 106) or copied (122) as the
+  // marked-entry list report.
+  void (*printMarked)(HWND window, int command) = nullptr;
 };
 
 void ArchCD_SetPaneSetCalls(const KsPaneSetCalls& calls);

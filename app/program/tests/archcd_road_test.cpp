@@ -20,6 +20,10 @@
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/kithseekcd/panes/tests/support/image_cd.h"
+#include "app/kithseekcd/panes/tests/support/search_cd.h"
+#include "app/kithseekcd/engine/ks_id_set.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/global_memory.h"
 #include "app/kithseekcd/panes/tests/support/tree_cd.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/kithseekcd/viewer/ks_about.h"
@@ -576,5 +580,53 @@ TEST_F(ArchiveCdRoadTest, BackOnTheToolBarFollowsAJumpAndReturnsFromIt) {
   EXPECT_STREQ(viewer->cdPath, "D:\\");
   EXPECT_EQ(viewer->dbOpen, 1u);
   EXPECT_FALSE(shown());
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The marked entries of an archive CD's entry tab on the user's road: Edit > Select Entry marks
+// the current entry, File > Print prints the marked-entry list (the print dialog's OK and the
+// file's name), and Edit > Copy puts the list's text on the clipboard.
+TEST_F(ArchiveCdRoadTest, MarkedEntriesPrintFromTheFileMenuAndCopyFromTheEditMenu) {
+  std::vector<std::vector<std::int32_t>> numbers;
+  std::string error;
+  ASSERT_TRUE(SearchCd_Write(Path("searchcd"), 1, 1, &numbers, &error)) << error;
+  drive_->Insert(Path("searchcd"), "SEARCHCD");
+  ASSERT_TRUE(Choose(219));
+  Pump();
+  KsViewRecord* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EQ(viewer->windowMode, kKsModeArchive);
+  KillTimer(viewer->hwnd, kKsTimerCd);
+  SendMessage(viewer->hwnd, kKsMsgSelectTab, 6, 0);
+  Pump();
+  EXPECT_FALSE(Choose(106)) << "nothing is marked yet";
+  ASSERT_TRUE(Choose(127));
+  Pump();
+  ASSERT_EQ(KsIdSet_Count(&viewer->markSets[2]), 1u);
+
+  const std::string pdf = Path("marked.pdf");
+  {
+    DialogScript user(
+        {DialogScript::PressOk, [&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    ASSERT_TRUE(Choose(106));
+    Pump();
+  }
+  ASSERT_EQ(PdfPageCount(pdf), 1);
+  const std::string text = WordsOf(PdfPageText(pdf, 1));
+  EXPECT_NE(text.find("Data CD 4321:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Baker, John Label : Baker, John"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Smith"), std::string::npos) << text;
+  EXPECT_EQ(State().view, kViewKindArchiveCdViewer);
+  EXPECT_TRUE(IsWindowEnabled(viewer->hwnd));
+
+  ASSERT_TRUE(Choose(122));
+  Pump();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  auto data = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+  const std::string copied = data != nullptr ? static_cast<const char*>(GlobalLock(data)) : "";
+  if (data != nullptr) GlobalUnlock(data);
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_NE(copied.find("Label : Baker, John"), std::string::npos) << copied;
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }

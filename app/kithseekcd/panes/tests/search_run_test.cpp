@@ -488,6 +488,8 @@ TEST_F(SearchRunTest, ASearchStoppedUnderWayEndsWithoutHitsOrMessage) {
   EXPECT_EQ(record_->flags & kKsFlagNoTimerCheck, 0u) << "the search is over";
   WaitBox_ResetTimes();
   WaitBox_Reset();
+  // The box goes before its record on this stack does.
+  DestroyWindow(info.dialog);
   WaitBox_Forget(&info);
 }
 
@@ -516,6 +518,8 @@ TEST_F(SearchRunTest, CancelInTheProgressBoxEndsTheSearchWithHitModeOff) {
   EXPECT_EQ(WaitBox_ActiveRanges(), 0);
   EXPECT_EQ(record_->flags & kKsFlagNoTimerCheck, 0u) << "the search is over";
   WaitBox_Reset();
+  // The box goes before its record on this stack does.
+  DestroyWindow(info.dialog);
   WaitBox_Forget(&info);
 }
 
