@@ -482,6 +482,24 @@ TEST_F(ViewerCommandsTest, AnIndividualCopiedOntoAnExistingOneIsMergedIntoHim) {
   EXPECT_EQ(CopyAnswered(0, 2, {DialogScript::PressOk, DialogScript::Nothing}), 1);
   EXPECT_EQ(Ind_InUseCount(doc_.file), 3u);
   EXPECT_NE(doc_.current_ind, 2u);
+  // The whole copy command with the copy dialog answered: a new individual (its second choice,
+  // then the start button on the page that shows what will be made), then the import.
+  GoToEntry(CopyEntry(0));
+  std::string dialog;
+  {
+    DialogScript user({[&] {
+                         HWND copy = GetActiveWindow();
+                         char caption[200] = {};
+                         GetWindowText(copy, caption, sizeof caption);
+                         dialog = caption;
+                         SendMessage(copy, WM_COMMAND, 1053, 0);
+                         SendMessage(copy, WM_COMMAND, IDOK, 0);
+                       },
+                       DialogScript::PressOk, DialogScript::Nothing});
+    ArchCD_CopyRecord(record_.get(), record_->idxIndirect, CopyEntry(0));
+  }
+  EXPECT_FALSE(dialog.empty()) << "the copy dialog was shown";
+  EXPECT_EQ(Ind_InUseCount(doc_.file), 4u);
 }
 
 TEST_F(ViewerCommandsTest, ACancelAnywhereInTheCopyLeavesTheFamilyFileAsItWas) {
@@ -504,17 +522,35 @@ TEST_F(ViewerCommandsTest, ACancelAnywhereInTheCopyLeavesTheFamilyFileAsItWas) {
     EXPECT_EQ(Dump(), before) << c.name;
     EXPECT_EQ(Ind_InUseCount(doc_.file), 2u) << c.name;
   }
-  // The copy command itself, with the copy dialog still answering Cancel: it reaches the dialog
-  // (which sets the copy mode) and changes nothing.
+  // The copy command itself, the copy dialog cancelled: it reaches the dialog (which sets the
+  // copy mode) and changes nothing.
   GoToEntry(CopyEntry(1));
   record_->copyMode = 99;
-  ArchCD_CopyRecord(record_.get(), record_->idxIndirect, CopyEntry(1));
+  bool asked = false;
+  {
+    DialogScript user({[&] {
+                         asked = GetActiveWindow() != nullptr;
+                         DialogScript::PressCancel();
+                       },
+                       DialogScript::Nothing});
+    ArchCD_CopyRecord(record_.get(), record_->idxIndirect, CopyEntry(1));
+  }
+  EXPECT_TRUE(asked) << "the copy dialog";
   EXPECT_EQ(record_->copyMode, 0u);
   EXPECT_EQ(Dump(), before);
   // The entry page's import button (1023) takes the same road with the list's current entry.
   record_->copyMode = 99;
-  Command(kKsEntryCopyButton);
-  EXPECT_EQ(record_->copyMode, 0u) << "the copy dialog was asked";
+  asked = false;
+  {
+    DialogScript user({[&] {
+                         asked = GetActiveWindow() != nullptr;
+                         DialogScript::PressCancel();
+                       },
+                       DialogScript::Nothing});
+    Command(kKsEntryCopyButton);
+  }
+  EXPECT_TRUE(asked) << "the copy dialog was asked";
+  EXPECT_EQ(record_->copyMode, 0u);
   EXPECT_EQ(Dump(), before);
 }
 
