@@ -369,6 +369,30 @@ bool lift(Group g, ChartTree* tree, AioPassOneRows* rows) {
   return moved;
 }
 
+// The rows a lift of a group in the row looks at, as they are now.
+AioStayed rows_around(const ChartRow* row) {
+  AioStayed seen{{row->above, row, row->below}, {}};
+  for (int i = 0; i < 3; ++i) seen.changes[i] = seen.rows[i] != nullptr ? seen.rows[i]->changes : 0;
+  return seen;
+}
+
+// Pass 1 for one group, skipped when the group stayed in its last lift and nothing it looked at
+// has changed since: positions never change in pass 1, so that lift would stay again.
+bool lift_unless_stayed(Group g, ChartTree* tree, AioPassOneRows* rows) {
+  const AioStayed now = rows_around(g.first->row);
+  auto found = rows->stayed.find(g.first);
+  if (found != rows->stayed.end() && std::equal(now.rows, now.rows + 3, found->second.rows) &&
+      std::equal(now.changes, now.changes + 3, found->second.changes)) {
+    return false;
+  }
+  if (lift(g, tree, rows)) {
+    if (found != rows->stayed.end()) rows->stayed.erase(found);
+    return true;
+  }
+  rows->stayed[g.first] = now;
+  return false;
+}
+
 // The furthest extent of the nodes before the group in its row.
 std::int32_t extent_before(const Group& g, AioPassOneRows* rows) {
   const AioRowScan& scan = scan_of(rows, g.first->row, g.first->row->hgap);
@@ -484,7 +508,7 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
       for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
         if (boxes[j]->x > g.end->x) after = boxes[j];
       }
-      moved |= lift(g, tree, &passOne_);
+      moved |= lift_unless_stayed(g, tree, &passOne_);
       if (after == nullptr) break;
       // The group may have left the row; the node after it has not.
       i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
