@@ -376,15 +376,16 @@ AioStayed rows_around(const ChartRow* row) {
   return seen;
 }
 
+bool same_rows(const AioStayed& a, const AioStayed& b) {
+  return std::equal(a.rows, a.rows + 3, b.rows) && std::equal(a.changes, a.changes + 3, b.changes);
+}
+
 // Pass 1 for one group, skipped when the group stayed in its last lift and nothing it looked at
 // has changed since: positions never change in pass 1, so that lift would stay again.
 bool lift_unless_stayed(Group g, ChartTree* tree, AioPassOneRows* rows) {
   const AioStayed now = rows_around(g.first->row);
   auto found = rows->stayed.find(g.first);
-  if (found != rows->stayed.end() && std::equal(now.rows, now.rows + 3, found->second.rows) &&
-      std::equal(now.changes, now.changes + 3, found->second.changes)) {
-    return false;
-  }
+  if (found != rows->stayed.end() && same_rows(now, found->second)) return false;
   if (lift(g, tree, rows)) {
     if (found != rows->stayed.end()) rows->stayed.erase(found);
     return true;
@@ -499,6 +500,15 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
   bool moved = false;
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr;) {
     ChartRow* below = row->below;
+    // A row all of whose groups stayed in the last run, with it and its neighbours as they were:
+    // each of them would stay again.
+    const AioStayed around = rows_around(row);
+    auto stayed = passOne_.rowsStayed.find(row);
+    if (stayed != passOne_.rowsStayed.end() && same_rows(around, stayed->second)) {
+      row = below;
+      continue;
+    }
+    bool row_moved = false;
     // A line alone is a group that never moves up: the walk goes from group to group over the
     // row's other nodes, which stand in the order of their x.
     const std::vector<ChartElem*>& boxes = passOne_.boxes[row];
@@ -508,11 +518,14 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
       for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
         if (boxes[j]->x > g.end->x) after = boxes[j];
       }
-      moved |= lift_unless_stayed(g, tree, &passOne_);
+      row_moved |= lift_unless_stayed(g, tree, &passOne_);
       if (after == nullptr) break;
       // The group may have left the row; the node after it has not.
       i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
     }
+    // Nothing moved, so nothing the row's groups looked at changed.
+    if (!row_moved) passOne_.rowsStayed[row] = around;
+    moved |= row_moved;
     row = below;
   }
   return moved;

@@ -101,6 +101,7 @@ struct AioPassOneRows {
   std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
   std::unordered_map<const ChartRow*, AioRowScan> scans;
   std::unordered_map<const ChartElem*, AioStayed> stayed;  // by the group's first node
+  std::unordered_map<const ChartRow*, AioStayed> rowsStayed;  // rows all of whose groups stayed
 };
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.
