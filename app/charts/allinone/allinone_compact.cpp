@@ -486,16 +486,6 @@ void lower(Group g, ChartTree* tree, std::int32_t before, AioPassOneRows* rows) 
 
 }  // namespace
 
-void AllInOneLayout::CollectBoxRows(ChartTree* tree) {
-  passOne_ = AioPassOneRows{};
-  for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
-    std::vector<ChartElem*>& boxes = passOne_.boxes[row];
-    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-      if (n->kind != kNodeConnector) boxes.push_back(n);
-    }
-  }
-}
-
 bool AllInOneLayout::PassOne(ChartTree* tree) {
   bool moved = false;
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr;) {

@@ -52,10 +52,12 @@ void AllInOneLayout::Layout() {
 // Measuring, row heights and stacking, a row at a time: each row needs only its own nodes and the
 // height of the row above, so every node is read from memory once instead of three times (on a
 // large file the rows hold millions of lines' nodes, and reading them is what the pass costs).
-std::int32_t AllInOneLayout::MeasureRows(ChartTree* tree, std::int32_t top) {
+std::int32_t AllInOneLayout::MeasureRows(ChartTree* tree, std::int32_t top, bool collect) {
   std::int32_t y = top;
   ChartRow* last = nullptr;
+  if (collect) passOne_ = AioPassOneRows{};
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+    std::vector<ChartElem*>* boxes = collect ? &passOne_.boxes[row] : nullptr;
     // Every box takes its measured size, a connector none; the row is as tall as its tallest.
     std::int32_t height = 0;
     std::int32_t generation = 0;
@@ -84,6 +86,7 @@ std::int32_t AllInOneLayout::MeasureRows(ChartTree* tree, std::int32_t top) {
     for (ChartElem* n = row->first; n != nullptr; n = n->next) {
       n->height = height;
       n->y = y;
+      if (boxes != nullptr && n->kind != kNodeConnector) boxes->push_back(n);
     }
     last = row;
   }
@@ -109,10 +112,10 @@ void AllInOneLayout::Passes() {
       WaitBox_SetLabel(int(kStringAioLayout));
     }
     AllInOne_FoldRows(tree);
-    MeasureRows(tree, top);
+    // The rows' nodes other than lines are taken for compaction on the way; placing moves none.
+    MeasureRows(tree, top, true);
     Place(tree);
     passOneRuns_ = 0;
-    CollectBoxRows(tree);
     while (settings_.optimizations == 0 || passOneRuns_ < settings_.optimizations) {
       if (progress) {
         WaitBox_SetLabel(int(kStringAioCompacting));
@@ -123,7 +126,7 @@ void AllInOneLayout::Passes() {
     }
     if (settings_.secondPass) PassTwo(tree);
     passOne_ = AioPassOneRows{};
-    top = MeasureRows(tree, top);
+    top = MeasureRows(tree, top, false);
     if (progress) WaitBox_End();
   }
   if (settings_.file != nullptr && settings_.styleSet != 0) {

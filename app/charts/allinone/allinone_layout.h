@@ -146,12 +146,11 @@ class AllInOneLayout {
  private:
   bool Visible(std::uint32_t index) const;
   // Measures every node, gives each row its height and stacks the rows from top; answers where
-  // the next tree starts.
-  std::int32_t MeasureRows(ChartTree* tree, std::int32_t top);
+  // the next tree starts. With collect, also takes each row's nodes other than lines for pass 1.
+  std::int32_t MeasureRows(ChartTree* tree, std::int32_t top, bool collect);
   // Left-to-right positions of every node of the tree (allinone_place.cpp).
   void Place(ChartTree* tree);
   // The nodes of each row other than lines, in order, for pass 1 (collected before its first run).
-  void CollectBoxRows(ChartTree* tree);
   bool PassOne(ChartTree* tree);
   void PassTwo(ChartTree* tree);
 
