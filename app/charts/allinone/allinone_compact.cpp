@@ -524,21 +524,21 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
 void AllInOneLayout::PassTwo(ChartTree* tree) {
   for (ChartRow* row = ChartTree_LastRow(tree); row != nullptr;) {
     ChartRow* above = row->above;
-    // The furthest extent of the nodes that stay in the row before the group at hand.
-    std::int32_t before = INT_MIN;
-    for (ChartElem* n = row->first; n != nullptr;) {
-      Group g = group_of(n);
-      ChartElem* after = g.end->next;
-      const bool was_last = after == nullptr;
-      lower(g, tree, before, &passOne_);
-      if (g.first->row == row) {
-        for (ChartElem* m = g.first;; m = m->next) {
-          before = std::max(before, Aio_Extent(m, row->hgap));
-          if (m == g.end) break;
-        }
+    // Only a group of boxes can move; the walk goes from one to the next over the row's other
+    // nodes (lines, whose groups are themselves), as pass 1's does. What stands before a group
+    // claims as far as the furthest extent of the row's nodes before it, lines and the groups
+    // that stayed: the row's kept extents say so without reading every line again.
+    const std::vector<ChartElem*>& boxes = passOne_.boxes[row];
+    for (std::size_t i = 0; i < boxes.size();) {
+      Group g = group_of(boxes[i]);
+      ChartElem* after = nullptr;
+      for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
+        if (boxes[j]->x > g.end->x) after = boxes[j];
       }
-      if (was_last) break;
-      n = after;
+      lower(g, tree, extent_before(g, &passOne_), &passOne_);
+      if (after == nullptr) break;
+      // The group may have left the row; the node after it has not.
+      i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
     }
     row = above;
   }
