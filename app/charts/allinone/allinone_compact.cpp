@@ -484,6 +484,24 @@ void lower(Group g, ChartTree* tree, std::int32_t before, AioPassOneRows* rows) 
   }
 }
 
+// Runs the step on each group of the row that starts with a box, left to right, from the row's
+// boxes kept in the order of their x: a line alone is a group that never moves, so the walk
+// passes over the lines between. A group the step moved out of the row is followed by the box
+// that stood after it, which has not moved.
+template <typename Step>
+void for_each_box_group(const std::vector<ChartElem*>& boxes, Step step) {
+  for (std::size_t i = 0; i < boxes.size();) {
+    Group g = group_of(boxes[i]);
+    ChartElem* after = nullptr;
+    for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
+      if (boxes[j]->x > g.end->x) after = boxes[j];
+    }
+    step(g);
+    if (after == nullptr) break;
+    i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
+  }
+}
+
 }  // namespace
 
 bool AllInOneLayout::PassOne(ChartTree* tree) {
@@ -499,20 +517,8 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
       continue;
     }
     bool row_moved = false;
-    // A line alone is a group that never moves up: the walk goes from group to group over the
-    // row's other nodes, which stand in the order of their x.
-    const std::vector<ChartElem*>& boxes = passOne_.boxes[row];
-    for (std::size_t i = 0; i < boxes.size();) {
-      Group g = group_of(boxes[i]);
-      ChartElem* after = nullptr;
-      for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
-        if (boxes[j]->x > g.end->x) after = boxes[j];
-      }
-      row_moved |= lift_unless_stayed(g, tree, &passOne_);
-      if (after == nullptr) break;
-      // The group may have left the row; the node after it has not.
-      i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
-    }
+    for_each_box_group(passOne_.boxes[row],
+                       [&](Group g) { row_moved |= lift_unless_stayed(g, tree, &passOne_); });
     // Nothing moved, so nothing the row's groups looked at changed.
     if (!row_moved) passOne_.rowsStayed[row] = around;
     moved |= row_moved;
@@ -524,22 +530,12 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
 void AllInOneLayout::PassTwo(ChartTree* tree) {
   for (ChartRow* row = ChartTree_LastRow(tree); row != nullptr;) {
     ChartRow* above = row->above;
-    // Only a group of boxes can move; the walk goes from one to the next over the row's other
-    // nodes (lines, whose groups are themselves), as pass 1's does. What stands before a group
-    // claims as far as the furthest extent of the row's nodes before it, lines and the groups
-    // that stayed: the row's kept extents say so without reading every line again.
-    const std::vector<ChartElem*>& boxes = passOne_.boxes[row];
-    for (std::size_t i = 0; i < boxes.size();) {
-      Group g = group_of(boxes[i]);
-      ChartElem* after = nullptr;
-      for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
-        if (boxes[j]->x > g.end->x) after = boxes[j];
-      }
+    // What stands before a group claims as far as the furthest extent of the row's nodes before
+    // it, lines and the groups that stayed: the row's kept extents say so without reading every
+    // line again.
+    for_each_box_group(passOne_.boxes[row], [&](Group g) {
       lower(g, tree, extent_before(g, &passOne_), &passOne_);
-      if (after == nullptr) break;
-      // The group may have left the row; the node after it has not.
-      i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
-    }
+    });
     row = above;
   }
 }
