@@ -369,6 +369,31 @@ bool lift(Group g, ChartTree* tree, AioPassOneRows* rows) {
   return moved;
 }
 
+// The rows a lift of a group in the row looks at, as they are now.
+AioStayed rows_around(const ChartRow* row) {
+  AioStayed seen{{row->above, row, row->below}, {}};
+  for (int i = 0; i < 3; ++i) seen.changes[i] = seen.rows[i] != nullptr ? seen.rows[i]->changes : 0;
+  return seen;
+}
+
+bool same_rows(const AioStayed& a, const AioStayed& b) {
+  return std::equal(a.rows, a.rows + 3, b.rows) && std::equal(a.changes, a.changes + 3, b.changes);
+}
+
+// Pass 1 for one group, skipped when the group stayed in its last lift and nothing it looked at
+// has changed since: positions never change in pass 1, so that lift would stay again.
+bool lift_unless_stayed(Group g, ChartTree* tree, AioPassOneRows* rows) {
+  const AioStayed now = rows_around(g.first->row);
+  auto found = rows->stayed.find(g.first);
+  if (found != rows->stayed.end() && same_rows(now, found->second)) return false;
+  if (lift(g, tree, rows)) {
+    if (found != rows->stayed.end()) rows->stayed.erase(found);
+    return true;
+  }
+  rows->stayed[g.first] = now;
+  return false;
+}
+
 // The furthest extent of the nodes before the group in its row.
 std::int32_t extent_before(const Group& g, AioPassOneRows* rows) {
   const AioRowScan& scan = scan_of(rows, g.first->row, g.first->row->hgap);
@@ -459,36 +484,44 @@ void lower(Group g, ChartTree* tree, std::int32_t before, AioPassOneRows* rows) 
   }
 }
 
-}  // namespace
-
-void AllInOneLayout::CollectBoxRows(ChartTree* tree) {
-  passOne_ = AioPassOneRows{};
-  for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
-    std::vector<ChartElem*>& boxes = passOne_.boxes[row];
-    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-      if (n->kind != kNodeConnector) boxes.push_back(n);
+// Runs the step on each group of the row that starts with a box, left to right, from the row's
+// boxes kept in the order of their x: a line alone is a group that never moves, so the walk
+// passes over the lines between. A group the step moved out of the row is followed by the box
+// that stood after it, which has not moved.
+template <typename Step>
+void for_each_box_group(const std::vector<ChartElem*>& boxes, Step step) {
+  for (std::size_t i = 0; i < boxes.size();) {
+    Group g = group_of(boxes[i]);
+    ChartElem* after = nullptr;
+    for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
+      if (boxes[j]->x > g.end->x) after = boxes[j];
     }
+    step(g);
+    if (after == nullptr) break;
+    i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
   }
 }
+
+}  // namespace
 
 bool AllInOneLayout::PassOne(ChartTree* tree) {
   bool moved = false;
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr;) {
     ChartRow* below = row->below;
-    // A line alone is a group that never moves up: the walk goes from group to group over the
-    // row's other nodes, which stand in the order of their x.
-    const std::vector<ChartElem*>& boxes = passOne_.boxes[row];
-    for (std::size_t i = 0; i < boxes.size();) {
-      Group g = group_of(boxes[i]);
-      ChartElem* after = nullptr;
-      for (std::size_t j = i + 1; j < boxes.size() && after == nullptr; ++j) {
-        if (boxes[j]->x > g.end->x) after = boxes[j];
-      }
-      moved |= lift(g, tree, &passOne_);
-      if (after == nullptr) break;
-      // The group may have left the row; the node after it has not.
-      i = std::size_t(std::find(boxes.begin(), boxes.end(), after) - boxes.begin());
+    // A row all of whose groups stayed in the last run, with it and its neighbours as they were:
+    // each of them would stay again.
+    const AioStayed around = rows_around(row);
+    auto stayed = passOne_.rowsStayed.find(row);
+    if (stayed != passOne_.rowsStayed.end() && same_rows(around, stayed->second)) {
+      row = below;
+      continue;
     }
+    bool row_moved = false;
+    for_each_box_group(passOne_.boxes[row],
+                       [&](Group g) { row_moved |= lift_unless_stayed(g, tree, &passOne_); });
+    // Nothing moved, so nothing the row's groups looked at changed.
+    if (!row_moved) passOne_.rowsStayed[row] = around;
+    moved |= row_moved;
     row = below;
   }
   return moved;
@@ -497,22 +530,12 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
 void AllInOneLayout::PassTwo(ChartTree* tree) {
   for (ChartRow* row = ChartTree_LastRow(tree); row != nullptr;) {
     ChartRow* above = row->above;
-    // The furthest extent of the nodes that stay in the row before the group at hand.
-    std::int32_t before = INT_MIN;
-    for (ChartElem* n = row->first; n != nullptr;) {
-      Group g = group_of(n);
-      ChartElem* after = g.end->next;
-      const bool was_last = after == nullptr;
-      lower(g, tree, before, &passOne_);
-      if (g.first->row == row) {
-        for (ChartElem* m = g.first;; m = m->next) {
-          before = std::max(before, Aio_Extent(m, row->hgap));
-          if (m == g.end) break;
-        }
-      }
-      if (was_last) break;
-      n = after;
-    }
+    // What stands before a group claims as far as the furthest extent of the row's nodes before
+    // it, lines and the groups that stayed: the row's kept extents say so without reading every
+    // line again.
+    for_each_box_group(passOne_.boxes[row], [&](Group g) {
+      lower(g, tree, extent_before(g, &passOne_), &passOne_);
+    });
     row = above;
   }
 }

@@ -49,48 +49,45 @@ void AllInOneLayout::Layout() {
   Passes();
 }
 
-void AllInOneLayout::Measure(ChartTree* tree) {
+// Measuring, row heights and stacking, a row at a time: each row needs only its own nodes and the
+// height of the row above, so every node is read from memory once instead of three times (on a
+// large file the rows hold millions of lines' nodes, and reading them is what the pass costs).
+std::int32_t AllInOneLayout::MeasureRows(ChartTree* tree, std::int32_t top, bool collect) {
+  std::int32_t y = top;
+  ChartRow* last = nullptr;
+  if (collect) passOne_ = AioPassOneRows{};
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+    std::vector<ChartElem*>* boxes = collect ? &passOne_.boxes[row] : nullptr;
+    // Every box takes its measured size, a connector none; the row is as tall as its tallest.
+    std::int32_t height = 0;
+    std::int32_t generation = 0;
+    bool boxed = false;
     for (ChartElem* n = row->first; n != nullptr; n = n->next) {
       if (n->kind == kNodeBox && n->individual != 0) {
         const SIZE size =
             boxes_->Measure(*n, chart_->DuplicateNumber(std::uint32_t(n->individual)));
         n->width = size.cx;
         n->height = size.cy;
+        if (!boxed) {
+          generation = n->generation;
+          boxed = true;
+        }
       } else {
         n->width = n->height = 0;
       }
-    }
-  }
-}
-
-void AllInOneLayout::RowHeights(ChartTree* tree) {
-  for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
-    std::int32_t height = 0;
-    std::int32_t generation = 0;
-    bool boxed = false;
-    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
       height = std::max(height, n->height);
-      if (!boxed && n->kind == kNodeBox && n->individual != 0) {
-        generation = n->generation;
-        boxed = true;
-      }
     }
     row->height = height;
     row->tallest = row->count;
     // Colour-coded boxes take one colour a generation, the top generation the first.
     row->colorIndex = tree->highestGeneration - generation + 1;
-    for (ChartElem* n = row->first; n != nullptr; n = n->next) n->height = height;
-  }
-}
-
-std::int32_t AllInOneLayout::Stack(ChartTree* tree, std::int32_t top) {
-  std::int32_t y = top;
-  ChartRow* last = nullptr;
-  for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
     if (row->above != nullptr) y += row->above->height + row->above->gap;
     row->y = y;
-    for (ChartElem* n = row->first; n != nullptr; n = n->next) n->y = y;
+    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+      n->height = height;
+      n->y = y;
+      if (boxes != nullptr && n->kind != kNodeConnector) boxes->push_back(n);
+    }
     last = row;
   }
   return last != nullptr ? last->y + last->height + last->gap : top;
@@ -115,12 +112,10 @@ void AllInOneLayout::Passes() {
       WaitBox_SetLabel(int(kStringAioLayout));
     }
     AllInOne_FoldRows(tree);
-    Measure(tree);
-    RowHeights(tree);
-    Stack(tree, top);
+    // The rows' nodes other than lines are taken for compaction on the way; placing moves none.
+    MeasureRows(tree, top, true);
     Place(tree);
     passOneRuns_ = 0;
-    CollectBoxRows(tree);
     while (settings_.optimizations == 0 || passOneRuns_ < settings_.optimizations) {
       if (progress) {
         WaitBox_SetLabel(int(kStringAioCompacting));
@@ -131,9 +126,7 @@ void AllInOneLayout::Passes() {
     }
     if (settings_.secondPass) PassTwo(tree);
     passOne_ = AioPassOneRows{};
-    Measure(tree);
-    RowHeights(tree);
-    top = Stack(tree, top);
+    top = MeasureRows(tree, top, false);
     if (progress) WaitBox_End();
   }
   if (settings_.file != nullptr && settings_.styleSet != 0) {

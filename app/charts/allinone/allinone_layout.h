@@ -90,9 +90,18 @@ struct AioRowScan {
   std::vector<std::int32_t> most;   // the furthest extent up to each node
   std::vector<std::int32_t> reach;  // the furthest right edge up to each node, plus the gap
 };
+// A group that stayed where it was, with the rows its lift looked at as they were then: the
+// group's own row and the rows above and below it (what stands beside it, where it would go, its
+// children's lines). While none of them changes, lifting it again would fail again.
+struct AioStayed {
+  const ChartRow* rows[3];
+  std::uint32_t changes[3];
+};
 struct AioPassOneRows {
   std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
   std::unordered_map<const ChartRow*, AioRowScan> scans;
+  std::unordered_map<const ChartElem*, AioStayed> stayed;  // by the group's first node
+  std::unordered_map<const ChartRow*, AioStayed> rowsStayed;  // rows all of whose groups stayed
 };
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.
@@ -136,13 +145,12 @@ class AllInOneLayout {
 
  private:
   bool Visible(std::uint32_t index) const;
-  void Measure(ChartTree* tree);
-  void RowHeights(ChartTree* tree);
-  std::int32_t Stack(ChartTree* tree, std::int32_t top);
+  // Measures every node, gives each row its height and stacks the rows from top; answers where
+  // the next tree starts. With collect, also takes each row's nodes other than lines for pass 1.
+  std::int32_t MeasureRows(ChartTree* tree, std::int32_t top, bool collect);
   // Left-to-right positions of every node of the tree (allinone_place.cpp).
   void Place(ChartTree* tree);
   // The nodes of each row other than lines, in order, for pass 1 (collected before its first run).
-  void CollectBoxRows(ChartTree* tree);
   bool PassOne(ChartTree* tree);
   void PassTwo(ChartTree* tree);
 

@@ -56,12 +56,37 @@ struct Edge {
 
 class Placement {
  public:
+  // What the solving needs of each node is read here, once: a large file's rows hold millions of
+  // lines' nodes, and reading a node from memory is what a pass over them costs.
   explicit Placement(ChartTree* tree) {
+    std::vector<std::pair<ChartElem*, ChartElem*>> spouse_pairs;  // (last child, node)
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-        n->order = std::uint32_t(nodes_.size());
+        const std::uint32_t i = std::uint32_t(nodes_.size());
+        n->order = i;
         nodes_.push_back(n);
+        // Rows are numbered from the top, so a parent is numbered before its child.
+        ChartElem* parent = aligned_parent(n);
+        parent_.push_back(parent != nullptr ? parent->order : kNone);
+        offset_.push_back(parent != nullptr ? offset_under(n, parent) : 0);
+        first_.push_back(n->prev == nullptr ? 1 : 0);
+        step_.push_back(n->next != nullptr ? std::int64_t(n->width) + row->hgap : kLast);
+        // Two spouses of one partner: the second one's children start after the first one's.
+        ChartElem* prev = n->prev;
+        if (prev == nullptr) continue;
+        ChartElem* left = n->FirstLink(kLinkLeftPartner);
+        ChartElem* prev_left = prev->FirstLink(kLinkLeftPartner);
+        if (prev_left == nullptr) prev_left = prev;
+        if (left != nullptr && left == prev_left && n->DownCount() > 0 && prev->DownCount() > 0) {
+          ChartElem* last_child = prev->DownAt(prev->DownCount() - 1);
+          if (last_child->row != nullptr && last_child->row->tree == row->tree) {
+            spouse_pairs.emplace_back(last_child, n);
+          }
+        }
       }
+    }
+    for (const auto& [child, n] : spouse_pairs) {
+      spouse_nodes_.push_back(SpousePair{child->order, n->order, child->width});
     }
     loose_.assign(nodes_.size(), 0);
   }
@@ -84,6 +109,13 @@ class Placement {
 
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
+  static constexpr std::int64_t kLast = INT64_MIN;  // the step of a row's last node: none
+
+  struct SpousePair {
+    std::uint32_t child;  // the first spouse's last child
+    std::uint32_t node;   // the second spouse
+    std::int32_t width;   // the child's
+  };
 
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
@@ -92,14 +124,12 @@ class Placement {
     below_.assign(count, kNone);
     top_.clear();
     blocks_ = 0;
-    // Rows are numbered from the top, so a parent is numbered before its child.
     for (std::size_t i = 0; i < count; ++i) {
-      ChartElem* n = nodes_[i];
-      ChartElem* parent = loose_[i] ? nullptr : aligned_parent(n);
-      if (parent != nullptr && !loose_[parent->order]) {
-        block_[i] = block_[parent->order];
-        rel_[i] = rel_[parent->order] + offset_under(n, parent);
-        below_[parent->order] = std::uint32_t(i);
+      const std::uint32_t parent = loose_[i] ? kNone : parent_[i];
+      if (parent != kNone && !loose_[parent]) {
+        block_[i] = block_[parent];
+        rel_[i] = rel_[parent] + offset_[i];
+        below_[parent] = std::uint32_t(i);
       } else {
         block_[i] = blocks_++;
         top_.push_back(std::uint32_t(i));
@@ -108,45 +138,31 @@ class Placement {
   }
 
   // x(to) >= x(from) + least, between the blocks that hold them.
-  Edge Between(const ChartElem* from, const ChartElem* to, std::int64_t least) const {
-    return Edge{block_[from->order], block_[to->order],
-                rel_[from->order] + least - rel_[to->order]};
+  Edge Between(std::uint32_t from, std::uint32_t to, std::int64_t least) const {
+    return Edge{block_[from], block_[to], rel_[from] + least - rel_[to]};
   }
 
-  // The edges besides each node's to the next in its row: two spouses of one partner, the
-  // second one's children starting after the first one's. Sorted by the block they leave.
+  // The edges besides each node's to the next in its row, sorted by the block they leave.
   void MakeSpouseEdges() {
     spouse_.clear();
-    for (ChartElem* n : nodes_) {
-      ChartElem* prev = n->prev;
-      if (prev == nullptr) continue;
-      ChartElem* left = n->FirstLink(kLinkLeftPartner);
-      ChartElem* prev_left = prev->FirstLink(kLinkLeftPartner);
-      if (prev_left == nullptr) prev_left = prev;
-      if (left != nullptr && left == prev_left && n->DownCount() > 0 && prev->DownCount() > 0) {
-        ChartElem* last_child = prev->DownAt(prev->DownCount() - 1);
-        if (last_child->row != nullptr && last_child->row->tree == n->row->tree) {
-          spouse_.push_back(Between(last_child, n, last_child->width));
-        }
-      }
-    }
+    for (const SpousePair& p : spouse_nodes_) spouse_.push_back(Between(p.child, p.node, p.width));
     std::sort(spouse_.begin(), spouse_.end(),
               [](const Edge& a, const Edge& b) { return a.from < b.from; });
   }
 
   // Longest paths over the blocks in topological order: a block's edges run from each of its
-  // nodes to the next node in that node's row, and the spouse edges. False when a loop is
-  // left, whose blocks are then marked loose.
+  // nodes to the next node in that node's row (numbered next), and the spouse edges. False when
+  // a loop is left, whose blocks are then marked loose.
   bool Solve() {
     std::vector<std::uint32_t> indegree(blocks_, 0);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (nodes_[i]->prev != nullptr) ++indegree[block_[i]];
+      if (!first_[i]) ++indegree[block_[i]];
     }
     for (const Edge& e : spouse_) ++indegree[e.to];
     // A block starts where its nodes stand at 0 or further right.
     start_.assign(blocks_, INT64_MIN);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (nodes_[i]->prev == nullptr) start_[block_[i]] = std::max(start_[block_[i]], -rel_[i]);
+      if (first_[i]) start_[block_[i]] = std::max(start_[block_[i]], -rel_[i]);
     }
     std::vector<std::uint32_t> ready;
     for (std::uint32_t b = 0; b < blocks_; ++b) {
@@ -163,8 +179,7 @@ class Placement {
       ++done;
       if (start_[b] == INT64_MIN) start_[b] = 0;
       for (std::uint32_t i = top_[b]; i != kNone; i = below_[i]) {
-        const ChartElem* n = nodes_[i];
-        if (n->next != nullptr) relax(Between(n, n->next, std::int64_t(n->width) + n->row->hgap));
+        if (step_[i] != kLast) relax(Between(i, i + 1, step_[i]));
       }
       auto e =
           std::lower_bound(spouse_.begin(), spouse_.end(), b,
@@ -179,6 +194,11 @@ class Placement {
   }
 
   std::vector<ChartElem*> nodes_;
+  std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
+  std::vector<std::int32_t> offset_;   // how far right of that parent's x
+  std::vector<std::uint8_t> first_;    // first in its row
+  std::vector<std::int64_t> step_;     // width and the row's gap: where the next node may start
+  std::vector<SpousePair> spouse_nodes_;
   std::vector<std::uint8_t> loose_;
   std::vector<std::uint32_t> block_;
   std::vector<std::int64_t> rel_;

@@ -157,6 +157,9 @@ class ChartRow {
   std::uint32_t count = 0;
   ChartTree* tree = nullptr;  // the tree whose rows these are (null: a row made on its own)
   std::uint32_t tallest = 0;  // how many of its nodes are as tall as the row (kept by the layout)
+  // Raised by every node that joins or leaves the row: a pass that repeats can tell a row it
+  // has already looked at from one that changed since.
+  std::uint32_t changes = 0;
 };
 
 // A connected tree of the all-in-one chart; its own node is the box of its root individual.

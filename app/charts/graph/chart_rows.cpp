@@ -68,6 +68,7 @@ void Row_Append(ChartRow* row, ChartElem* node) {
   }
   row->last = node;
   ++row->count;
+  ++row->changes;
 }
 
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after) {
@@ -81,6 +82,7 @@ void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after) {
   after->next->prev = node;
   after->next = node;
   ++row->count;
+  ++row->changes;
 }
 
 void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before) {
@@ -98,6 +100,7 @@ void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before) {
   before->prev = node;
   row->first = node;
   ++row->count;
+  ++row->changes;
 }
 
 void Row_Remove(ChartRow* row, ChartElem* node) {
@@ -114,6 +117,7 @@ void Row_Remove(ChartRow* row, ChartElem* node) {
   node->prev = node->next = nullptr;
   node->row = nullptr;
   --row->count;
+  ++row->changes;
 }
 
 void Row_PutAfter(ChartRow* row, ChartElem* node, ChartElem* after) {
