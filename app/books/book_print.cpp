@@ -350,10 +350,11 @@ std::uint32_t view_pages(const ViewState* v) {
   return std::max<std::uint32_t>(1, v->pagesAcross) * std::max<std::uint32_t>(1, v->pagesDown);
 }
 
-// The item's page count from its laid-out view, stored when it changed.
+// The item's page count from its laid-out view, stored when it changed. A read-only file keeps
+// it in memory: its book is numbered, and its contents and index give, the pages printed.
 void store_page_count(BookJob* job, std::uint16_t slot, const ViewState* v) {
   const std::uint32_t pages = view_pages(v);
-  if (writable(job->file) && Book_GetItemPageCount(job->file, job->book, slot) != pages)
+  if (Book_GetItemPageCount(job->file, job->book, slot) != pages)
     Book_SetItemPageCount(job->file, job->book, slot, pages);
 }
 

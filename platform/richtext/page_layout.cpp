@@ -547,6 +547,24 @@ void PgLayout::Build(pg_ref doc, const PgRect& area, PgPageAreaHook hook, void* 
   }
 }
 
+void PgLayout::DropBlankTrailingPages() {
+  if (doc_ == nullptr) return;
+  const std::u16string& text = doc_->text;
+  auto blank = [&](const PgPage& page) {
+    if (!page.rules.empty()) return false;
+    for (const PgLine& line : page.lines) {
+      for (int32_t i = std::max(line.begin, 0); i < line.end && std::size_t(i) < text.size(); ++i) {
+        const char16_t ch = text[std::size_t(i)];
+        if (ch != u' ' && ch != kPgTab && ch != kPgParagraphEnd && ch != kPgLineBreak &&
+            ch != kPgPageBreak)
+          return false;
+      }
+    }
+    return true;
+  };
+  while (pages_.size() > 1 && blank(pages_.back())) pages_.pop_back();
+}
+
 int32_t PgLayout::PageOf(int32_t start) const {
   for (std::size_t i = pages_.size(); i-- > 0;) {
     if (pages_[i].begin <= start) return int32_t(i);

@@ -51,6 +51,9 @@ class PgLayout {
   // A document without text has one empty page.
   void Build(pg_ref doc, const PgRect& area, PgPageAreaHook hook, void* hook_data);
   const std::vector<PgPage>& pages() const { return pages_; }
+  // For printing: drops the trailing pages that hold nothing but blank lines (the document's
+  // closing paragraph end or page break fallen past a full page), keeping at least one page.
+  void DropBlankTrailingPages();
   // The page that starts at `start`, or the one holding it.
   int32_t PageOf(int32_t start) const;
   // Draws page `index` on `dc`; `scale` turns document units into the context's logical units.

@@ -894,8 +894,12 @@ void RtfImportFilter::Character(const Token& t) {
     case Word(RtfCharacterWords, "super"): {
       const int32_t size = style_.point_size / 2 + style_.point_size / 4;
       style_.point_size = std::max(size, 1);
-      int32_t amount = int32_t((int64_t(style_.point_size) << 16) * doc_->resolution / 200 >> 16);
-      if (amount & 1) ++amount;
+      // The offset comes out in dots of the translation resolution; the document keeps points
+      // (a printer's resolution would otherwise lift the text by lines).
+      const int64_t dpi = std::max<int64_t>(doc_->resolution, 1);
+      int64_t dots = (int64_t(style_.point_size) << 16) * dpi / 200 >> 16;
+      if (dots & 1) ++dots;
+      const int32_t amount = int32_t(std::max<int64_t>((dots * 72 + dpi / 2) / dpi, 1));
       if (number == Word(RtfCharacterWords, "sub")) {
         style_.flags |= kPgSubscript;
         style_.sub_amount = amount;

@@ -78,6 +78,7 @@ class XlatContext {
         layout_factor != first_page_factor) {
       // The page-area hook's columns only when the document asked for them.
       layout.Build(doc, area, hook ? &PgXlat_PageAreaHook : nullptr, nullptr);
+      layout.DropBlankTrailingPages();
       laid_out = true;
       layout_area = area;
       layout_columns = column_count;

@@ -48,6 +48,23 @@ TEST(RtfImport, CharacterWordsAndGroups) {
   }
 }
 
+TEST(RtfImport, ASuperscriptIsRaisedByTheSamePointsAtEveryResolution) {
+  // A report is translated at its printer's resolution: the raise of a 9-point superscript of
+  // 12-point text stays a few points there too, not as many points as the printer has dots.
+  for (const int32_t dpi : {72, 300, 600, 1200}) {
+    SCOPED_TRACE(dpi);
+    pg_ref doc = pgNew({0, 0, 432, 648});
+    pgSetDeviceRes(doc, dpi);
+    RtfImportFilter filter;
+    std::string source = "{\\rtf1 \\fs24 a{\\super 7}{\\sub 2}}";
+    ASSERT_EQ(filter.Open(&source, &pgScrapMemoryRead, 0, -1), kPgNoError);
+    ASSERT_EQ(filter.Import(doc, -1, 0, 1, 0), kPgNoError);
+    const std::string r = runs(doc);
+    EXPECT_TRUE(r == "{}a{super3 s9}7{sub3 s9}2" || r == "{}a{super4 s9}7{sub4 s9}2") << r;
+    pgDispose(doc);
+  }
+}
+
 TEST(RtfImport, CharactersEscapesAndUnicode) {
   const struct {
     const char* rtf;

@@ -231,6 +231,32 @@ TEST_F(Xlat, AnEmptyDocumentHasOnePageAndLongOnesMore) {
   EXPECT_GE(PgXlat_CountPages(context_, nullptr, page), two_columns);
 }
 
+TEST_F(Xlat, AClosingParagraphEndPastAFullPageAddsNoBlankPage) {
+  // A report's text closes with an empty paragraph, or with a page break: whatever the page's
+  // height, and so wherever the text's last line falls, they print no page of their own.
+  PgXlat_SetResolution(context_, 72);
+  const std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 "
+                           "One\\par Two\\par Three\\par Four\\par Five";
+  int filled_exactly = 0;
+  for (int height = 40; height <= 160; ++height) {
+    SCOPED_TRACE(height);
+    const RECT page{0, 0, 300, height};
+    ASSERT_EQ(Translate(body + "}", page), 1);
+    const int32_t bare = PgXlat_CountPages(context_, nullptr, page);
+    ASSERT_EQ(Translate(body + "\\par\\par}", page), 1);
+    const int32_t closed = PgXlat_CountPages(context_, nullptr, page);
+    EXPECT_EQ(closed, bare);
+    ASSERT_EQ(Translate(body + "\\par\\page}", page), 1);
+    EXPECT_EQ(PgXlat_CountPages(context_, nullptr, page), bare);
+    filled_exactly += bare == 1 && height < 160;
+  }
+  EXPECT_GT(filled_exactly, 0);
+  // Text after a page break still gets its page.
+  const RECT page{0, 0, 300, 400};
+  ASSERT_EQ(Translate("{\\rtf1 One\\page Two\\par}", page), 1);
+  EXPECT_EQ(PgXlat_CountPages(context_, nullptr, page), 2);
+}
+
 TEST_F(Xlat, PrintPagesDrawsThePageAfterTheOnesPassedOver) {
   // Laid out at 288 dots per inch, drawn on a bitmap at 72: a quarter of the size.
   const RECT page{0, 0, 612 * 4, 792 * 4};

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -280,6 +283,36 @@ TEST_F(RenderTest, TheReportViewsRenderToPdfAndRtf) {
   const std::string printed = WordsOf(PdfText(pdf));
   for (const char* name : {"DESMOND", "BARTHOLOMEW", "ALBERT", "HUGO"}) {
     EXPECT_NE(printed.find(name), std::string::npos) << name << "\n" << printed;
+  }
+  // The lineage numbers after the names are superscripts on the names' own line: each small
+  // number that follows a word directly sits within that word's height, not lines above it.
+  {
+    const std::string boxes = CommandOutput("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    const std::regex word(
+        "xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">"
+        "([^<]*)<");
+    struct Box {
+      double x0, y0, x1, y1;
+      std::string text;
+    };
+    std::vector<Box> words;
+    for (std::sregex_iterator it(boxes.begin(), boxes.end(), word), end; it != end; ++it) {
+      words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]),
+                       std::stod((*it)[4]), (*it)[5]});
+    }
+    int superscripts = 0;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      const Box& n = words[i];
+      const Box& name = words[i - 1];
+      const bool digits = !n.text.empty() && std::all_of(n.text.begin(), n.text.end(), ::isdigit);
+      if (!digits || n.y1 - n.y0 >= 0.85 * (name.y1 - name.y0)) continue;
+      if (std::abs(n.x0 - name.x1) > 0.5) continue;  // not set right after a word
+      ++superscripts;
+      const double middle = (n.y0 + n.y1) / 2;
+      EXPECT_TRUE(middle > name.y0 && middle < name.y1)
+          << n.text << " after " << name.text << " at " << n.y0 << ", the word at " << name.y0;
+    }
+    EXPECT_GT(superscripts, 0) << boxes;
   }
   const std::string rtf = Path("register.rtf");
   ASSERT_EQ(Run({"render", file_, rtf, "--view", "41", "--ind", "4", "--format", "rtf"}).status, 0);

@@ -820,6 +820,44 @@ TEST_F(BooksWindowTest, TheSelectionsSurviveAViewSwitchAndFamtoolRendersTheOutli
   EXPECT_LT(tree, calendar);
 }
 
+// famtool reads the family file read-only, as a write-protected one opens: the book it renders
+// still numbers its contents by the pages the items printed. The calendar of several pages
+// pushes the descendant tree on, and the contents gives the tree the page it is printed on.
+TEST_F(BooksWindowTest, AReadOnlyFileRendersABookWhoseContentsGivesThePagesPrinted) {
+  Add(kContents);
+  Add(kBookItemCalendar);
+  Add(kDes);
+  ASSERT_EQ(Outline(), (std::vector<std::uint16_t>{kTitle, kContents, kBookItemCalendar, kDes}));
+  const std::string tree_name = Name(3);
+  const std::string family = Path("family.gvx");
+  MakeFile(Path("other.gvx"), 1);
+  OpenFile(Path("other.gvx"));
+  const std::string pdf = Path("numbered.pdf");
+  const FamtoolOutcome run = RunFamtool({"render", family, pdf, "--book", "Low Family"},
+                                        Path("render.out"), Path("render.err"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Poppler's pages, split at its form feeds; the title page is the book's page 0.
+  const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' -");
+  std::vector<std::string> pages;
+  for (std::size_t begin = 0, end; (end = text.find('\f', begin)) != std::string::npos;
+       begin = end + 1) {
+    pages.push_back(text.substr(begin, end - begin));
+  }
+  ASSERT_GT(pages.size(), 4u) << "the calendar prints a page a month";
+  std::size_t tree_page = 0;  // after the contents, which names the tree too
+  for (std::size_t k = 2; k < pages.size() && tree_page == 0; ++k) {
+    if (pages[k].find("/Low/") != std::string::npos) tree_page = k;
+  }
+  ASSERT_GT(tree_page, 3u) << text;
+  // The contents line of the tree: its name, the leader and the page number.
+  const std::size_t line = pages[1].find(tree_name);
+  ASSERT_NE(line, std::string::npos) << pages[1];
+  const std::string entry = pages[1].substr(line, pages[1].find('\n', line) - line);
+  const std::size_t digits = entry.find_last_not_of("0123456789 ");
+  ASSERT_NE(digits, std::string::npos) << entry;
+  EXPECT_EQ(std::atoi(entry.c_str() + digits + 1), int(tree_page)) << entry;
+}
+
 }  // namespace
 
 namespace {

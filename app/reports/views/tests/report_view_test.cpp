@@ -158,8 +158,9 @@ TEST_F(ReportViewTest, ExportsReadBackWithTheirReaders) {
   Export(kCmdExportPdf, pdf);
   ASSERT_EQ(PdfPageCount(pdf), int(GenRpt_PageCount(r->document))) << ReadFile(pdf).size();
   const std::string printed = WordsOf(PdfText(pdf));
-  // Names are set in small capitals.
-  for (const char* name : {"GARY GRANDPA", "GINA GRANDMA", "FRANK FATHER", "CARL CHILD"}) {
+  // Names are set in small capitals; a child's generation number is raised on the name's own
+  // line, right after the given name.
+  for (const char* name : {"GARY GRANDPA", "GINA GRANDMA", "FRANK FATHER", "CARL3 CHILD"}) {
     EXPECT_NE(printed.find(name), std::string::npos) << name << "\n" << printed;
   }
   EXPECT_EQ(printed.find("gvx"), std::string::npos) << "the private words never show";
