@@ -172,14 +172,17 @@ TEST_F(LocaleTest, LocalStringsAreCutCopies) {
   EXPECT_EQ(text, nullptr);
   LocalPtr_Free(&text);
 
-  // 5026 is no string of the pack: its copy is empty.
-  char* texts[5];
-  LocalString_LoadArray(5022, 5026, texts, 100);
+  char* texts[2];
+  LocalString_LoadArray(5022, 5023, texts, 100);
   EXPECT_STREQ(texts[0], "gvxtemp");
   EXPECT_STREQ(texts[1], "GVX*.TMP");
-  EXPECT_STREQ(texts[4], "");
-  LocalPtr_FreeArray(texts, 5);
+  LocalPtr_FreeArray(texts, 2);
   EXPECT_EQ(texts[1], nullptr);
+  // 59999 is no string of the pack: its copy is empty.
+  char* missing[1];
+  LocalString_LoadArray(59999, 59999, missing, 100);
+  EXPECT_STREQ(missing[0], "");
+  LocalPtr_FreeArray(missing, 1);
   String_Uninitialize();
 }
 
