@@ -2,7 +2,8 @@
 // report, with a report written through the report stream as a search leaves it, and with a
 // report the stream refuses. View > Kithseek Center is chosen from the menu; the page's texts are
 // read back from File > Print's PDF file and from famtool's render with poppler's pdftotext; the
-// buttons are clicked as the mouse clicks them, and the one under the mouse is probed on the
+// buttons are clicked as the mouse clicks them (the searches on a name-index CD made by adbmake
+// and against the local search server serving it), and the one under the mouse is probed on the
 // screen.
 #include "app/kithseek/center/ks_center.h"
 
@@ -10,12 +11,27 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/archivedb/tests/support/cd_fixture.h"
+#include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_volume.h"
+#include "app/kithseek/net/tests/server_process.h"
+#include "app/kithseek/search/ks_search.h"
+#include "app/kithseek/search/tests/support/search_cd.h"
+#include "app/kithseekcd/engine/engine_start.h"
+#include "app/kithseekcd/engine/tests/support/test_cd.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/sources/finddlg/ind_include.h"
 #include "app/kithseek/tests/support/report_stream.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/kithseek/view/ks_report_view.h"
@@ -38,6 +54,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/shapes.h"
 #include "platform/win/window.h"
+#include "wrapper/date_packed.h"
 #include "wrapper/drives.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
@@ -51,6 +68,19 @@ constexpr std::int32_t kSearchTime = 1765000000;
 
 const char* const kNames[7] = {"Carl Berg", "Hans Berg", "Anna Lind", "Otto Berg",
                                "Rosa Kern", "Emil Lind", "Ida Holm"};
+constexpr int kBorn[7] = {1900, 1870, 1872, 1840, 1842, 1845, 1846};
+
+// Two submitted trees on one CD: the child and his parents in the first (volume 1, record 101),
+// the father's parents and the mother's father in the second (volume 2, record 102).
+std::vector<SearchCdPerson> Trees() {
+  return {{"Berg", "Carl", 1, 101, 1900}, {"Berg", "Hans", 1, 101, 1870},
+          {"Lind", "Anna", 1, 101, 1872}, {"Berg", "Otto", 2, 102, 1840},
+          {"Kern", "Rosa", 2, 102, 1842}, {"Lind", "Emil", 2, 102, 1845}};
+}
+// (individual, volume number, record) of each match the search finds.
+using Found = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+const std::set<Found> kFound = {{1, 3001, 101}, {2, 3001, 101}, {3, 3001, 101},
+                                {4, 3002, 102}, {5, 3002, 102}, {6, 3002, 102}};
 
 class KsCenterTest : public ViewFrameFixture {
  protected:
@@ -67,9 +97,18 @@ class KsCenterTest : public ViewFrameFixture {
     ASSERT_NE(file_, nullptr);
     Undo_Begin(file_, 0);
     AddThreeGenerations(kNames);
+    for (std::uint32_t i = 1; i <= 7; ++i) {
+      const PackedDate d = DateSet(static_cast<std::uint16_t>(kBorn[i - 1]), 1, 1, kDateExact);
+      Ind_SetFactDate(file_, i, IND_DATE_0, date_low(d), date_high(d));
+    }
     DB_Commit(file_);
   }
   void TearDown() override {
+    server_.reset();
+    Ini_PutString("OMQ", "ServerName", nullptr);
+    Ini_PutString("OMQ", "ServerPort", nullptr);
+    drive_.reset();
+    Kithseek_StopEngine();
     Print_Reset();
     Ini_PutString("Options", "Warnings", nullptr);
     FrameFixture::TearDown();
@@ -118,6 +157,43 @@ class KsCenterTest : public ViewFrameFixture {
     KsTest_ReplaceStream(file_, bytes);
   }
   std::vector<std::uint8_t> StreamBytes() { return KsTest_StreamBytes(file_); }
+  std::vector<std::uint8_t> FileBytes() {
+    DB_Commit(file_);
+    std::ifstream in(Path("ks.gvx"), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The trees' CD, made once by adbmake; in the drive and served by the local search server
+  // over loopback, the program's settings pointing at it.
+  void MakeCd() {
+    std::string message;
+    ASSERT_TRUE(SearchCd_Make(scratch_ / "trees", SearchCdDisc{}, Trees(), &message)) << message;
+    const std::string cd = scratch_ / "trees/cd";
+    drive_ = std::make_unique<TestCdDrive>(cd, "KSCD");
+    server_ = std::make_unique<KsServerProcess>(std::vector<std::string>{"--cd", cd});
+    ASSERT_GT(server_->port(), 0);
+    Ini_PutString("OMQ", "ServerName", "127.0.0.1");
+    Ini_PutInt("OMQ", "ServerPort", server_->port());
+  }
+  // The report's matches as the family file holds them.
+  std::set<Found> Matches() {
+    std::set<Found> found;
+    KsVolumeTable table;
+    KsVol_Construct(&table);
+    KsFile ks;
+    KsFile_Construct(&ks);
+    KsFile_Open(&ks, file_, &table, 0, kKsOpenAll);
+    for (std::uint32_t n = KsFile_NextMatch(&ks, kKsNoMatch); n != kKsNoMatch;
+         n = KsFile_NextMatch(&ks, n)) {
+      found.insert({KsFile_MatchIndividual(&ks, n), KsVol_Number(&table, KsFile_MatchVolume(&ks, n)),
+                    KsFile_MatchRecord(&ks, n)});
+    }
+    KsFile_Close(&ks);
+    KsFile_Destruct(&ks);
+    KsVol_Clear(&table);
+    KsVol_Destruct(&table);
+    return found;
+  }
 
   HWND View() { return State().view_window; }
   KsCenterView* Center() { return KsCenterView_Record(View()); }
@@ -182,6 +258,9 @@ class KsCenterTest : public ViewFrameFixture {
 
   FamilyFile* file_ = nullptr;
   PrinterList printers_;
+  ScratchFolder scratch_;
+  std::unique_ptr<TestCdDrive> drive_;
+  std::unique_ptr<KsServerProcess> server_;
 };
 
 TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWouldTake) {
@@ -238,6 +317,13 @@ TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWoul
     for (const int button : {kKsCenterSearchCd, kKsCenterSearchOnline}) {
       const std::string note = WordsOf(KsCenter_ButtonNote(Center()->facts, button));
       EXPECT_NE(note.find(Words(kStrKsCenterEstimate).substr(0, 8)), std::string::npos) << note;
+      // The estimate is the search's own, over the individuals it would take.
+      char duration[128] = {};
+      KsFile_FormatDuration(
+          KsSearch_EstimateSeconds(
+              &State().current, button == kKsCenterSearchCd ? kKsMethodCd : kKsMethodOnline),
+          duration, sizeof duration);
+      EXPECT_NE(note.find(WordsOf(duration)), std::string::npos) << note << " / " << duration;
       EXPECT_NE(text.find(note), std::string::npos) << note << "\n" << text;
     }
     // Paper shows no hint of the mouse; the CD index is offered only with a CD-ROM drive.
@@ -265,15 +351,54 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
   EXPECT_EQ(Count(kKsCenterReport, kCenterHighlight), 0);
   EXPECT_GT(Count(kKsCenterJournal, kCenterHighlight), 20);
 
-  // The searches are not built yet: each answers that nothing was searched, so the center stays
-  // and the report is as it was.
-  for (const int button : {kKsCenterSearchCd, kKsCenterSearchOnline}) {
-    Click(button);
-    EXPECT_EQ(State().view, kViewKindKithseekCenter) << button;
+  // Search on CD, the trees' CD in the drive: everybody chosen in the include dialog, then
+  // Cancel at the estimate. Nothing is searched, the center stays and the report is as it was;
+  // asked again, the file's bytes are as they were (the first choice made the report's own
+  // working group of individuals, which stays as a setting).
+  ASSERT_NO_FATAL_FAILURE(MakeCd());
+  std::vector<std::uint8_t> file_before;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    file_before = FileBytes();
+    {
+      DialogScript user({[] { PostMessage(GetActiveWindow(), WM_COMMAND, kIndIncAddAll, 0); },
+                         DialogScript::PressOk});
+      boxes_.clear();
+      answers_ = {IDCANCEL};
+      Click(kKsCenterSearchCd);
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("Searching 7 individuals will take about"), std::string::npos)
+        << boxes_[0];
+    EXPECT_EQ(State().view, kViewKindKithseekCenter);
     ASSERT_NE(Center(), nullptr);
+    EXPECT_EQ(StreamBytes(), before);
   }
+  EXPECT_EQ(FileBytes(), file_before);
+
+  // Search Online against the local server: everybody chosen again (the cancelled choice was
+  // taken back) and the estimate's OK, then the report shown with the relatives the server found.
+  {
+    DialogScript user({[] { PostMessage(GetActiveWindow(), WM_COMMAND, kIndIncAddAll, 0); },
+                       DialogScript::PressOk});
+    boxes_.clear();
+    Click(kKsCenterSearchOnline);
+  }
+  ASSERT_EQ(boxes_.size(), 1u) << "only the estimate";
+  EXPECT_EQ(State().view, kViewKindKithseekReport);
+  std::set<Found> found = Matches();
+  for (const Found& f : kFound) EXPECT_EQ(found.count(f), 1u) << std::get<0>(f);
+  // The report as another program draws it: famtool's render of a copy, read by poppler.
   DB_Commit(file_);
-  EXPECT_EQ(StreamBytes(), before);
+  const std::string copy = Path("searched.gvx");
+  std::filesystem::copy_file(Path("ks.gvx"), copy);
+  const std::string pdf = Path("report.pdf");
+  const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
+                                         "' render '" + copy + "' '" + pdf + "' --view 52 2>&1");
+  ASSERT_NE(said.find("wrote"), std::string::npos) << said;
+  const std::string text = PdfText(pdf);
+  for (const char* expected : {"Carl Berg", "Otto Berg", "Record 101", "Record 102"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
   struct Case {
     int button;
