@@ -368,7 +368,12 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
       Click(kKsCenterSearchCd);
     }
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].find("Searching 7 individuals will take about"), std::string::npos)
+    // The estimate in words once: the text's own and the duration's.
+    char duration[128] = {};
+    KsFile_FormatDuration(KsSearch_EstimateSeconds(&State().current, kKsMethodCd), duration,
+                          sizeof duration);
+    EXPECT_NE(boxes_[0].find("Searching 7 individuals will take " + std::string(duration) + "."),
+              std::string::npos)
         << boxes_[0];
     EXPECT_EQ(State().view, kViewKindKithseekCenter);
     ASSERT_NE(Center(), nullptr);

@@ -249,7 +249,7 @@ TEST_F(KsSearchTest, TheSearchOfTheFramesDocumentAsksWhoAndHowLongThenTheReportR
   char duration[128] = {};
   KsFile_FormatDuration(KsFile_EstimateSeconds(7, 0, 0, kKsMethodOnline), duration,
                         sizeof duration);
-  EXPECT_NE(boxes_[0].find("Searching 7 individuals will take about " + std::string(duration)),
+  EXPECT_NE(boxes_[0].find("Searching 7 individuals will take " + std::string(duration) + ".  Do you"),
             std::string::npos)
       << boxes_[0];
   EXPECT_EQ(Read().found, kExpected);
