@@ -16,21 +16,18 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "app/archivedb/tests/support/cd_fixture.h"
 #include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
-#include "app/kithseek/ks_volume.h"
 #include "app/kithseek/net/tests/server_process.h"
 #include "app/kithseek/search/ks_search.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
+#include "app/kithseek/search/tests/support/search_report.h"
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
-#include "app/records/field_codes.h"
-#include "app/records/ind_fields.h"
 #include "app/sources/finddlg/ind_include.h"
 #include "app/kithseek/tests/support/report_stream.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
@@ -54,7 +51,6 @@
 #include "platform/win/paint.h"
 #include "platform/win/shapes.h"
 #include "platform/win/window.h"
-#include "wrapper/date_packed.h"
 #include "wrapper/drives.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
@@ -77,9 +73,8 @@ std::vector<SearchCdPerson> Trees() {
           {"Lind", "Anna", 1, 101, 1872}, {"Berg", "Otto", 2, 102, 1840},
           {"Kern", "Rosa", 2, 102, 1842}, {"Lind", "Emil", 2, 102, 1845}};
 }
-// (individual, volume number, record) of each match the search finds.
-using Found = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
-const std::set<Found> kFound = {{1, 3001, 101}, {2, 3001, 101}, {3, 3001, 101},
+// The matches the search finds.
+const std::set<SearchFound> kFound = {{1, 3001, 101}, {2, 3001, 101}, {3, 3001, 101},
                                 {4, 3002, 102}, {5, 3002, 102}, {6, 3002, 102}};
 
 class KsCenterTest : public ViewFrameFixture {
@@ -97,10 +92,7 @@ class KsCenterTest : public ViewFrameFixture {
     ASSERT_NE(file_, nullptr);
     Undo_Begin(file_, 0);
     AddThreeGenerations(kNames);
-    for (std::uint32_t i = 1; i <= 7; ++i) {
-      const PackedDate d = DateSet(static_cast<std::uint16_t>(kBorn[i - 1]), 1, 1, kDateExact);
-      Ind_SetFactDate(file_, i, IND_DATE_0, date_low(d), date_high(d));
-    }
+    SearchReport_SetBirthYears(file_, kBorn);
     DB_Commit(file_);
   }
   void TearDown() override {
@@ -174,25 +166,6 @@ class KsCenterTest : public ViewFrameFixture {
     ASSERT_GT(server_->port(), 0);
     Ini_PutString("OMQ", "ServerName", "127.0.0.1");
     Ini_PutInt("OMQ", "ServerPort", server_->port());
-  }
-  // The report's matches as the family file holds them.
-  std::set<Found> Matches() {
-    std::set<Found> found;
-    KsVolumeTable table;
-    KsVol_Construct(&table);
-    KsFile ks;
-    KsFile_Construct(&ks);
-    KsFile_Open(&ks, file_, &table, 0, kKsOpenAll);
-    for (std::uint32_t n = KsFile_NextMatch(&ks, kKsNoMatch); n != kKsNoMatch;
-         n = KsFile_NextMatch(&ks, n)) {
-      found.insert({KsFile_MatchIndividual(&ks, n), KsVol_Number(&table, KsFile_MatchVolume(&ks, n)),
-                    KsFile_MatchRecord(&ks, n)});
-    }
-    KsFile_Close(&ks);
-    KsFile_Destruct(&ks);
-    KsVol_Clear(&table);
-    KsVol_Destruct(&table);
-    return found;
   }
 
   HWND View() { return State().view_window; }
@@ -391,17 +364,11 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
   }
   ASSERT_EQ(boxes_.size(), 1u) << "only the estimate";
   EXPECT_EQ(State().view, kViewKindKithseekReport);
-  std::set<Found> found = Matches();
-  for (const Found& f : kFound) EXPECT_EQ(found.count(f), 1u) << std::get<0>(f);
+  const std::set<SearchFound> found = SearchReport_Matches(file_);
+  for (const SearchFound& f : kFound) EXPECT_EQ(found.count(f), 1u) << std::get<0>(f);
   // The report as another program draws it: famtool's render of a copy, read by poppler.
   DB_Commit(file_);
-  const std::string copy = Path("searched.gvx");
-  std::filesystem::copy_file(Path("ks.gvx"), copy);
-  const std::string pdf = Path("report.pdf");
-  const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
-                                         "' render '" + copy + "' '" + pdf + "' --view 52 2>&1");
-  ASSERT_NE(said.find("wrote"), std::string::npos) << said;
-  const std::string text = PdfText(pdf);
+  const std::string text = SearchReport_RenderedText(Path("ks.gvx"), dir_.string());
   for (const char* expected : {"Carl Berg", "Otto Berg", "Record 101", "Record 102"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 

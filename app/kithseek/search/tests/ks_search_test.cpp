@@ -30,6 +30,7 @@
 #include "app/kithseek/ks_volume.h"
 #include "app/kithseek/search/ks_search_run.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
+#include "app/kithseek/search/tests/support/search_report.h"
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseek/net/tests/server_process.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
@@ -79,10 +80,7 @@ class KsSearchTest : public FrameFixture {
     ASSERT_NE(file_, nullptr);
     Undo_Begin(file_, 0);
     AddThreeGenerations(kNames);
-    for (std::uint32_t i = 1; i <= 7; ++i) {
-      const PackedDate d = DateSet(static_cast<std::uint16_t>(kBorn[i - 1]), 1, 1, kDateExact);
-      Ind_SetFactDate(file_, i, IND_DATE_0, date_low(d), date_high(d));
-    }
+    SearchReport_SetBirthYears(file_, kBorn);
     DB_Commit(file_);
   }
   void TearDown() override {
@@ -261,13 +259,7 @@ TEST_F(KsSearchTest, TheSearchOfTheFramesDocumentAsksWhoAndHowLongThenTheReportR
 
   // The report, rendered by famtool from a copy of the file and read back by poppler.
   DB_Commit(file_);
-  const std::string copy = Path("copy.gvx");
-  std::filesystem::copy_file(Path("search.gvx"), copy);
-  const std::string pdf = Path("report.pdf");
-  const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
-                                         "' render '" + copy + "' '" + pdf + "' --view 52 2>&1");
-  ASSERT_NE(said.find("wrote"), std::string::npos) << said;
-  const std::string text = PdfText(pdf);
+  const std::string text = SearchReport_RenderedText(Path("search.gvx"), dir_.string());
   for (const char* expected : {"Carl Berg", "Otto Berg", "Record 101", "Record 102"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 

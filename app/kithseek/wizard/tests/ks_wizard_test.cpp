@@ -15,11 +15,9 @@
 
 #include "app/archivedb/tests/support/cd_fixture.h"
 #include "app/exchange/merge/merge_detach.h"
-#include "app/kithseek/ks_file.h"
-#include "app/kithseek/ks_match.h"
-#include "app/kithseek/ks_volume.h"
 #include "app/kithseek/net/tests/server_process.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
+#include "app/kithseek/search/tests/support/search_report.h"
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/kithseek/model/ks_model.h"
@@ -330,21 +328,11 @@ TEST_F(KsWizardTest, FinishedWithASearchShowsTheNoticeAndTheReportWithItsMatches
   EXPECT_EQ(Report(kStyleKeyKsSearchRequest), static_cast<std::uint32_t>(kKsWizardSearch));
   // The report holds the three people typed, each matched in the first tree, and nobody else.
   std::set<std::uint32_t> matched;
-  KsVolumeTable table;
-  KsVol_Construct(&table);
-  KsFile ks;
-  KsFile_Construct(&ks);
-  KsFile_Open(&ks, File(), &table, 0, kKsOpenAll);
-  for (std::uint32_t n = KsFile_NextMatch(&ks, kKsNoMatch); n != kKsNoMatch;
-       n = KsFile_NextMatch(&ks, n)) {
-    EXPECT_EQ(KsVol_Number(&table, KsFile_MatchVolume(&ks, n)), 3001u);
-    EXPECT_EQ(KsFile_MatchRecord(&ks, n), 101u);
-    matched.insert(KsFile_MatchIndividual(&ks, n));
+  for (const SearchFound& f : SearchReport_Matches(File())) {
+    EXPECT_EQ(std::get<1>(f), 3001u);
+    EXPECT_EQ(std::get<2>(f), 101u);
+    matched.insert(std::get<0>(f));
   }
-  KsFile_Close(&ks);
-  KsFile_Destruct(&ks);
-  KsVol_Clear(&table);
-  KsVol_Destruct(&table);
   EXPECT_EQ(matched, (std::set<std::uint32_t>{Named(kSeven[0]), Named(kSeven[1]),
                                               Named(kSeven[2])}));
   Command(kCmdClose);
