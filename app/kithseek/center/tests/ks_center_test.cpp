@@ -22,7 +22,6 @@
 #include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
-#include "app/kithseek/net/tests/server_process.h"
 #include "app/kithseek/search/ks_search.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
 #include "app/kithseek/search/tests/support/search_report.h"
@@ -97,8 +96,6 @@ class KsCenterTest : public ViewFrameFixture {
   }
   void TearDown() override {
     server_.reset();
-    Ini_PutString("OMQ", "ServerName", nullptr);
-    Ini_PutString("OMQ", "ServerPort", nullptr);
     drive_.reset();
     Kithseek_StopEngine();
     Print_Reset();
@@ -162,10 +159,8 @@ class KsCenterTest : public ViewFrameFixture {
     ASSERT_TRUE(SearchCd_Make(scratch_ / "trees", SearchCdDisc{}, Trees(), &message)) << message;
     const std::string cd = scratch_ / "trees/cd";
     drive_ = std::make_unique<TestCdDrive>(cd, "KSCD");
-    server_ = std::make_unique<KsServerProcess>(std::vector<std::string>{"--cd", cd});
+    server_ = std::make_unique<SearchServer>(cd);
     ASSERT_GT(server_->port(), 0);
-    Ini_PutString("OMQ", "ServerName", "127.0.0.1");
-    Ini_PutInt("OMQ", "ServerPort", server_->port());
   }
 
   HWND View() { return State().view_window; }
@@ -233,7 +228,7 @@ class KsCenterTest : public ViewFrameFixture {
   PrinterList printers_;
   ScratchFolder scratch_;
   std::unique_ptr<TestCdDrive> drive_;
-  std::unique_ptr<KsServerProcess> server_;
+  std::unique_ptr<SearchServer> server_;
 };
 
 TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWouldTake) {

@@ -32,7 +32,6 @@
 #include "app/kithseek/search/tests/support/search_cd.h"
 #include "app/kithseek/search/tests/support/search_report.h"
 #include "app/kithseekcd/engine/engine_start.h"
-#include "app/kithseek/net/tests/server_process.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/field_codes.h"
@@ -86,8 +85,6 @@ class KsSearchTest : public FrameFixture {
   void TearDown() override {
     set_message_box_answerer(nullptr);
     server_.reset();
-    Ini_PutString("OMQ", "ServerName", nullptr);
-    Ini_PutString("OMQ", "ServerPort", nullptr);
     drive_.reset();
     Kithseek_StopEngine();
     Ini_PutString("Options", "Warnings", nullptr);
@@ -111,11 +108,9 @@ class KsSearchTest : public FrameFixture {
   }
   // The local search server on the CD folder, the program's settings pointing at it.
   void Serve(const std::string& cd, std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {"--cd", cd});
-    server_ = std::make_unique<KsServerProcess>(std::move(args));
+    server_.reset();
+    server_ = std::make_unique<SearchServer>(cd, std::move(args));
     ASSERT_GT(server_->port(), 0);
-    Ini_PutString("OMQ", "ServerName", "127.0.0.1");
-    Ini_PutInt("OMQ", "ServerPort", server_->port());
   }
   int Search(int method = kKsMethodCd) {
     return KsSearch_Execute(frame_, file_, method, 1, {1, 2, 3, 4, 5, 6, 7});
@@ -180,7 +175,7 @@ class KsSearchTest : public FrameFixture {
 
   ScratchFolder scratch_;
   std::unique_ptr<TestCdDrive> drive_;
-  std::unique_ptr<KsServerProcess> server_;
+  std::unique_ptr<SearchServer> server_;
   FamilyFile* file_ = nullptr;
 };
 

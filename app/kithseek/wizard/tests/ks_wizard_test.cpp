@@ -15,7 +15,6 @@
 
 #include "app/archivedb/tests/support/cd_fixture.h"
 #include "app/exchange/merge/merge_detach.h"
-#include "app/kithseek/net/tests/server_process.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
 #include "app/kithseek/search/tests/support/search_report.h"
 #include "app/kithseekcd/engine/engine_start.h"
@@ -39,7 +38,6 @@
 #include "app/store/tests/support/read_only_fs.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "gvxmfc/wizards/tests/wizard_user.h"
-#include "wrapper/ini.h"
 
 namespace {
 
@@ -283,10 +281,8 @@ TEST_F(KsWizardTest, FinishedWithASearchShowsTheNoticeAndTheReportWithItsMatches
       << message;
   const std::string cd = scratch / "tree/cd";
   TestCdDrive drive(cd, "KSCD");
-  KsServerProcess server({"--cd", cd});
+  SearchServer server(cd);
   ASSERT_GT(server.port(), 0);
-  Ini_PutString("OMQ", "ServerName", "127.0.0.1");
-  Ini_PutInt("OMQ", "ServerPort", server.port());
 
   bool bars_at_notice = false;
   bool methods_offered = false;
@@ -337,8 +333,6 @@ TEST_F(KsWizardTest, FinishedWithASearchShowsTheNoticeAndTheReportWithItsMatches
                                               Named(kSeven[2])}));
   Command(kCmdClose);
   Kithseek_StopEngine();
-  Ini_PutString("OMQ", "ServerName", nullptr);
-  Ini_PutString("OMQ", "ServerPort", nullptr);
 }
 
 TEST_F(KsWizardTest, OpeningAFileWithoutIndividualsRunsTheWizardUnlessItIsReadOnly) {

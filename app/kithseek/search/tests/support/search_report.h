@@ -1,6 +1,7 @@
-// What a search left in a family file, read back for the tests of the search and of the places
-// that start it: the report's matches through the report stream, and the report as famtool draws
-// it, read by poppler. The family file's individuals get the birth years the test CDs list.
+// For the tests of the search and of the places that start it: the local search server serving a
+// test CD, with the program's settings pointing at it; what a search left in a family file, read
+// back (the report's matches through the report stream, and the report as famtool draws it, read
+// by poppler); the family file's individuals given the birth years the test CDs list.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,44 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
 #include "app/kithseek/ks_volume.h"
+#include "app/kithseek/net/tests/server_process.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "wrapper/date_packed.h"
+#include "wrapper/ini.h"
+
+// The local search server on a CD folder (with its further arguments) at a free loopback port,
+// the program's server settings pointing at it while it lives.
+class SearchServer {
+ public:
+  explicit SearchServer(const std::string& cd, std::vector<std::string> args = {})
+      : process_(with_cd(cd, std::move(args))) {
+    if (process_.port() <= 0) return;
+    Ini_PutString("OMQ", "ServerName", "127.0.0.1");
+    Ini_PutInt("OMQ", "ServerPort", process_.port());
+  }
+  ~SearchServer() {
+    Ini_PutString("OMQ", "ServerName", nullptr);
+    Ini_PutString("OMQ", "ServerPort", nullptr);
+  }
+  SearchServer(const SearchServer&) = delete;
+  SearchServer& operator=(const SearchServer&) = delete;
+  int port() const { return process_.port(); }
+
+ private:
+  static std::vector<std::string> with_cd(const std::string& cd, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--cd", cd});
+    return args;
+  }
+  KsServerProcess process_;
+};
 
 // (individual, volume number, record) of a match.
 using SearchFound = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
