@@ -20,6 +20,7 @@
 #include "app/records/ind_group.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/progress/stepped_progress.h"
+#include "app/sources/finddlg/ind_include.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
 #include "app/views/window/view_state.h"
@@ -211,21 +212,35 @@ int KsSearch_Run(HWND owner, FrameDoc* doc, int method) {
   FamilyFile* file = doc->file;
   const Previous before = previous_search(file, method);
   // A CD search of a set left with discs to search goes on with the individuals it chose.
+  bool asked = false;
   if (method != kKsMethodCd || before.pending == 0) {
     ViewState view{};
     view.owner = doc;
     view.styleSetIndex = kKsSetReport;
     view.styleSet = report_set(file);
     if (KsDlg_Search(owner, &view) == 0) return 0;
+    asked = true;
   }
+  // Nothing searched after all: the choice just made, still the file's open step, is abandoned
+  // (its groups read back as the file has them), so that the file is as it was before the search
+  // was asked for.
+  const auto take_back_choice = [&] {
+    if (!asked || !Undo_CanUndo(file) || Undo_GetOp(file) != kUndoOpIndInc) return;
+    Undo_RollBack(file, kKsRollBackAlways);
+    Group_Reload(file);
+  };
   const Chosen chosen = chosen_individuals(file);
-  if (chosen.individuals.empty()) return 0;
+  if (chosen.individuals.empty()) {
+    take_back_choice();
+    return 0;
+  }
   const std::uint32_t seconds = KsSearch_EstimateSeconds(doc, method);
   char duration[128] = {};
   KsFile_FormatDuration(seconds, duration, sizeof duration);
   const std::string count = std::to_string(chosen.individuals.size());
   if (MsgBox_StringId(owner, kStrKsSearchEstimate, MB_OKCANCEL | MB_ICONQUESTION, count.c_str(),
                       duration) != IDOK) {
+    take_back_choice();
     return 0;
   }
   return KsSearch_Execute(owner, file, method, chosen.group, chosen.individuals);

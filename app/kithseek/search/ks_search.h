@@ -24,6 +24,9 @@ int KsSearch_Run(HWND owner, FrameDoc* doc, int method);
 // The estimated seconds of a search by the method over the individuals the search would take.
 std::uint32_t KsSearch_EstimateSeconds(FrameDoc* doc, int method);
 
+// The individuals of the group (1: every individual of the file), ascending.
+std::vector<std::uint32_t> KsSearch_Individuals(FamilyFile* file, std::uint32_t group);
+
 // The search itself, without the choice and the estimate: the individuals (ascending, of the
 // group) searched by the method as one undoable step inside the progress box. 1 when it
 // finished; 0 when it was cancelled or failed, with the step rolled back (the file as it was

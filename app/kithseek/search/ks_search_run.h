@@ -18,6 +18,7 @@
 #include "app/kithseek/ks_cd_hit.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_volume.h"
+#include "app/kithseek/search/ks_search.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
 
@@ -55,9 +56,6 @@ struct KsSearchRun {
   std::uint32_t started = 0;  // the search's start, seconds since 1970
   bool open = false;
 };
-
-// The chosen individuals of the group (1: every individual of the file).
-std::vector<std::uint32_t> KsSearch_Individuals(FamilyFile* file, std::uint32_t group);
 
 // Opens the file's report with every section and its details in memory, and the table. Raises
 // the report's errors.

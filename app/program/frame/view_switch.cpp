@@ -10,6 +10,7 @@
 #include "app/program/frame/view_creators.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
@@ -90,8 +91,8 @@ void update_tool_bars(FrameState& state, int view) {
 }
 
 // The start wizard of a file without individuals. True when it ended with a search asked for:
-// the frame has then switched to the Kithseek report view and run the search of the chosen
-// method.
+// the frame has then run the search of the chosen method and switched to the Kithseek report
+// view.
 bool start_tree(HWND frame, FrameState& state) {
   constexpr unsigned kStringSearchStarts = 3154;
   constexpr int kLabelFamilyPageBitmap = 193;
@@ -102,13 +103,19 @@ bool start_tree(HWND frame, FrameState& state) {
   enable_bars(doc, true);
   MsgBox_Custom(frame, String_Load(kStringSearchStarts), Gvx_GetAppName(),
                 Label(kLabelFamilyPageBitmap));
-  Frame_SwitchView(frame, kViewKindKithseekReport, true, true, true, true, true);
   const StyleSet report = doc.file != nullptr ? Style_GetSet(doc.file, kKsSetReport) : 0;
   const int method =
       report != 0 && Style_GetValue(doc.file, report, 0, 0, kStyleKeyKsSearchOnline) != 0
           ? kKsMethodOnline
           : kKsMethodCd;
-  KsSearch_Run(frame, &doc, method);
+  // The wizard knows whom to search, the people just typed (the file had nobody before): their
+  // search starts at once, without the include dialog and the estimate, and the report view
+  // then opens on what it found.
+  if (doc.file != nullptr) {
+    KsSearch_Execute(frame, doc.file, method, kGroupEverybody,
+                     KsSearch_Individuals(doc.file, kGroupEverybody));
+  }
+  Frame_SwitchView(frame, kViewKindKithseekReport, true, true, true, true, true);
   return true;
 }
 
@@ -182,8 +189,8 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
       InvalidateRect(frame, nullptr, TRUE);
       UpdateWindow(frame);
       SendMessage(frame, WM_COMMAND, 20, 0);
-      // The start wizard; finished with a search asked for, the Kithseek report view takes the
-      // Family Page's place and the search runs there.
+      // The start wizard; finished with a search asked for, the search runs and the Kithseek
+      // report view takes the Family Page's place.
       if (start_tree(frame, state)) return;
     }
     {

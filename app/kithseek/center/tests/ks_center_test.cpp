@@ -2,7 +2,8 @@
 // report, with a report written through the report stream as a search leaves it, and with a
 // report the stream refuses. View > Kithseek Center is chosen from the menu; the page's texts are
 // read back from File > Print's PDF file and from famtool's render with poppler's pdftotext; the
-// buttons are clicked as the mouse clicks them, and the one under the mouse is probed on the
+// buttons are clicked as the mouse clicks them (the searches on a name-index CD made by adbmake
+// and against the local search server serving it), and the one under the mouse is probed on the
 // screen.
 #include "app/kithseek/center/ks_center.h"
 
@@ -10,12 +11,23 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/archivedb/tests/support/cd_fixture.h"
+#include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_match.h"
+#include "app/kithseek/search/ks_search.h"
+#include "app/kithseek/search/tests/support/search_cd.h"
+#include "app/kithseek/search/tests/support/search_report.h"
+#include "app/kithseekcd/engine/engine_start.h"
+#include "app/kithseekcd/engine/tests/support/test_cd.h"
+#include "app/sources/finddlg/ind_include.h"
 #include "app/kithseek/tests/support/report_stream.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/kithseek/view/ks_report_view.h"
@@ -51,6 +63,18 @@ constexpr std::int32_t kSearchTime = 1765000000;
 
 const char* const kNames[7] = {"Carl Berg", "Hans Berg", "Anna Lind", "Otto Berg",
                                "Rosa Kern", "Emil Lind", "Ida Holm"};
+constexpr int kBorn[7] = {1900, 1870, 1872, 1840, 1842, 1845, 1846};
+
+// Two submitted trees on one CD: the child and his parents in the first (volume 1, record 101),
+// the father's parents and the mother's father in the second (volume 2, record 102).
+std::vector<SearchCdPerson> Trees() {
+  return {{"Berg", "Carl", 1, 101, 1900}, {"Berg", "Hans", 1, 101, 1870},
+          {"Lind", "Anna", 1, 101, 1872}, {"Berg", "Otto", 2, 102, 1840},
+          {"Kern", "Rosa", 2, 102, 1842}, {"Lind", "Emil", 2, 102, 1845}};
+}
+// The matches the search finds.
+const std::set<SearchFound> kFound = {{1, 3001, 101}, {2, 3001, 101}, {3, 3001, 101},
+                                {4, 3002, 102}, {5, 3002, 102}, {6, 3002, 102}};
 
 class KsCenterTest : public ViewFrameFixture {
  protected:
@@ -67,9 +91,13 @@ class KsCenterTest : public ViewFrameFixture {
     ASSERT_NE(file_, nullptr);
     Undo_Begin(file_, 0);
     AddThreeGenerations(kNames);
+    SearchReport_SetBirthYears(file_, kBorn);
     DB_Commit(file_);
   }
   void TearDown() override {
+    server_.reset();
+    drive_.reset();
+    Kithseek_StopEngine();
     Print_Reset();
     Ini_PutString("Options", "Warnings", nullptr);
     FrameFixture::TearDown();
@@ -118,6 +146,22 @@ class KsCenterTest : public ViewFrameFixture {
     KsTest_ReplaceStream(file_, bytes);
   }
   std::vector<std::uint8_t> StreamBytes() { return KsTest_StreamBytes(file_); }
+  std::vector<std::uint8_t> FileBytes() {
+    DB_Commit(file_);
+    std::ifstream in(Path("ks.gvx"), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The trees' CD, made once by adbmake; in the drive and served by the local search server
+  // over loopback, the program's settings pointing at it.
+  void MakeCd() {
+    std::string message;
+    ASSERT_TRUE(SearchCd_Make(scratch_ / "trees", SearchCdDisc{}, Trees(), &message)) << message;
+    const std::string cd = scratch_ / "trees/cd";
+    drive_ = std::make_unique<TestCdDrive>(cd, "KSCD");
+    server_ = std::make_unique<SearchServer>(cd);
+    ASSERT_GT(server_->port(), 0);
+  }
 
   HWND View() { return State().view_window; }
   KsCenterView* Center() { return KsCenterView_Record(View()); }
@@ -182,6 +226,9 @@ class KsCenterTest : public ViewFrameFixture {
 
   FamilyFile* file_ = nullptr;
   PrinterList printers_;
+  ScratchFolder scratch_;
+  std::unique_ptr<TestCdDrive> drive_;
+  std::unique_ptr<SearchServer> server_;
 };
 
 TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWouldTake) {
@@ -238,6 +285,13 @@ TEST_F(KsCenterTest, ThePrintedPageSaysWhereTheReportStandsAndWhatEachSearchWoul
     for (const int button : {kKsCenterSearchCd, kKsCenterSearchOnline}) {
       const std::string note = WordsOf(KsCenter_ButtonNote(Center()->facts, button));
       EXPECT_NE(note.find(Words(kStrKsCenterEstimate).substr(0, 8)), std::string::npos) << note;
+      // The estimate is the search's own, over the individuals it would take.
+      char duration[128] = {};
+      KsFile_FormatDuration(
+          KsSearch_EstimateSeconds(
+              &State().current, button == kKsCenterSearchCd ? kKsMethodCd : kKsMethodOnline),
+          duration, sizeof duration);
+      EXPECT_NE(note.find(WordsOf(duration)), std::string::npos) << note << " / " << duration;
       EXPECT_NE(text.find(note), std::string::npos) << note << "\n" << text;
     }
     // Paper shows no hint of the mouse; the CD index is offered only with a CD-ROM drive.
@@ -265,15 +319,53 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
   EXPECT_EQ(Count(kKsCenterReport, kCenterHighlight), 0);
   EXPECT_GT(Count(kKsCenterJournal, kCenterHighlight), 20);
 
-  // The searches are not built yet: each answers that nothing was searched, so the center stays
-  // and the report is as it was.
-  for (const int button : {kKsCenterSearchCd, kKsCenterSearchOnline}) {
-    Click(button);
-    EXPECT_EQ(State().view, kViewKindKithseekCenter) << button;
+  // Search on CD, the trees' CD in the drive: everybody chosen in the include dialog, then
+  // Cancel at the estimate. Nothing is searched, the center stays and the report is as it was;
+  // asked again, the file's bytes are as they were (the first choice made the report's own
+  // working group of individuals, which stays as a setting).
+  ASSERT_NO_FATAL_FAILURE(MakeCd());
+  std::vector<std::uint8_t> file_before;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    file_before = FileBytes();
+    {
+      DialogScript user({[] { PostMessage(GetActiveWindow(), WM_COMMAND, kIndIncAddAll, 0); },
+                         DialogScript::PressOk});
+      boxes_.clear();
+      answers_ = {IDCANCEL};
+      Click(kKsCenterSearchCd);
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    // The estimate in words once: the text's own and the duration's.
+    char duration[128] = {};
+    KsFile_FormatDuration(KsSearch_EstimateSeconds(&State().current, kKsMethodCd), duration,
+                          sizeof duration);
+    EXPECT_NE(boxes_[0].find("Searching 7 individuals will take " + std::string(duration) + "."),
+              std::string::npos)
+        << boxes_[0];
+    EXPECT_EQ(State().view, kViewKindKithseekCenter);
     ASSERT_NE(Center(), nullptr);
+    EXPECT_EQ(StreamBytes(), before);
   }
+  EXPECT_EQ(FileBytes(), file_before);
+
+  // Search Online against the local server: everybody chosen again (the cancelled choice was
+  // taken back) and the estimate's OK, then the report shown with the relatives the server found.
+  {
+    DialogScript user({[] { PostMessage(GetActiveWindow(), WM_COMMAND, kIndIncAddAll, 0); },
+                       DialogScript::PressOk});
+    boxes_.clear();
+    Click(kKsCenterSearchOnline);
+  }
+  ASSERT_EQ(boxes_.size(), 1u) << "only the estimate";
+  EXPECT_EQ(State().view, kViewKindKithseekReport);
+  const std::set<SearchFound> found = SearchReport_Matches(file_);
+  for (const SearchFound& f : kFound) EXPECT_EQ(found.count(f), 1u) << std::get<0>(f);
+  // The report as another program draws it: famtool's render of a copy, read by poppler.
   DB_Commit(file_);
-  EXPECT_EQ(StreamBytes(), before);
+  const std::string text = SearchReport_RenderedText(Path("ks.gvx"), dir_.string());
+  for (const char* expected : {"Carl Berg", "Otto Berg", "Record 101", "Record 102"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
   struct Case {
     int button;

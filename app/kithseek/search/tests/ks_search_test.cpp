@@ -30,8 +30,8 @@
 #include "app/kithseek/ks_volume.h"
 #include "app/kithseek/search/ks_search_run.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
+#include "app/kithseek/search/tests/support/search_report.h"
 #include "app/kithseekcd/engine/engine_start.h"
-#include "app/kithseek/net/tests/server_process.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/field_codes.h"
@@ -79,17 +79,12 @@ class KsSearchTest : public FrameFixture {
     ASSERT_NE(file_, nullptr);
     Undo_Begin(file_, 0);
     AddThreeGenerations(kNames);
-    for (std::uint32_t i = 1; i <= 7; ++i) {
-      const PackedDate d = DateSet(static_cast<std::uint16_t>(kBorn[i - 1]), 1, 1, kDateExact);
-      Ind_SetFactDate(file_, i, IND_DATE_0, date_low(d), date_high(d));
-    }
+    SearchReport_SetBirthYears(file_, kBorn);
     DB_Commit(file_);
   }
   void TearDown() override {
     set_message_box_answerer(nullptr);
     server_.reset();
-    Ini_PutString("OMQ", "ServerName", nullptr);
-    Ini_PutString("OMQ", "ServerPort", nullptr);
     drive_.reset();
     Kithseek_StopEngine();
     Ini_PutString("Options", "Warnings", nullptr);
@@ -113,11 +108,9 @@ class KsSearchTest : public FrameFixture {
   }
   // The local search server on the CD folder, the program's settings pointing at it.
   void Serve(const std::string& cd, std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {"--cd", cd});
-    server_ = std::make_unique<KsServerProcess>(std::move(args));
+    server_.reset();
+    server_ = std::make_unique<SearchServer>(cd, std::move(args));
     ASSERT_GT(server_->port(), 0);
-    Ini_PutString("OMQ", "ServerName", "127.0.0.1");
-    Ini_PutInt("OMQ", "ServerPort", server_->port());
   }
   int Search(int method = kKsMethodCd) {
     return KsSearch_Execute(frame_, file_, method, 1, {1, 2, 3, 4, 5, 6, 7});
@@ -182,7 +175,7 @@ class KsSearchTest : public FrameFixture {
 
   ScratchFolder scratch_;
   std::unique_ptr<TestCdDrive> drive_;
-  std::unique_ptr<KsServerProcess> server_;
+  std::unique_ptr<SearchServer> server_;
   FamilyFile* file_ = nullptr;
 };
 
@@ -249,7 +242,7 @@ TEST_F(KsSearchTest, TheSearchOfTheFramesDocumentAsksWhoAndHowLongThenTheReportR
   char duration[128] = {};
   KsFile_FormatDuration(KsFile_EstimateSeconds(7, 0, 0, kKsMethodOnline), duration,
                         sizeof duration);
-  EXPECT_NE(boxes_[0].find("Searching 7 individuals will take about " + std::string(duration)),
+  EXPECT_NE(boxes_[0].find("Searching 7 individuals will take " + std::string(duration) + ".  Do you"),
             std::string::npos)
       << boxes_[0];
   EXPECT_EQ(Read().found, kExpected);
@@ -261,13 +254,7 @@ TEST_F(KsSearchTest, TheSearchOfTheFramesDocumentAsksWhoAndHowLongThenTheReportR
 
   // The report, rendered by famtool from a copy of the file and read back by poppler.
   DB_Commit(file_);
-  const std::string copy = Path("copy.gvx");
-  std::filesystem::copy_file(Path("search.gvx"), copy);
-  const std::string pdf = Path("report.pdf");
-  const std::string said = CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL +
-                                         "' render '" + copy + "' '" + pdf + "' --view 52 2>&1");
-  ASSERT_NE(said.find("wrote"), std::string::npos) << said;
-  const std::string text = PdfText(pdf);
+  const std::string text = SearchReport_RenderedText(Path("search.gvx"), dir_.string());
   for (const char* expected : {"Carl Berg", "Otto Berg", "Record 101", "Record 102"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 

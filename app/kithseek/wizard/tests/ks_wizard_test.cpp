@@ -1,17 +1,24 @@
 // The start-tree wizard on the user's road: File > New sent to the real main frame, the dialog
 // library's wizard driven by a scripted user, the families read back through the records layer
 // while it runs and from the closed file with famtool dump; its three ends (finished without a
-// search, finished with one, cancelled); removing, renaming and re-sexing persons; and the
+// search, finished with one on a name-index CD made by adbmake, cancelled); removing, renaming and re-sexing persons; and the
 // callbacks on slots that name individuals removed meanwhile.
 #include "app/kithseek/wizard/ks_wizard.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/archivedb/tests/support/cd_fixture.h"
 #include "app/exchange/merge/merge_detach.h"
+#include "app/kithseek/search/tests/support/search_cd.h"
+#include "app/kithseek/search/tests/support/search_report.h"
+#include "app/kithseekcd/engine/engine_start.h"
+#include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/kithseek/model/ks_model.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
@@ -260,7 +267,23 @@ TEST_F(KsWizardTest, TheSameNameWithAnotherSexChangesOnlyTheSexAndARenameKeepsTh
   EXPECT_EQ(Ind_InUseCount(file), 1u);
 }
 
-TEST_F(KsWizardTest, FinishedWithASearchShowsTheNoticeAndTheReportWithTheMethodWritten) {
+TEST_F(KsWizardTest, FinishedWithASearchShowsTheNoticeAndTheReportWithItsMatches) {
+  // A submitted tree holding the three people typed, on a CD in the drive and served by the
+  // local search server, so that either method the wizard offers finds them.
+  ScratchFolder scratch;
+  std::string message;
+  ASSERT_TRUE(SearchCd_Make(scratch / "tree", SearchCdDisc{},
+                            {{"Smith", "Ann", 1, 101, 0},
+                             {"Smith", "John", 1, 101, 0},
+                             {"Jones", "Mary", 1, 101, 0},
+                             {"Quist", "Zed", 2, 102, 0}},
+                            &message))
+      << message;
+  const std::string cd = scratch / "tree/cd";
+  TestCdDrive drive(cd, "KSCD");
+  SearchServer server(cd);
+  ASSERT_GT(server.port(), 0);
+
   bool bars_at_notice = false;
   bool methods_offered = false;
   std::string caption, picture;
@@ -272,13 +295,15 @@ TEST_F(KsWizardTest, FinishedWithASearchShowsTheNoticeAndTheReportWithTheMethodW
       Press(kWizNext),
       Press(kWizNext),
       [&] {
-        // The choice of method is offered as the file's strings-match flag says; online is
-        // chosen at first.
+        // The choice of method is offered as the file's strings-match flag says; where it is,
+        // the CDs are chosen, else the search goes online.
         methods_offered = Visible(kOnline) && Visible(kCd);
+        if (methods_offered) ClickItem(kCd);
         Button(kWizFinish);
       },
       [&] {
-        // The notice that the search starts, over the bars enabled again.
+        // The notice that the search starts, over the bars enabled again; then the search runs
+        // at once, asking nothing (a dialog left open would fail the test).
         bars_at_notice = ButtonEnabled(State().current.tool_bar, 202);
         caption = TextOf(GetActiveWindow());
         picture = TextOf(GetDlgItem(GetActiveWindow(), kNoticePicture));
@@ -291,13 +316,23 @@ TEST_F(KsWizardTest, FinishedWithASearchShowsTheNoticeAndTheReportWithTheMethodW
   EXPECT_EQ(caption, "Genvora");
   EXPECT_EQ(picture, "GVXBmpFamPageMsk");
   EXPECT_EQ(boxes_, std::vector<std::string>{});
-  // The report view takes the Family Page's place, on the user, with the search asked for
-  // online.
+  // The report view takes the Family Page's place, on the user, with the method written.
   EXPECT_EQ(State().view, kViewKindKithseekReport);
   EXPECT_EQ(created_kind_, kViewKindKithseekReport);
   EXPECT_EQ(State().current.current_ind, Named(kSeven[0]));
-  EXPECT_EQ(Report(kStyleKeyKsSearchOnline), 1u);
+  EXPECT_EQ(Report(kStyleKeyKsSearchOnline), methods_offered ? 0u : 1u);
   EXPECT_EQ(Report(kStyleKeyKsSearchRequest), static_cast<std::uint32_t>(kKsWizardSearch));
+  // The report holds the three people typed, each matched in the first tree, and nobody else.
+  std::set<std::uint32_t> matched;
+  for (const SearchFound& f : SearchReport_Matches(File())) {
+    EXPECT_EQ(std::get<1>(f), 3001u);
+    EXPECT_EQ(std::get<2>(f), 101u);
+    matched.insert(std::get<0>(f));
+  }
+  EXPECT_EQ(matched, (std::set<std::uint32_t>{Named(kSeven[0]), Named(kSeven[1]),
+                                              Named(kSeven[2])}));
+  Command(kCmdClose);
+  Kithseek_StopEngine();
 }
 
 TEST_F(KsWizardTest, OpeningAFileWithoutIndividualsRunsTheWizardUnlessItIsReadOnly) {
