@@ -1,7 +1,8 @@
 // The archive-CD viewer in the real main frame on the search CD (app/kithseekcd/panes/tests/
 // support/search_cd.h) in drive D:: the boxes a CD opening shows (the About box, the terms
 // document) closed as they appear, Kithseek > Archive CD (219) chosen from the menu, and the tab
-// shown. The remembered CD positions and searches of GVX.INI are forgotten before and after.
+// shown (over the road fixture of archive_cd_road.h). The remembered CD positions and searches
+// of GVX.INI are forgotten before and after.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,11 +16,8 @@
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
 #include "app/kithseekcd/panes/tests/support/search_cd.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
-#include "app/kithseekcd/viewer/ks_about.h"
+#include "app/program/tests/support/archive_cd_road.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/textviewer/text_viewer.h"
-#include "app/views/draw/draw_ctx.h"
-#include "app/views/tests/support/view_frame_fixture.h"
 #include "app/views/window/view_kinds.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_queue.h"
@@ -27,25 +25,17 @@
 #include "wrapper/drives.h"
 #include "wrapper/ini.h"
 
-class ArchiveCdFrameFixture : public ViewFrameFixture {
+class ArchiveCdFrameFixture : public ArchiveCdRoadFixture {
  protected:
   // The search CD's entry tab, by the code that selects it (message 8193).
   static constexpr int kEntryTabCode = 6;
 
   void SetUp() override {
-    ViewFrameFixture::SetUp();
+    ArchiveCdRoadFixture::SetUp();
     ForgetSettings();
-    KsAbout_SetShownHook([](HWND box) { PostMessage(box, WM_COMMAND, IDOK, 0); });
-    TextViewer_SetOpenedHook(
-        [](const TextViewerRecord& viewer) { PostMessage(viewer.dialog, WM_COMMAND, IDOK, 0); });
   }
   void TearDown() override {
-    KsAbout_SetShownHook(nullptr);
-    TextViewer_SetOpenedHook(nullptr);
-    FrameFixture::TearDown();
-    Draw_Term();
-    drive_.reset();
-    drives_count();
+    ArchiveCdRoadFixture::TearDown();
     ForgetSettings();
   }
   static void ForgetSettings() {
@@ -74,8 +64,5 @@ class ArchiveCdFrameFixture : public ViewFrameFixture {
     Pump();
     return viewer;
   }
-  KsViewRecord* Viewer() { return KsView_FromState(View_GetState(State().view_window)); }
-
-  std::unique_ptr<TestCdDrive> drive_;
   std::vector<std::vector<std::int32_t>> numbers_;
 };
