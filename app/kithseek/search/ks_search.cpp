@@ -170,10 +170,23 @@ void search_online(KsSearchRun* run) {
 
 }  // namespace
 
+namespace {
+// A search keeps handling window messages while it waits (the progress box, the connection), so
+// a second press of a search button could start a search inside it: while one runs, no other
+// starts.
+bool g_searching = false;
+}  // namespace
+
+bool KsSearch_IsRunning() { return g_searching; }
+
 int KsSearch_Execute(HWND owner, FamilyFile* file, int method, std::uint32_t group,
                      const std::vector<std::uint32_t>& individuals) {
   // A file opened read-only could not keep what the search finds: nothing is searched.
-  if (file == nullptr || individuals.empty() || DB_IsReadOnly(file)) return 0;
+  if (file == nullptr || individuals.empty() || DB_IsReadOnly(file) || g_searching) return 0;
+  struct Running {
+    Running() { g_searching = true; }
+    ~Running() { g_searching = false; }
+  } running;
   if (Undo_Begin(file, kUndoOpKsSearch) < 0) return 0;
   KsSearchRun run;
   run.file = file;
@@ -208,7 +221,7 @@ int KsSearch_Execute(HWND owner, FamilyFile* file, int method, std::uint32_t gro
 }
 
 int KsSearch_Run(HWND owner, FrameDoc* doc, int method) {
-  if (doc == nullptr || doc->file == nullptr) return 0;
+  if (doc == nullptr || doc->file == nullptr || g_searching) return 0;
   FamilyFile* file = doc->file;
   const Previous before = previous_search(file, method);
   // A CD search of a set left with discs to search goes on with the individuals it chose.

@@ -21,6 +21,9 @@ inline constexpr int kKsMethodOnline = 1;
 // error already shown).
 int KsSearch_Run(HWND owner, FrameDoc* doc, int method);
 
+// Whether a search is running; while one does, KsSearch_Run and KsSearch_Execute answer 0 at once.
+bool KsSearch_IsRunning();
+
 // The estimated seconds of a search by the method over the individuals the search would take.
 std::uint32_t KsSearch_EstimateSeconds(FrameDoc* doc, int method);
 

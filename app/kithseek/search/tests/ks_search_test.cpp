@@ -356,6 +356,36 @@ TEST_F(KsSearchTest, CancelInTheProgressBoxOrAtThePromptLeavesTheFileAsItWas) {
   EXPECT_EQ(FileBytes(), before);
 }
 
+// A search handles window messages while it runs, so a search button pressed meanwhile comes
+// back into the search: it starts nothing, asks nothing, and the running search ends as it would.
+TEST_F(KsSearchTest, ASearchAskedForWhileOneRunsStartsNothing) {
+  Insert(MakeCd("trees", Trees()));
+  int nested_execute = -1, nested_run = -1;
+  bool running_inside = false;
+  std::size_t boxes = 0;
+  {
+    PendingProgressCancel cancel;
+    ASSERT_TRUE(cancel.Armed());
+    set_message_box_answerer([&](HWND, LPCSTR, LPCSTR, UINT) {
+      // The question whether to stop, asked from inside the running search.
+      if (++boxes == 1) {
+        running_inside = KsSearch_IsRunning();
+        nested_execute = Search();
+        nested_run = KsSearch_Run(frame_, &State().current, kKsMethodCd);
+      }
+      return IDNO;  // go on
+    });
+    EXPECT_EQ(Search(), 1);
+    set_message_box_answerer(nullptr);
+  }
+  EXPECT_TRUE(running_inside);
+  EXPECT_EQ(nested_execute, 0);
+  EXPECT_EQ(nested_run, 0);
+  EXPECT_EQ(boxes, 1u) << "the nested requests asked nothing";
+  EXPECT_FALSE(KsSearch_IsRunning());
+  EXPECT_FALSE(Read().found.empty());
+}
+
 TEST_F(KsSearchTest, ASetOfTwoDiscsIsResumedFromItsPendingDisc) {
   SearchCdDisc one;
   one.discs = 2;
