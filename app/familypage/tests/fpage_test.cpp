@@ -643,7 +643,7 @@ TEST_F(FamilyPageTest, EveryViewItemOpensItsViewOrIsGreyedAndNoneStrandsTheUser)
   };
   walk(OpenPopup(kPopupView));
   ASSERT_GT(ids.size(), 30u);
-  int opened = 0, greyed = 0;
+  int opened = 0;
   for (int id : ids) {
     SCOPED_TRACE(id);
     ASSERT_EQ(State().view, kViewKindFamilyPage);
@@ -655,7 +655,6 @@ TEST_F(FamilyPageTest, EveryViewItemOpensItsViewOrIsGreyedAndNoneStrandsTheUser)
       ++opened;
     } else {
       EXPECT_EQ(State().view_window, page) << "a greyed item changes nothing";
-      ++greyed;
     }
     HMENU view = OpenPopup(kPopupView);
     EXPECT_EQ(ItemState(view, 201).substr(0, 1), "E") << "the View menu's Family Page";
@@ -682,7 +681,6 @@ TEST_F(FamilyPageTest, EveryViewItemOpensItsViewOrIsGreyedAndNoneStrandsTheUser)
   }
   // Every view is built, so every item is offered; a greyed one must still change nothing.
   EXPECT_GT(opened, 0);
-  (void)greyed;
 }
 
 // A label painted again on its own (its text set, greyed and enabled again, or uncovered) looks
