@@ -154,8 +154,9 @@ struct Reader {
     return true;
   }
 
-  // TREEFILES path: "volume, tree, file" lines; the packed tree file becomes the tree record's
-  // bytes (files are found beside the list).
+  // TREEFILES path: "volume, tree, file" lines, or the index stage's lines of a file name alone
+  // ("V0001T0002.OMS"); the packed tree file becomes the tree record's bytes (files are found
+  // beside the list).
   bool TreeFiles(Lines& lines, const std::vector<std::string>& c) {
     if (c.size() != 2) return lines.Fail("TREEFILES wants a file");
     Lines list(Beside(manifest, c[1]), lines.error());
@@ -163,6 +164,18 @@ struct Reader {
     std::vector<std::string> cols;
     while (list.Next(&cols)) {
       long long volume = 0, tree = 0;
+      // The index stage's own list names each file alone, volume and tree in its name
+      // ("V0001T0002.OMS").
+      if (cols.size() == 1) {
+        unsigned v = 0, t = 0;
+        char tail = 0;
+        if (std::sscanf(cols[0].c_str(), "%*1[Vv]%4u%*1[Tt]%4u%c", &v, &t, &tail) != 3 ||
+            tail != '.')
+          return list.Fail("a tree file's name holds its volume and tree: V0001T0002.OMS");
+        volume = v;
+        tree = t;
+        cols = {std::to_string(volume), std::to_string(tree), cols[0]};
+      }
       if (cols.size() != 3 || !list.Number(cols[0], 0, 65535, &volume) ||
           !list.Number(cols[1], 1, 65535, &tree))
         return list.Fail("a tree-file line holds a volume, a tree number and a file name");

@@ -1,0 +1,206 @@
+#include "app/production/stage/zkr_stage.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/online/oms_submit_packed.h"
+#include "app/production/stage/zkr_index.h"
+#include "app/production/zkr_error.h"
+#include "app/production/zkr_strings.h"
+#include "platform/win/module.h"
+#include "wrapper/dialog_manager.h"
+#include "wrapper/error.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/locale.h"
+#include "wrapper/message_boxes.h"
+#include "wrapper/string_res.h"
+
+namespace {
+
+struct StageName {
+  const char* name;
+  ZkrStage stage;
+};
+constexpr StageName kStageNames[] = {
+    {"LOAD", kZkrStageLoad},   {"IN", kZkrStageIn},           {"MUNGE", kZkrStageMunge},
+    {"INDEX", kZkrStageIndex}, {"ZKRALL", kZkrStageAll},      {"OMSCONV", kZkrStageOmsConv},
+    {"SKELTREEOUT", kZkrStageSkelTreeOut}};
+
+const char* stage_name(ZkrStage stage) {
+  for (const StageName& s : kStageNames) {
+    if (s.stage == stage) return s.name;
+  }
+  return "?";
+}
+
+bool starts_with(const std::string& word, const char* prefix) {
+  return strncasecmp(word.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// What the start-up of a stage took, released in reverse.
+struct StageStart {
+  bool strings = false;
+  bool dialogs = false;
+  bool locale = false;
+};
+
+bool start_stage(StageStart* started) {
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    SetInstance(GetModuleHandle(nullptr));
+    Ini_Initialize(nullptr);
+    ZkrStringLib_Load();
+    started->strings = true;
+    String_Initialize();
+    MsgBox_Initialize();
+    GvxDlg_Initialize();
+    started->dialogs = true;
+    Locale_Initialize();
+    started->locale = true;
+  });
+  return code == 0;
+}
+
+void end_stage(const StageStart& started) {
+  if (started.locale) Locale_Uninitialize();
+  if (started.dialogs) GvxDlg_Uninitialize();
+  if (started.strings) {
+    ZkrStringLib_Free();
+    String_Uninitialize();
+  }
+}
+
+// The value of a split argument ("-key:value" or "/key:value"), or the argument itself when it
+// has no key.
+std::string argument_value(const std::string& arg) {
+  if (!arg.empty() && (arg[0] == '-' || arg[0] == '/')) {
+    const std::size_t colon = arg.find(':');
+    const std::size_t slash = arg.find('/', 1);
+    if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
+      std::string value = arg.substr(colon + 1);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      return value;
+    }
+  }
+  return arg;
+}
+
+int unpack(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::fprintf(stderr, "zkrstage: error %d: OMSCONV needs the packed file's path\n",
+                 kZkrExitCannotRun);
+    return kZkrExitCannotRun;
+  }
+  const std::string packed = argument_value(args[0]);
+  std::string target = packed;
+  const std::size_t slash = target.find_last_of("/\\");
+  const std::size_t dot = target.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) target.erase(dot);
+  target += ".GVX";
+  const ZkrError result = OmsSubmit_UnpackFile(target.c_str(), packed.c_str(), nullptr);
+  if (result != kZkrNone) {
+    std::fprintf(stderr, "zkrstage: error %d (%s): %s cannot be unpacked\n",
+                 static_cast<int>(result), Zkr_ErrorName(result), packed.c_str());
+  }
+  return result;
+}
+
+}  // namespace
+
+ZkrStage Zkr_StageFromName(const char* name) {
+  if (name == nullptr) return kZkrStageNone;
+  for (const StageName& s : kStageNames) {
+    if (strcasecmp(name, s.name) == 0) return s.stage;
+  }
+  return kZkrStageNone;
+}
+
+ZkrStageSwitches Zkr_ParseStageSwitches(ZkrStage stage, const char* line) {
+  ZkrStageSwitches switches;
+  std::string text = line != nullptr ? line : "";
+  std::size_t at = 0;
+  for (;;) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at >= text.size()) break;
+    const std::size_t end = text.find(' ', at);
+    const std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? text.size() : end;
+    if (stage == kZkrStageLoad || stage == kZkrStageIn) {
+      if (starts_with(word, "-P") && word.size() > 2) {
+        if (std::isalpha(static_cast<unsigned char>(word[2]))) switches.path = word.substr(2);
+        continue;
+      }
+      if (starts_with(word, "-S")) {
+        switches.folder_source = true;
+        continue;
+      }
+      if (stage == kZkrStageIn && starts_with(word, "-I")) {
+        switches.disk_info = true;
+        continue;
+      }
+    } else if (stage == kZkrStageMunge) {
+      if (starts_with(word, "-T")) {
+        switches.options |= 1;
+        continue;
+      }
+    } else if (stage == kZkrStageIndex) {
+      if (starts_with(word, "-NC")) {
+        switches.options |= kZkrIndexSkipPacking;
+        continue;
+      }
+      if (starts_with(word, "-D")) {
+        switches.options |= kZkrIndexDeleteFamilyFiles;
+        continue;
+      }
+    }
+    break;
+  }
+  return switches;
+}
+
+int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std::string>& args) {
+  if (Error_Initialize() == 0) return kZkrExitNoErrorLayer;
+  if (stage == kZkrStageOmsConv) {
+    const int result = unpack(args);
+    Error_Close();
+    return result;
+  }
+  if (stage != kZkrStageIndex) {
+    if (stage == kZkrStageNone) {
+      std::fprintf(stderr, "zkrstage: error %d: no such stage\n", kZkrExitCannotRun);
+    } else {
+      std::fprintf(stderr, "zkrstage: error %d: the stage %s is not available in this program\n",
+                   kZkrExitCannotRun, stage_name(stage));
+    }
+    Error_Close();
+    return kZkrExitCannotRun;
+  }
+  const ZkrStageSwitches switches = Zkr_ParseStageSwitches(stage, line.c_str());
+  StageStart started;
+  if (!start_stage(&started)) {
+    end_stage(started);
+    Error_Close();
+    return kZkrExitCannotRun;
+  }
+  ZkrIndex_Stage(nullptr, switches.options);
+  const ErrorCode pending = ErrorGet();
+  end_stage(started);
+  Error_Close();
+  return static_cast<int>(pending);
+}
+
+int Zkr_StageMain(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::fprintf(stderr, "usage: zkrstage STAGE [switches...]\n");
+    return kZkrExitCannotRun;
+  }
+  const ZkrStage stage = Zkr_StageFromName(args[0].c_str());
+  std::string line;
+  for (std::size_t i = 1; i < args.size(); ++i) line += (line.empty() ? "" : " ") + args[i];
+  return Zkr_RunStage(stage, line, std::vector<std::string>(args.begin() + 1, args.end()));
+}
