@@ -42,6 +42,13 @@ struct CdNumRecord {
   char caption[kCdNumTextMax] = {};
 };
 
+// Cancel (or Exit) ends a dialog with 0.
+INT_PTR ends_on_cancel(HWND dialog, int id) {
+  if (id != IDCANCEL) return FALSE;
+  EndDialog(dialog, 0);
+  return TRUE;
+}
+
 int option_switch(int option) { return kCdOptionsFirstSwitch + option; }
 
 bool is_checked(HWND dialog, int option) {
@@ -107,11 +114,7 @@ INT_PTR cd_options_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam)
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return ends_on_cancel(dialog, id);
     }
     default:
       return FALSE;
@@ -178,11 +181,7 @@ INT_PTR cd_num_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
         EndDialog(dialog, 1);
         return TRUE;
       }
-      if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      return FALSE;
+      return ends_on_cancel(dialog, id);
     }
     default:
       return FALSE;
