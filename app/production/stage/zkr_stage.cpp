@@ -187,10 +187,13 @@ int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std:
     Error_Close();
     return kZkrExitCannotRun;
   }
-  ZkrIndex_Stage(nullptr, switches.options);
+  const int indexed = ZkrIndex_Stage(nullptr, switches.options);
   const ErrorCode pending = ErrorGet();
   end_stage(started);
   Error_Close();
+  // The stage shows its own failures and leaves nothing pending; a volume that was not indexed
+  // (stopped, failed or never started) must not exit as a success.
+  if (pending == 0 && indexed == 0) return kZkrExitNotIndexed;
   return static_cast<int>(pending);
 }
 

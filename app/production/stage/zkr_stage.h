@@ -22,6 +22,7 @@ enum ZkrStage : int {
 // Exit codes of a stage program besides the pending error code.
 constexpr int kZkrExitNoErrorLayer = 601;
 constexpr int kZkrExitCannotRun = 602;
+constexpr int kZkrExitNotIndexed = 1;  // INDEX: the volume was not indexed (stopped or failed)
 
 // The stage of a name, compared without regard to case; 0 for any other text or none.
 ZkrStage Zkr_StageFromName(const char* name);
@@ -40,8 +41,9 @@ ZkrStageSwitches Zkr_ParseStageSwitches(ZkrStage stage, const char* line);
 
 // Runs the stage with its raw switch line and its arguments split (argv[0] excluded): 601 when
 // the error layer does not start, 602 when the stage cannot run here, otherwise the pending
-// error code at the end (0 on success). OMSCONV answers 0 when the packed file was unpacked and
-// the production class of the failure when not.
+// error code at the end (0 on success; 1 for an INDEX run that did not index the volume).
+// OMSCONV answers 0 when the packed file was unpacked and the production class of the failure
+// when not.
 int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std::string>& args);
 
 // The whole of a stage program: the stage named by the first argument, its switches the rest.
