@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "app/production/zkr_error.h"
 #include "app/production/zkr_files.h"

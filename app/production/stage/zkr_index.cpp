@@ -1,16 +1,18 @@
 #include "app/production/stage/zkr_index.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <ctime>
-#include <strings.h>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/online/oms_submit_packed.h"
 #include "app/production/zkr_booklist.h"

@@ -175,6 +175,21 @@ TEST_F(IndexStage, CancelIsAskedAndOnlyAYesStopsTheRun) {
   }
 }
 
+TEST_F(IndexStage, WithoutADoneSettingTheOperatorPicksAFamilyFileInTheFolder) {
+  Ini_PutString("Directories", "Done", nullptr);
+  WriteVolume(4, {Tree(60, "Ingram")}, {Person(60, "Ingram", "Ivar", 1)});
+  WriteFile(done_ + Stem(60) + ".GVX", "family file 60");
+  // A cancelled pick ends the stage before any file is touched.
+  ASSERT_EQ(RunStage(0, 4, {DialogScript::PressCancel, DialogScript::Nothing}), 0);
+  EXPECT_FALSE(Exists(done_ + "CONT0004.TXT"));
+  ASSERT_EQ(RunStage(0, 4,
+                     {[&] { DialogScript::EnterName(done_ + Stem(60) + ".GVX"); },
+                      DialogScript::Nothing}),
+            1);
+  EXPECT_TRUE(Exists(done_ + "V0004T0001.OMS"));
+  EXPECT_EQ(DoneLines("INDX0004.TXT").size(), 1u);
+}
+
 TEST_F(IndexStage, AHeldExclusionListIsTriedABoundedNumberOfTimes) {
   WriteFile(done_ + "EXCLUDE.TXT", "1\n");
   const int held = Zkr_OpenRetry((done_ + "EXCLUDE.TXT").c_str(), kZkrOpenRead | kZkrOpenExclusive,
