@@ -41,38 +41,13 @@ bool starts_with(const std::string& word, const char* prefix) {
   return strncasecmp(word.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-// What the start-up of a stage took, released in reverse.
+// What the start-up of the stage took, released in reverse.
 struct StageStart {
   bool strings = false;
   bool dialogs = false;
   bool locale = false;
 };
-
-bool start_stage(StageStart* started) {
-  ErrorFrame frame;
-  const ErrorCode code = frame.Run([&] {
-    SetInstance(GetModuleHandle(nullptr));
-    Ini_Initialize(nullptr);
-    ZkrStringLib_Load();
-    started->strings = true;
-    String_Initialize();
-    MsgBox_Initialize();
-    GvxDlg_Initialize();
-    started->dialogs = true;
-    Locale_Initialize();
-    started->locale = true;
-  });
-  return code == 0;
-}
-
-void end_stage(const StageStart& started) {
-  if (started.locale) Locale_Uninitialize();
-  if (started.dialogs) GvxDlg_Uninitialize();
-  if (started.strings) {
-    ZkrStringLib_Free();
-    String_Uninitialize();
-  }
-}
+StageStart started;
 
 // The value of a split argument ("-key:value" or "/key:value"), or the argument itself when it
 // has no key.
@@ -112,6 +87,35 @@ int unpack(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+bool Zkr_StartStage() {
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    SetInstance(GetModuleHandle(nullptr));
+    Ini_Initialize(nullptr);
+    ZkrStringLib_Load();
+    started.strings = true;
+    String_Initialize();
+    MsgBox_Initialize();
+    GvxDlg_Initialize();
+    started.dialogs = true;
+    Locale_Initialize();
+    started.locale = true;
+  });
+  if (code == 0) return true;
+  Zkr_EndStage();
+  return false;
+}
+
+void Zkr_EndStage() {
+  if (started.locale) Locale_Uninitialize();
+  if (started.dialogs) GvxDlg_Uninitialize();
+  if (started.strings) {
+    ZkrStringLib_Free();
+    String_Uninitialize();
+  }
+  started = StageStart{};
+}
 
 ZkrStage Zkr_StageFromName(const char* name) {
   if (name == nullptr) return kZkrStageNone;
@@ -182,15 +186,13 @@ int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std:
     return kZkrExitCannotRun;
   }
   const ZkrStageSwitches switches = Zkr_ParseStageSwitches(stage, line.c_str());
-  StageStart started;
-  if (!start_stage(&started)) {
-    end_stage(started);
+  if (!Zkr_StartStage()) {
     Error_Close();
     return kZkrExitCannotRun;
   }
   const int indexed = ZkrIndex_Stage(nullptr, switches.options);
   const ErrorCode pending = ErrorGet();
-  end_stage(started);
+  Zkr_EndStage();
   Error_Close();
   // The stage shows its own failures and leaves nothing pending; a volume that was not indexed
   // (stopped, failed or never started) must not exit as a success.

@@ -39,6 +39,12 @@ struct ZkrStageSwitches {
 // (compared without regard to case); the first word that is none ends the parse.
 ZkrStageSwitches Zkr_ParseStageSwitches(ZkrStage stage, const char* line);
 
+// Starts what a stage needs (the program's instance and settings, the production string pack,
+// the message boxes, the dialog class, the locale); false, with everything released, when a step
+// fails. Zkr_EndStage releases what the start took.
+bool Zkr_StartStage();
+void Zkr_EndStage();
+
 // Runs the stage with its raw switch line and its arguments split (argv[0] excluded): 601 when
 // the error layer does not start, 602 when the stage cannot run here, otherwise the pending
 // error code at the end (0 on success; 1 for an INDEX run that did not index the volume).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/production/stage/zkr_index.h"
+#include "app/production/stage/zkr_stage.h"
 #include "app/production/tests/support/volume_test.h"
 #include "app/production/zkr_cd_dialogs.h"
 #include "app/production/zkr_contents.h"
@@ -33,9 +34,8 @@ class IndexStageTest : public VolumeTest {
  protected:
   void SetUp() override {
     VolumeTest::SetUp();
-    MsgBox_Initialize();
-    GvxDlg_Initialize();
-    if (Locale_Id() == 0) Locale_Initialize();
+    // The layers a stage program starts.
+    ASSERT_TRUE(Zkr_StartStage());
     done_ = folder_ + "/Done/";
     books_ = folder_ + "/Books/";
     cd40_ = folder_ + "/40Cd/";
@@ -68,6 +68,7 @@ class IndexStageTest : public VolumeTest {
       Ini_PutString("Directories", key, nullptr);
     }
     zkr_folders_reset();
+    Zkr_EndStage();
     VolumeTest::TearDown();
   }
 
