@@ -93,7 +93,7 @@ TEST_F(IndexCdTest, ThePeopleOfTheIndexedTreesAreFoundOnTheCdUnderTheirTreeNumbe
 
   ASSERT_EQ(RunStage(0, 1), 1);
   ASSERT_FALSE(boxes_.empty());
-  EXPECT_NE(boxes_.back().find("\n0 problems were"), std::string::npos) << boxes_.back();
+  EXPECT_NE(boxes_.back().find("Problems logged: 0,"), std::string::npos) << boxes_.back();
 
   // The tree numbers the stage gave: the trees in the order of their titles.
   std::vector<std::pair<std::string, std::int32_t>> titles;

@@ -93,7 +93,7 @@ TEST_F(IndexStage, TreesAreNumberedByNameAfterSharedNumbersDuplicatesAndExclusio
   EXPECT_TRUE(Contains(log[2], Stem(5678)) && Contains(log[2], "Notice")) << log[2];
   EXPECT_EQ(viewer_opened, 1);
   ASSERT_FALSE(boxes_.empty());
-  EXPECT_TRUE(Contains(boxes_.back(), "3 problems")) << boxes_.back();
+  EXPECT_TRUE(Contains(boxes_.back(), "Problems logged: 3,")) << boxes_.back();
 }
 
 TEST_F(IndexStage, SkippingPackingStillNamesAnEarlierRunsPackedFilesAndACleanRunLeavesNoLog) {
