@@ -26,6 +26,7 @@ TEST(Adbmake, FaultyManifestsNameTheirLine) {
       {"CONTENT\t0\tx.bin\n", "m.txt:1: CONTENT wants a record given before it"},
       {"FILE\tVU.INI\tmissing.ini\n", "m.txt:1: missing.ini cannot be read"},
       {"FIELD\t2\t0\t-1\t0\t64\t0\nINDEXTEXT\t0\tidx.txt\n", "idx.txt:1: no contents line"},
+      {"TREEFILES\ttrees.txt\n", "trees.txt:1: a tree file's name holds its volume and tree"},
       {"BOGUS\n", "m.txt:1: unknown line BOGUS"},
       {"TEMPLATES\tbad.tpl\n", "m.txt:1: bad.tpl: line 2: a rectangle out of order"},
       {"TEMPLATES\tgood.tpl\nTEMPLATES\tgood.tpl\n", "m.txt:2: TEMPLATES wants one file, once"},
@@ -37,6 +38,7 @@ TEST(Adbmake, FaultyManifestsNameTheirLine) {
   for (const Case& c : cases) {
     ScratchFolder root;
     WriteTextFile(root / "idx.txt", "Smith\tJohn\t1\t0001\t7\r\n");
+    WriteTextFile(root / "trees.txt", "TREE1.OMS\r\n");
     WriteTextFile(root / "bad.tpl", "TEMPLATE\nLINE\t1\t0\t0\t9\t0\t1\t10\ta\tb\n");
     WriteTextFile(root / "good.tpl", "TEMPLATE\nLINE\t1\t0\t0\t0\t0\t1000\t10\ta\t{key}\n");
     WriteTextFile(root / "m.txt", c.manifest);
