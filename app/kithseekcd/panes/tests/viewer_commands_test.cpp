@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/exchange/gedcom/ged_import.h"
+#include "app/kithseekcd/dialogs/search_expert.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/panes/tests/image_support.h"
 #include "app/kithseekcd/print/ks_list_report.h"
@@ -70,6 +71,36 @@ const char kCopyTemplates[] =
     "END\n"
     "TEMPLATE\tmarriage\n"
     "LINE\t22\t0\t0\t0\t0\t1000\t10\tCouple\t{key}\n"
+    "GEDCOM\n"
+    "0 @H@ INDI\n"
+    "1 NAME {second} /{first}/\n"
+    "1 SEX M\n"
+    "1 FAMS @F@\n"
+    "0 @W@ INDI\n"
+    "1 NAME {20} /{21}/\n"
+    "1 SEX F\n"
+    "1 FAMS @F@\n"
+    "0 @F@ FAM\n"
+    "1 HUSB @H@\n"
+    "1 WIFE @W@\n"
+    "END\n";
+
+// The same with the Copy buttons drawn on the pages: a tag-11 line (set B's Copy, 1004) and a
+// tag-24 line (the entry page's import, 1023) with their labels.
+const char kCopyButtonTemplates[] =
+    "TEMPLATE\tindividual\n"
+    "LINE\t21\t0\t0\t0\t0\t1000\t10\tPerson\t{key}\n"
+    "LINE\t11\t0\t0\t0\t10\t1000\t20\t\tCopy this person\n"
+    "LINE\t24\t0\t0\t0\t20\t1000\t30\t\tImport this person\n"
+    "GEDCOM\n"
+    "0 @I@ INDI\n"
+    "1 NAME {second} /{first}/\n"
+    "1 SEX {30}\n"
+    "END\n"
+    "TEMPLATE\tmarriage\n"
+    "LINE\t22\t0\t0\t0\t0\t1000\t10\tCouple\t{key}\n"
+    "LINE\t11\t0\t0\t0\t10\t1000\t20\t\tCopy this couple\n"
+    "LINE\t24\t0\t0\t0\t20\t1000\t30\t\tImport this couple\n"
     "GEDCOM\n"
     "0 @H@ INDI\n"
     "1 NAME {second} /{first}/\n"
@@ -171,7 +202,7 @@ class ViewerCommandsTest : public ImagePageTest {
   }
   // ---- The copy CD: an archive CD (record style 1) whose entry tab lists a man (template 0)
   // and a couple (template 1); the people of the entries' records are the family file's.
-  void CopyCdInDrive() {
+  void CopyCdInDrive(bool buttons = false) {
     AdbDatabase db;
     db.info = {{8, 1, 7100, ""}, {111, 1, 1, ""}, {149, 3, 0, "Registers"},
                {157, 2, 10500, ""}, {184, 1, 2, ""}};
@@ -204,7 +235,8 @@ class ViewerCommandsTest : public ImagePageTest {
     }
     db.fields = {names, volumes, entries, records};
     std::string table, error;
-    ASSERT_TRUE(AdbTemplate_Compile(kCopyTemplates, &table, &error)) << error;
+    ASSERT_TRUE(AdbTemplate_Compile(buttons ? kCopyButtonTemplates : kCopyTemplates, &table, &error))
+        << error;
     db.files.push_back({adbfmt::kTemplateFile, table});
     ASSERT_TRUE(AdbWrite(db, scratch_ / "copycd", &error, &numbers_)) << error;
     Insert(scratch_ / "copycd");
@@ -319,7 +351,6 @@ TEST_F(ViewerCommandsTest, PageStepsMoveTheImagePageByOnePage) {
   EXPECT_EQ(record_->recordPos2, before);
 }
 
-// Not yet passing: see the branch's report.
 TEST_F(ViewerCommandsTest, TypingOnTheEntryTabGoesToTheFirstMatchingEntryAndOnTheVolumeTabDoesNothing) {
   CopyCdInDrive();
   Open(kCmdEntryTab);
@@ -588,6 +619,63 @@ TEST_F(ViewerCommandsTest, AReadOnlyFamilyFileRefusesTheCopy) {
   Command(kKsCopyButton);
   EXPECT_TRUE(Said(15722));
   EXPECT_TRUE(passed.empty()) << "the copy never reached the pane set";
+}
+
+// A CD whose templates draw the Copy buttons on the entry page: its labels come from the list's
+// current entry as it paints, a paint of the whole viewer ends with nothing left to paint, and
+// each button pressed with the mouse copies the list's current entry into the family file.
+TEST_F(ViewerCommandsTest, TheCopyButtonsDrawnOnTheEntryPageCopyTheCurrentEntryAndItsPaintEnds) {
+  FamilyFileWith(kFamily);
+  CopyCdInDrive(/*buttons=*/true);
+  Open(kCmdEntryTab);
+  HWND copy = GetDlgItem(record_->hwnd, kKsCopyButton);
+  HWND import = GetDlgItem(record_->hwnd, kKsEntryCopyButton);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(import, nullptr);
+  EXPECT_TRUE(IsWindowVisible(copy) && IsWindowVisible(import));
+  const auto paint_ends = [&] {
+    RedrawWindow(record_->hwnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    MSG msg;
+    return PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE) == FALSE;
+  };
+  EXPECT_TRUE(paint_ends()) << "the labels, once shown, ask for no further paint";
+  EXPECT_STREQ(record_->copyLabel, "Import this person");
+  EXPECT_STREQ(record_->entryLabel, "Copy this person");
+
+  // The press on the button itself, the copy dialog's second choice (someone new) and its start,
+  // then the import's OK.
+  std::string caption;
+  const auto press = [&](HWND button) {
+    caption.clear();
+    DialogScript user({[&] {
+                         HWND dialog = GetActiveWindow();
+                         char text[200] = {};
+                         GetWindowText(dialog, text, sizeof text);
+                         caption = text;
+                         SendMessage(dialog, WM_COMMAND, kKsExpertSecondChoice, 0);
+                         SendMessage(dialog, WM_COMMAND, IDOK, 0);
+                       },
+                       DialogScript::PressOk, DialogScript::Nothing});
+    SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessage(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    Pump();
+  };
+  press(import);
+  EXPECT_FALSE(caption.empty()) << "the copy dialog was shown";
+  EXPECT_EQ(record_->copyMode, static_cast<std::uint32_t>(kKsExpertNew));
+  EXPECT_EQ(Ind_InUseCount(doc_.file), 3u) << "Peter Brown copied as someone new";
+  EXPECT_TRUE(paint_ends());
+
+  // Set B's Copy button on the couple: husband and wife come in new.
+  GoToEntry(CopyEntry(1));
+  Pump();
+  EXPECT_STREQ(record_->entryLabel, "Copy this couple");
+  press(GetDlgItem(record_->hwnd, kKsCopyButton));
+  EXPECT_FALSE(caption.empty()) << "the copy dialog was shown";
+  EXPECT_EQ(Ind_InUseCount(doc_.file), 5u) << "John Smith and Mary Jones copied";
+  EXPECT_NE(Dump().find("John /Smith/"), std::string::npos);
+  EXPECT_TRUE(paint_ends());
 }
 
 }  // namespace
