@@ -13,6 +13,7 @@
 #include "app/kithseekcd/dialogs/search_expert.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/panes/tests/image_support.h"
+#include "app/kithseekcd/panes/tests/support/copy_cd.h"
 #include "app/kithseekcd/print/ks_list_report.h"
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/kithseekcd/engine/ks_hits.h"
@@ -59,61 +60,6 @@ std::intptr_t recording_handler(KsViewRecord* record, UINT message, WPARAM wpara
   }
   return set_handler(record, message, wparam, lparam);
 }
-
-// The individual and marriage templates of the copy CD, with their GEDCOM forms.
-const char kCopyTemplates[] =
-    "TEMPLATE\tindividual\n"
-    "LINE\t21\t0\t0\t0\t0\t1000\t10\tPerson\t{key}\n"
-    "GEDCOM\n"
-    "0 @I@ INDI\n"
-    "1 NAME {second} /{first}/\n"
-    "1 SEX {30}\n"
-    "END\n"
-    "TEMPLATE\tmarriage\n"
-    "LINE\t22\t0\t0\t0\t0\t1000\t10\tCouple\t{key}\n"
-    "GEDCOM\n"
-    "0 @H@ INDI\n"
-    "1 NAME {second} /{first}/\n"
-    "1 SEX M\n"
-    "1 FAMS @F@\n"
-    "0 @W@ INDI\n"
-    "1 NAME {20} /{21}/\n"
-    "1 SEX F\n"
-    "1 FAMS @F@\n"
-    "0 @F@ FAM\n"
-    "1 HUSB @H@\n"
-    "1 WIFE @W@\n"
-    "END\n";
-
-// The same with the Copy buttons drawn on the pages: a tag-11 line (set B's Copy, 1004) and a
-// tag-24 line (the entry page's import, 1023) with their labels.
-const char kCopyButtonTemplates[] =
-    "TEMPLATE\tindividual\n"
-    "LINE\t21\t0\t0\t0\t0\t1000\t10\tPerson\t{key}\n"
-    "LINE\t11\t0\t0\t0\t10\t1000\t20\t\tCopy this person\n"
-    "LINE\t24\t0\t0\t0\t20\t1000\t30\t\tImport this person\n"
-    "GEDCOM\n"
-    "0 @I@ INDI\n"
-    "1 NAME {second} /{first}/\n"
-    "1 SEX {30}\n"
-    "END\n"
-    "TEMPLATE\tmarriage\n"
-    "LINE\t22\t0\t0\t0\t0\t1000\t10\tCouple\t{key}\n"
-    "LINE\t11\t0\t0\t0\t10\t1000\t20\t\tCopy this couple\n"
-    "LINE\t24\t0\t0\t0\t20\t1000\t30\t\tImport this couple\n"
-    "GEDCOM\n"
-    "0 @H@ INDI\n"
-    "1 NAME {second} /{first}/\n"
-    "1 SEX M\n"
-    "1 FAMS @F@\n"
-    "0 @W@ INDI\n"
-    "1 NAME {20} /{21}/\n"
-    "1 SEX F\n"
-    "1 FAMS @F@\n"
-    "0 @F@ FAM\n"
-    "1 HUSB @H@\n"
-    "1 WIFE @W@\n"
-    "END\n";
 
 class ViewerCommandsTest : public ImagePageTest {
  protected:
@@ -200,46 +146,13 @@ class ViewerCommandsTest : public ImagePageTest {
     Famtool_Dump(doc_.file, true, out);
     return out.str();
   }
-  // ---- The copy CD: an archive CD (record style 1) whose entry tab lists a man (template 0)
-  // and a couple (template 1); the people of the entries' records are the family file's.
+  // ---- The copy CD (support/copy_cd.h); the people of its entries' records are the family
+  // file's.
   void CopyCdInDrive(bool buttons = false) {
-    AdbDatabase db;
-    db.info = {{8, 1, 7100, ""}, {111, 1, 1, ""}, {149, 3, 0, "Registers"},
-               {157, 2, 10500, ""}, {184, 1, 2, ""}};
-    db.records.push_back({-1, {{1, "Registers"}}, false, ""});
-    db.records.push_back({0, {{1, "Book A"}, {4, "A"}}, false, ""});
-    AdbWriteField names, volumes, entries, records;
-    names.kind = kAdbFieldName;
-    names.template_number = 0;
-    volumes.kind = kAdbFieldVolume;
-    volumes.entries.push_back({"Book A", "", 1, -1, 0, 0, {}});
-    entries.kind = kAdbFieldIndirect;
-    entries.template_number = 0;
-    entries.link = 3;  // the entries refer to the records: the entry tab has its search field
-    records.kind = kAdbFieldRecord;
-    records.style = 1;
-    records.template_number = 0;
-    struct Person {
-      const char* surname;
-      const char* given;
-      std::vector<AdbWriteItem> items;
-    };
-    const Person people[] = {{"Brown", "Peter", {{30, "M"}}},
-                             {"Smith", "John", {{48, "1"}, {20, "Mary"}, {21, "Jones"}}}};
-    for (const Person& p : people) {
-      const auto record = static_cast<std::int32_t>(db.records.size());
-      db.records.push_back({1, {{1, std::string(p.surname) + " page"}}, false, ""});
-      names.entries.push_back({p.surname, p.given, record, -1, 0, 0, p.items});
-      entries.entries.push_back({p.surname, p.given, record, -1, 0, 0, p.items});
-      records.entries.push_back({p.surname, p.given, record, -1, 0, 0, p.items});
-    }
-    db.fields = {names, volumes, entries, records};
-    std::string table, error;
-    ASSERT_TRUE(AdbTemplate_Compile(buttons ? kCopyButtonTemplates : kCopyTemplates, &table, &error))
-        << error;
-    db.files.push_back({adbfmt::kTemplateFile, table});
-    ASSERT_TRUE(AdbWrite(db, scratch_ / "copycd", &error, &numbers_)) << error;
-    Insert(scratch_ / "copycd");
+    std::string error;
+    const std::string folder = scratch_ / ("copycd" + std::to_string(++cds_));
+    ASSERT_TRUE(CopyCd_Write(folder, buttons, &numbers_, &error)) << error;
+    Insert(folder);
   }
   std::int32_t CopyEntry(int k) const { return numbers_[2][k]; }
   // The copy of entry k after the copy dialog answered, the import's and comparisons' dialogs
