@@ -546,6 +546,21 @@ TEST_F(ViewerCommandsTest, TheCopyButtonsDrawnOnTheEntryPageCopyTheCurrentEntryA
   ASSERT_NE(copy, nullptr);
   ASSERT_NE(import, nullptr);
   EXPECT_TRUE(IsWindowVisible(copy) && IsWindowVisible(import));
+  // The list and the bar below it (the entry field) end above the import button's row.
+  const auto top_of = [&](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.top;
+  };
+  const auto bottom_of = [&](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.bottom;
+  };
+  ASSERT_NE(List(), nullptr);
+  ASSERT_NE(GetDlgItem(record_->hwnd, kKsSearchField), nullptr);
+  EXPECT_LE(bottom_of(List()), top_of(import));
+  EXPECT_LE(bottom_of(GetDlgItem(record_->hwnd, kKsSearchField)), top_of(import));
   const auto paint_ends = [&] {
     RedrawWindow(record_->hwnd, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
