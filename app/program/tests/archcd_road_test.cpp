@@ -647,15 +647,7 @@ class ArchiveCdCopyRoadTest : public ArchiveCdRoadTest {
   // (someone new) and its start, then the import's OK. False when no copy dialog came.
   bool CopyWith(HWND button) {
     std::string caption;
-    DialogScript user({[&] {
-                         HWND dialog = GetActiveWindow();
-                         char text[200] = {};
-                         GetWindowText(dialog, text, sizeof text);
-                         caption = text;
-                         SendMessage(dialog, WM_COMMAND, 1053, 0);
-                         SendMessage(dialog, WM_COMMAND, IDOK, 0);
-                       },
-                       DialogScript::PressOk, DialogScript::Nothing});
+    DialogScript user({CopyCd_AnswerNew(&caption), DialogScript::PressOk, DialogScript::Nothing});
     SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     SendMessage(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
     Pump();

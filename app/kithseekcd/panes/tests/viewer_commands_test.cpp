@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/exchange/gedcom/ged_import.h"
-#include "app/kithseekcd/dialogs/search_expert.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/panes/tests/image_support.h"
 #include "app/kithseekcd/panes/tests/support/copy_cd.h"
@@ -431,15 +430,7 @@ TEST_F(ViewerCommandsTest, AnIndividualCopiedOntoAnExistingOneIsMergedIntoHim) {
   GoToEntry(CopyEntry(0));
   std::string dialog;
   {
-    DialogScript user({[&] {
-                         HWND copy = GetActiveWindow();
-                         char caption[200] = {};
-                         GetWindowText(copy, caption, sizeof caption);
-                         dialog = caption;
-                         SendMessage(copy, WM_COMMAND, 1053, 0);
-                         SendMessage(copy, WM_COMMAND, IDOK, 0);
-                       },
-                       DialogScript::PressOk, DialogScript::Nothing});
+    DialogScript user({CopyCd_AnswerNew(&dialog), DialogScript::PressOk, DialogScript::Nothing});
     ArchCD_CopyRecord(record_.get(), record_->idxIndirect, CopyEntry(0));
   }
   EXPECT_FALSE(dialog.empty()) << "the copy dialog was shown";
@@ -571,27 +562,18 @@ TEST_F(ViewerCommandsTest, TheCopyButtonsDrawnOnTheEntryPageCopyTheCurrentEntryA
   EXPECT_STREQ(record_->copyLabel, "Import this person");
   EXPECT_STREQ(record_->entryLabel, "Copy this person");
 
-  // The press on the button itself, the copy dialog's second choice (someone new) and its start,
-  // then the import's OK.
+  // The press on the button itself, the copy dialog answered (someone new), then the import's OK.
   std::string caption;
   const auto press = [&](HWND button) {
     caption.clear();
-    DialogScript user({[&] {
-                         HWND dialog = GetActiveWindow();
-                         char text[200] = {};
-                         GetWindowText(dialog, text, sizeof text);
-                         caption = text;
-                         SendMessage(dialog, WM_COMMAND, kKsExpertSecondChoice, 0);
-                         SendMessage(dialog, WM_COMMAND, IDOK, 0);
-                       },
-                       DialogScript::PressOk, DialogScript::Nothing});
+    DialogScript user({CopyCd_AnswerNew(&caption), DialogScript::PressOk, DialogScript::Nothing});
     SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     SendMessage(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
     Pump();
   };
   press(import);
   EXPECT_FALSE(caption.empty()) << "the copy dialog was shown";
-  EXPECT_EQ(record_->copyMode, static_cast<std::uint32_t>(kKsExpertNew));
+  EXPECT_EQ(record_->copyMode, 2u) << "someone new";
   EXPECT_EQ(Ind_InUseCount(doc_.file), 3u) << "Peter Brown copied as someone new";
   EXPECT_TRUE(paint_ends());
 

@@ -7,12 +7,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/archivedb/adb_format.h"
 #include "app/archivedb/adb_template.h"
 #include "app/archivedb/adb_writer.h"
+#include "platform/win/dialog.h"
+#include "platform/win/focus.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
 
 inline constexpr std::uint32_t kCopyCdNumber = 7100;
 inline constexpr int kCopyCdEntryField = 2;
@@ -89,4 +95,18 @@ inline bool CopyCd_Write(const std::string& folder, bool buttons,
   if (!AdbTemplate_Compile(CopyCd_Templates(buttons).c_str(), &table, error)) return false;
   db.files.push_back({adbfmt::kTemplateFile, table});
   return AdbWrite(db, folder, error, numbers);
+}
+
+// The scripted user's answer to the copy dialog: its second choice (someone new, or a new
+// marriage), then the start button on the page that shows what will be made. The dialog's
+// caption goes into caption, so that a test knows the dialog came.
+inline std::function<void()> CopyCd_AnswerNew(std::string* caption) {
+  return [caption] {
+    HWND dialog = GetActiveWindow();
+    char text[200] = {};
+    GetWindowText(dialog, text, sizeof text);
+    *caption = text;
+    SendMessage(dialog, WM_COMMAND, 1053, 0);
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  };
 }
