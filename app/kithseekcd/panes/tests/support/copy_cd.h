@@ -14,6 +14,7 @@
 #include "app/archivedb/adb_format.h"
 #include "app/archivedb/adb_template.h"
 #include "app/archivedb/adb_writer.h"
+#include "app/kithseekcd/panes/tests/support/search_cd.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
@@ -61,21 +62,8 @@ inline std::string CopyCd_Templates(bool buttons) {
 inline bool CopyCd_Write(const std::string& folder, bool buttons,
                          std::vector<std::vector<std::int32_t>>* numbers, std::string* error) {
   AdbDatabase db;
-  db.info = {{8, 1, kCopyCdNumber, ""}, {111, 1, 1, ""}, {149, 3, 0, "Registers"},
-             {157, 2, 10500, ""},       {184, 1, 2, ""}};
-  db.records.push_back({-1, {{1, "Registers"}}, false, ""});
-  db.records.push_back({0, {{1, "Book A"}, {4, "A"}}, false, ""});
-  AdbWriteField names, volumes, entries, records;
-  names.kind = kAdbFieldName;
-  names.template_number = 0;
-  volumes.kind = kAdbFieldVolume;
-  volumes.entries.push_back({"Book A", "", 1, -1, 0, 0, {}});
-  entries.kind = kAdbFieldIndirect;
-  entries.template_number = 0;
+  auto [names, volumes, entries, records] = OneBookCd_Begin(&db, kCopyCdNumber, "Registers", 1);
   entries.link = 3;  // the entries refer to the records: the entry tab has its search field
-  records.kind = kAdbFieldRecord;
-  records.style = 1;
-  records.template_number = 0;
   struct Person {
     const char* surname;
     const char* given;
