@@ -677,6 +677,7 @@ TEST_F(ArchiveCdCopyRoadTest, ACopiedRecordIsUndoneFromTheEditMenuAndShownOnTheF
   KillTimer(viewer->hwnd, kKsTimerCd);
   SendMessage(viewer->hwnd, kKsMsgSelectTab, 6, 0);
   Pump();
+  EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), 120), "G") << "nothing copied yet";
   HWND copy = GetDlgItem(viewer->hwnd, 1004);
   ASSERT_NE(copy, nullptr) << "the entry page draws its Copy button";
   ASSERT_TRUE(CopyWith(copy)) << "the copy dialog was shown";
