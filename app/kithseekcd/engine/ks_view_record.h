@@ -262,7 +262,14 @@ struct KsViewRecord {
   // The marriage of the family file the copy dialog chose to receive a CD's marriage record, 0
   // none (the copy then goes onto `advSearchPerson`).
   std::uint32_t copyMarriage;
+  // The frame's selection (individual, marriage) before the last finished copy; Edit > Undo of
+  // the copy puts it back and keeps the copy's, which Redo puts back again.
+  std::uint32_t copyOtherInd;
+  std::uint32_t copyOtherMrg;
 };
+
+// The family file's undo operation of a CD record copied into it ("Copy from Data CD").
+inline constexpr int kKsUndoOpCopyRecord = 58;
 
 // Zeroes the record, writes its size and tag and the owner, fills the view head for kind 22 with
 // that owner and the viewer's style set, and clears the navigation request.

@@ -106,8 +106,10 @@ int text_left_offset(const KsIndexList* list) {
   return (list->mode == 2 ? list->checkWidth : 0) + (list->mode != 0 ? list->hitWidth : 0);
 }
 
+// The comparison answers -1, 0 or 1: an unchanged label must not repaint, or the list's paint,
+// which applies the current entry's labels, would invalidate the viewer without end.
 bool differs(const char* shown, const char* text) {
-  return Locale_StringCompare(LOCALE_USER_DEFAULT, 0, shown, -1, text, -1) != CSTR_EQUAL;
+  return Locale_StringCompare(LOCALE_USER_DEFAULT, 0, shown, -1, text, -1) != 0;
 }
 
 // A label beside a tool button: stored and its old and new areas repainted when it changed.

@@ -37,6 +37,7 @@ namespace {
 constexpr int kOpenRecordButton = 1002;
 constexpr int kFirstRowButton = 1003;
 constexpr int kSecondRowButton = 1004;
+constexpr int kEntryCopyButton = 1023;
 constexpr int kNarrowPane = 640;
 constexpr int kArialPitchFamily = 32;
 constexpr int kTitleGap = 2;  // between the list and the single-cell title control below it
@@ -83,13 +84,22 @@ bool has_child(const KsViewRecord* view, int id) { return GetDlgItem(view->hwnd,
 
 // What the pane keeps below a mode-2 list: the first button row's when the open button exists,
 // else the other rows' by which buttons exist.
-int reserve_below(const KsViewRecord* view, const KsLookSection& s) {
+int rows_reserve(const KsViewRecord* view, const KsLookSection& s) {
   if (view->recordStyle == 3 && on_record_tab(view)) return metric(s.listBottom);
   if (has_child(view, kOpenRecordButton)) return metric(s.listBottom);
   if (has_child(view, kFirstRowButton) || has_child(view, kSecondRowButton)) {
     return metric(s.buttonBottom);
   }
   return metric(s.button2Bottom);
+}
+
+// The entry page's Copy row (its import button) stands above the other rows: the list and the
+// bar below it end above that button rather than cover it and its label.
+int reserve_below(const KsViewRecord* view, const KsLookSection& s) {
+  const int rows = rows_reserve(view, s);
+  RECT copy{};
+  if (!KsLayout_ChildRect(view->hwnd, kEntryCopyButton, &copy)) return rows;
+  return std::max<int>(rows, view->paneRect.bottom - copy.top + metric(s.barMargin));
 }
 
 void take_colours(KsIndexList* list, KsTitleCtl* title, const KsLookSection& s) {

@@ -39,7 +39,6 @@ constexpr int kTagIndividual2 = 4;
 constexpr int kTagMarriage = 22;
 constexpr int kTagMarriage2 = 9;
 constexpr int kNoGedcomForm = 93;
-constexpr std::uint32_t kUndoOpCopyRecord = 58;
 constexpr std::uint32_t kSexUnknown = 0;
 constexpr std::uint32_t kSexMale = 1;
 constexpr std::uint32_t kSexFemale = 2;
@@ -131,9 +130,23 @@ void import_and_merge(KsViewRecord* record, int field, std::int32_t entry, int m
     record->flags |= kKsFlagCopyCancelled;
     return;
   }
-  if (record->owner != nullptr) {
-    record->owner->current_ind = onto_existing != 0 && chosen != 0 ? chosen : shown;
-    record->owner->changed = true;
+  if (FrameDoc* owner = record->owner) {
+    const std::uint32_t ind = onto_existing != 0 && chosen != 0 ? chosen : shown;
+    // The marriage shown with him: the one copied or chosen, else his own. A marriage of the
+    // selection before would make the Family Page show its couple instead.
+    std::uint32_t mrg = 0;
+    if (marriage != 0 && onto_existing == 0) {
+      mrg = imported;
+    } else if (marriage != 0 && record->copyMarriage != 0) {
+      mrg = record->copyMarriage;
+    } else {
+      mrg = Ind_GetPreferredMarriage(file, ind);
+    }
+    record->copyOtherInd = owner->current_ind;
+    record->copyOtherMrg = owner->current_mrg;
+    owner->current_ind = ind;
+    owner->current_mrg = mrg;
+    owner->changed = true;
   }
 }
 
@@ -180,7 +193,7 @@ int ArchCD_CopyToFamilyFile(KsViewRecord* record, int field, std::int32_t entry,
   // The engine writes the whole record the line marks.
   if (file == nullptr || line < 0) return 0;
   Paint_Disallow();
-  Undo_Begin(file, kUndoOpCopyRecord);
+  Undo_Begin(file, kKsUndoOpCopyRecord);
   // Everything the import and the merges write is one step: the import's and the merge's own
   // steps are held back until the copy is done.
   DB_SetNoUndo(file, 1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_open.h"
@@ -18,10 +19,12 @@
 #include "app/kithseekcd/viewer/ks_pane_calls.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
 #include "platform/win/edit.h"
 #include "platform/win/input.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 #include "wrapper/message_boxes.h"
@@ -111,6 +114,28 @@ void open_command(KsViewRecord* record) {
 
 }  // namespace archcd_commands
 
+// Other steps are not the viewer's to undo: its Edit > Undo offers only a copy from the CD.
+bool ArchCD_CopyUndoable(const KsViewRecord* record) {
+  FamilyFile* file = record->owner != nullptr ? record->owner->file : nullptr;
+  if (file == nullptr || DB_IsReadOnly(file) || Undo_GetOp(file) != kKsUndoOpCopyRecord) {
+    return false;
+  }
+  const std::uint32_t mode = DB_GetMode(file);
+  return mode == kModeChanged || mode == kModeUndone || mode == kModeRedone;
+}
+
+// The frame's selection follows the step: the person shown before the copy, or the copied one
+// again.
+void ArchCD_UndoCopy(KsViewRecord* record) {
+  if (!ArchCD_CopyUndoable(record)) return;
+  FrameDoc* owner = record->owner;
+  Undo_Toggle(owner->file);
+  std::swap(owner->current_ind, record->copyOtherInd);
+  std::swap(owner->current_mrg, record->copyOtherMrg);
+  owner->changed = true;
+  if (HWND list = archcd_commands::child(record, kKsIndexList)) InvalidateRect(list, nullptr, TRUE);
+}
+
 
 int ArchCD_MarkSetOfTab(const KsViewRecord* record) {
   using namespace archcd_commands;
@@ -159,6 +184,7 @@ LRESULT ArchCD_OnCommand(HWND window, int id, HWND control, int code) {
       if (const auto print = ArchCD_PaneSetCalls().printMarked) print(window, id);
       return 0;
     case kCmdUndo:
+      ArchCD_UndoCopy(record);
       return 0;
     case kCmdSelectEntry:
       if (lists_entries(record)) return to_list(record, WM_KEYDOWN, kKeySelect, 0);

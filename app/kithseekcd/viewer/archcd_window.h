@@ -69,6 +69,10 @@ void ArchCD_StepPage(KsViewRecord* record, int backwards);
 // family file, the hit buttons, page steps and the search field's type-ahead), the rest goes
 // to the installed pane set. Nothing is done while the viewer may not act.
 LRESULT ArchCD_OnCommand(HWND window, int id, HWND control, int code);
+// Whether the family file's open step is a record copied from the CD, which the viewer's Edit >
+// Undo takes back (or puts again); and that command, the frame's selection following it.
+bool ArchCD_CopyUndoable(const KsViewRecord* record);
+void ArchCD_UndoCopy(KsViewRecord* record);
 // The type-ahead find of the search field 1017 on the entry and record tabs: the list goes to
 // the first entry whose key begins with the field's text.
 void ArchCD_TypeAhead(KsViewRecord* record);

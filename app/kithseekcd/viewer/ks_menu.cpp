@@ -4,12 +4,14 @@
 
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
+#include "app/kithseekcd/viewer/archcd_window.h"
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/undo_steps.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
@@ -184,6 +186,8 @@ void KsMenu_Edit(KsViewRecord* record, HMENU menu) {
   InsertMenu(menu, kCmdDeselectAll, MF_BYCOMMAND | MF_STRING, kCmdSelectMatching,
              String_Load(pane.images() ? kKsTextMatchingPages : kKsTextMatchingEntries));
   gray(menu, {kCmdSelectMatching, kCmdUndo});
+  // A record just copied into the family file can be taken back here.
+  if (ArchCD_CopyUndoable(record)) Undo_UpdateMenu(record->owner->file, menu, kCmdUndo);
 
   const bool no_select = pane.kind == kKsPaneVolume || pane.style == 3 || pane.kind == kKsPaneIndex;
   no_select ? Menu_GrayItem(menu, kCmdSelectEntry) : Menu_EnableItem(menu, kCmdSelectEntry);

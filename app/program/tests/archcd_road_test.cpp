@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "app/exchange/merge/file_merge.h"
+#include "app/familypage/fpage.h"
 #include "app/exchange/merge/tests/support/include_everyone.h"
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/engine/tests/support/test_cd.h"
+#include "app/kithseekcd/panes/tests/support/copy_cd.h"
 #include "app/kithseekcd/panes/tests/support/image_cd.h"
 #include "app/kithseekcd/panes/tests/support/search_cd.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
@@ -42,6 +44,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/undo_steps.h"
 #include "app/store/style_keys.h"
 #include "app/textviewer/text_viewer.h"
 #include "app/views/boxes/text_block.h"
@@ -628,5 +631,86 @@ TEST_F(ArchiveCdRoadTest, MarkedEntriesPrintFromTheFileMenuAndCopyFromTheEditMen
   EmptyClipboard();
   CloseClipboard();
   EXPECT_NE(copied.find("Label : Baker, John"), std::string::npos) << copied;
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The road test with the program's own Family Page, which a copied person is shown on.
+class ArchiveCdCopyRoadTest : public ArchiveCdRoadTest {
+ protected:
+  std::vector<int> RealPages() const override { return {kViewKindFamilyPage}; }
+  std::string Dump() {
+    std::ostringstream out;
+    Famtool_Dump(State().current.file, true, out);
+    return out.str();
+  }
+  // A press of the page's button with the mouse; the copy dialog answered with its second choice
+  // (someone new) and its start, then the import's OK. False when no copy dialog came.
+  bool CopyWith(HWND button) {
+    std::string caption;
+    DialogScript user({CopyCd_AnswerNew(&caption), DialogScript::PressOk, DialogScript::Nothing});
+    SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessage(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    Pump();
+    return !caption.empty();
+  }
+};
+
+// A CD record copied into the family file on the user's road: the entry page's Copy button
+// pressed with the mouse, the copy dialog and the import answered; the person is in the file
+// (famtool's dump). Edit > Undo, named for the copy, takes all of it back and Redo puts it again;
+// a copy through the page's import button then shows the person on the Family Page.
+TEST_F(ArchiveCdCopyRoadTest, ACopiedRecordIsUndoneFromTheEditMenuAndShownOnTheFamilyPage) {
+  std::vector<std::vector<std::int32_t>> numbers;
+  std::string error;
+  ASSERT_TRUE(CopyCd_Write(Path("copycd"), /*buttons=*/true, &numbers, &error)) << error;
+  drive_->Insert(Path("copycd"), "COPYCD");
+  FamilyFile* file = State().current.file;
+  const std::string before = Dump();
+  ASSERT_EQ(before.find("Peter /Brown/"), std::string::npos);
+  const std::uint32_t people = Ind_InUseCount(file);
+  const std::uint32_t shown_ind = State().current.current_ind;
+  const std::uint32_t shown_mrg = State().current.current_mrg;
+  ASSERT_TRUE(Choose(219));
+  Pump();
+  KsViewRecord* viewer = Viewer();
+  ASSERT_NE(viewer, nullptr);
+  KillTimer(viewer->hwnd, kKsTimerCd);
+  SendMessage(viewer->hwnd, kKsMsgSelectTab, 6, 0);
+  Pump();
+  EXPECT_EQ(ItemState(OpenPopup(kPopupEdit), 120), "G") << "nothing copied yet";
+  HWND copy = GetDlgItem(viewer->hwnd, 1004);
+  ASSERT_NE(copy, nullptr) << "the entry page draws its Copy button";
+  ASSERT_TRUE(CopyWith(copy)) << "the copy dialog was shown";
+  EXPECT_EQ(Ind_InUseCount(file), people + 1);
+  EXPECT_NE(Dump().find("Peter /Brown/"), std::string::npos);
+  const std::uint32_t copied = State().current.current_ind;
+  EXPECT_NE(copied, shown_ind);
+
+  HMENU edit = OpenPopup(kPopupEdit);
+  EXPECT_EQ(ItemState(edit, 120), "E");
+  EXPECT_NE(ItemText(edit, 120).find(String_Load(3378)), std::string::npos) << ItemText(edit, 120);
+  ASSERT_TRUE(Choose(120));
+  Pump();
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(State().current.current_ind, shown_ind) << "the person shown before";
+  EXPECT_EQ(State().current.current_mrg, shown_mrg);
+  ASSERT_TRUE(Choose(120)) << "Redo";
+  Pump();
+  EXPECT_EQ(Ind_InUseCount(file), people + 1);
+  EXPECT_EQ(State().current.current_ind, copied);
+  ASSERT_TRUE(Choose(120));
+  Pump();
+  EXPECT_EQ(Dump(), before);
+
+  // The entry page's import button; then the Family Page shows the copied man alone.
+  ASSERT_TRUE(CopyWith(GetDlgItem(viewer->hwnd, 1023)));
+  EXPECT_NE(Dump().find("Peter /Brown/"), std::string::npos);
+  const std::uint32_t again = State().current.current_ind;
+  Command(201);
+  ASSERT_EQ(State().view, kViewKindFamilyPage);
+  FamPageState* page = FamPage_FrameRecord(State());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->husband, again);
+  EXPECT_EQ(page->wife, 0u);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }

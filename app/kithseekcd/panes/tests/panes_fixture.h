@@ -149,10 +149,19 @@ class PanesTest : public ViewerWindowTest {
     SendMessage(record_->hwnd, kKsMsgSelectTab, static_cast<WPARAM>(tab), 0);
     Pump();
   }
+  // Everything queued is handled; a queue that never empties (a paint that invalidates again,
+  // say) fails the test instead of hanging it.
   static void Pump() {
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    for (int handled = 0; PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++handled) {
+      if (handled == kPumpMost) {
+        ADD_FAILURE() << "the queue never empties: message " << msg.message;
+        return;
+      }
+      DispatchMessage(&msg);
+    }
   }
+  static constexpr int kPumpMost = 2000;
   // The index list's current entry, as a click would make it.
   void GoToEntry(std::int32_t entry) {
     HWND list = GetDlgItem(record_->hwnd, kKsIndexList);

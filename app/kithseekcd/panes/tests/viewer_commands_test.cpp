@@ -12,6 +12,7 @@
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/panes/tests/image_support.h"
+#include "app/kithseekcd/panes/tests/support/copy_cd.h"
 #include "app/kithseekcd/print/ks_list_report.h"
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/kithseekcd/engine/ks_hits.h"
@@ -58,31 +59,6 @@ std::intptr_t recording_handler(KsViewRecord* record, UINT message, WPARAM wpara
   }
   return set_handler(record, message, wparam, lparam);
 }
-
-// The individual and marriage templates of the copy CD, with their GEDCOM forms.
-const char kCopyTemplates[] =
-    "TEMPLATE\tindividual\n"
-    "LINE\t21\t0\t0\t0\t0\t1000\t10\tPerson\t{key}\n"
-    "GEDCOM\n"
-    "0 @I@ INDI\n"
-    "1 NAME {second} /{first}/\n"
-    "1 SEX {30}\n"
-    "END\n"
-    "TEMPLATE\tmarriage\n"
-    "LINE\t22\t0\t0\t0\t0\t1000\t10\tCouple\t{key}\n"
-    "GEDCOM\n"
-    "0 @H@ INDI\n"
-    "1 NAME {second} /{first}/\n"
-    "1 SEX M\n"
-    "1 FAMS @F@\n"
-    "0 @W@ INDI\n"
-    "1 NAME {20} /{21}/\n"
-    "1 SEX F\n"
-    "1 FAMS @F@\n"
-    "0 @F@ FAM\n"
-    "1 HUSB @H@\n"
-    "1 WIFE @W@\n"
-    "END\n";
 
 class ViewerCommandsTest : public ImagePageTest {
  protected:
@@ -169,45 +145,13 @@ class ViewerCommandsTest : public ImagePageTest {
     Famtool_Dump(doc_.file, true, out);
     return out.str();
   }
-  // ---- The copy CD: an archive CD (record style 1) whose entry tab lists a man (template 0)
-  // and a couple (template 1); the people of the entries' records are the family file's.
-  void CopyCdInDrive() {
-    AdbDatabase db;
-    db.info = {{8, 1, 7100, ""}, {111, 1, 1, ""}, {149, 3, 0, "Registers"},
-               {157, 2, 10500, ""}, {184, 1, 2, ""}};
-    db.records.push_back({-1, {{1, "Registers"}}, false, ""});
-    db.records.push_back({0, {{1, "Book A"}, {4, "A"}}, false, ""});
-    AdbWriteField names, volumes, entries, records;
-    names.kind = kAdbFieldName;
-    names.template_number = 0;
-    volumes.kind = kAdbFieldVolume;
-    volumes.entries.push_back({"Book A", "", 1, -1, 0, 0, {}});
-    entries.kind = kAdbFieldIndirect;
-    entries.template_number = 0;
-    entries.link = 3;  // the entries refer to the records: the entry tab has its search field
-    records.kind = kAdbFieldRecord;
-    records.style = 1;
-    records.template_number = 0;
-    struct Person {
-      const char* surname;
-      const char* given;
-      std::vector<AdbWriteItem> items;
-    };
-    const Person people[] = {{"Brown", "Peter", {{30, "M"}}},
-                             {"Smith", "John", {{48, "1"}, {20, "Mary"}, {21, "Jones"}}}};
-    for (const Person& p : people) {
-      const auto record = static_cast<std::int32_t>(db.records.size());
-      db.records.push_back({1, {{1, std::string(p.surname) + " page"}}, false, ""});
-      names.entries.push_back({p.surname, p.given, record, -1, 0, 0, p.items});
-      entries.entries.push_back({p.surname, p.given, record, -1, 0, 0, p.items});
-      records.entries.push_back({p.surname, p.given, record, -1, 0, 0, p.items});
-    }
-    db.fields = {names, volumes, entries, records};
-    std::string table, error;
-    ASSERT_TRUE(AdbTemplate_Compile(kCopyTemplates, &table, &error)) << error;
-    db.files.push_back({adbfmt::kTemplateFile, table});
-    ASSERT_TRUE(AdbWrite(db, scratch_ / "copycd", &error, &numbers_)) << error;
-    Insert(scratch_ / "copycd");
+  // ---- The copy CD (support/copy_cd.h); the people of its entries' records are the family
+  // file's.
+  void CopyCdInDrive(bool buttons = false) {
+    std::string error;
+    const std::string folder = scratch_ / ("copycd" + std::to_string(++cds_));
+    ASSERT_TRUE(CopyCd_Write(folder, buttons, &numbers_, &error)) << error;
+    Insert(folder);
   }
   std::int32_t CopyEntry(int k) const { return numbers_[2][k]; }
   // The copy of entry k after the copy dialog answered, the import's and comparisons' dialogs
@@ -319,7 +263,6 @@ TEST_F(ViewerCommandsTest, PageStepsMoveTheImagePageByOnePage) {
   EXPECT_EQ(record_->recordPos2, before);
 }
 
-// Not yet passing: see the branch's report.
 TEST_F(ViewerCommandsTest, TypingOnTheEntryTabGoesToTheFirstMatchingEntryAndOnTheVolumeTabDoesNothing) {
   CopyCdInDrive();
   Open(kCmdEntryTab);
@@ -487,15 +430,7 @@ TEST_F(ViewerCommandsTest, AnIndividualCopiedOntoAnExistingOneIsMergedIntoHim) {
   GoToEntry(CopyEntry(0));
   std::string dialog;
   {
-    DialogScript user({[&] {
-                         HWND copy = GetActiveWindow();
-                         char caption[200] = {};
-                         GetWindowText(copy, caption, sizeof caption);
-                         dialog = caption;
-                         SendMessage(copy, WM_COMMAND, 1053, 0);
-                         SendMessage(copy, WM_COMMAND, IDOK, 0);
-                       },
-                       DialogScript::PressOk, DialogScript::Nothing});
+    DialogScript user({CopyCd_AnswerNew(&dialog), DialogScript::PressOk, DialogScript::Nothing});
     ArchCD_CopyRecord(record_.get(), record_->idxIndirect, CopyEntry(0));
   }
   EXPECT_FALSE(dialog.empty()) << "the copy dialog was shown";
@@ -588,6 +523,69 @@ TEST_F(ViewerCommandsTest, AReadOnlyFamilyFileRefusesTheCopy) {
   Command(kKsCopyButton);
   EXPECT_TRUE(Said(15722));
   EXPECT_TRUE(passed.empty()) << "the copy never reached the pane set";
+}
+
+// A CD whose templates draw the Copy buttons on the entry page: its labels come from the list's
+// current entry as it paints, a paint of the whole viewer ends with nothing left to paint, and
+// each button pressed with the mouse copies the list's current entry into the family file.
+TEST_F(ViewerCommandsTest, TheCopyButtonsDrawnOnTheEntryPageCopyTheCurrentEntryAndItsPaintEnds) {
+  FamilyFileWith(kFamily);
+  CopyCdInDrive(/*buttons=*/true);
+  Open(kCmdEntryTab);
+  HWND copy = GetDlgItem(record_->hwnd, kKsCopyButton);
+  HWND import = GetDlgItem(record_->hwnd, kKsEntryCopyButton);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(import, nullptr);
+  EXPECT_TRUE(IsWindowVisible(copy) && IsWindowVisible(import));
+  // The list and the bar below it (the entry field) end above the import button's row.
+  const auto top_of = [&](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.top;
+  };
+  const auto bottom_of = [&](HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.bottom;
+  };
+  ASSERT_NE(List(), nullptr);
+  ASSERT_NE(GetDlgItem(record_->hwnd, kKsSearchField), nullptr);
+  EXPECT_LE(bottom_of(List()), top_of(import));
+  EXPECT_LE(bottom_of(GetDlgItem(record_->hwnd, kKsSearchField)), top_of(import));
+  const auto paint_ends = [&] {
+    RedrawWindow(record_->hwnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    MSG msg;
+    return PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE) == FALSE;
+  };
+  EXPECT_TRUE(paint_ends()) << "the labels, once shown, ask for no further paint";
+  EXPECT_STREQ(record_->copyLabel, "Import this person");
+  EXPECT_STREQ(record_->entryLabel, "Copy this person");
+
+  // The press on the button itself, the copy dialog answered (someone new), then the import's OK.
+  std::string caption;
+  const auto press = [&](HWND button) {
+    caption.clear();
+    DialogScript user({CopyCd_AnswerNew(&caption), DialogScript::PressOk, DialogScript::Nothing});
+    SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessage(button, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    Pump();
+  };
+  press(import);
+  EXPECT_FALSE(caption.empty()) << "the copy dialog was shown";
+  EXPECT_EQ(record_->copyMode, 2u) << "someone new";
+  EXPECT_EQ(Ind_InUseCount(doc_.file), 3u) << "Peter Brown copied as someone new";
+  EXPECT_TRUE(paint_ends());
+
+  // Set B's Copy button on the couple: husband and wife come in new.
+  GoToEntry(CopyEntry(1));
+  Pump();
+  EXPECT_STREQ(record_->entryLabel, "Copy this couple");
+  press(GetDlgItem(record_->hwnd, kKsCopyButton));
+  EXPECT_FALSE(caption.empty()) << "the copy dialog was shown";
+  EXPECT_EQ(Ind_InUseCount(doc_.file), 5u) << "John Smith and Mary Jones copied";
+  EXPECT_NE(Dump().find("John /Smith/"), std::string::npos);
+  EXPECT_TRUE(paint_ends());
 }
 
 }  // namespace

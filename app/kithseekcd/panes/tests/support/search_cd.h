@@ -28,6 +28,32 @@ inline constexpr SearchCdPerson kSearchCdPeople[] = {
 inline constexpr std::uint32_t kSearchCdNumber = 4321;
 inline constexpr int kSearchCdEntryField = 2;
 
+// The four fields of a one-book archive CD, as the search and copy CDs have them: the names
+// (the index tab), the book's volume, the entries (the entry tab) and the records (the record
+// tab, of the style given), the three keyed ones shown by template 0. The database gets the CD's
+// number and title and its two records, the archive and "Book A".
+struct OneBookCdFields {
+  AdbWriteField names, volumes, entries, records;
+};
+inline OneBookCdFields OneBookCd_Begin(AdbDatabase* db, std::uint32_t number, const char* title,
+                                       int record_style) {
+  db->info = {{8, 1, number, ""},   {111, 1, 1, ""}, {149, 3, 0, title},
+              {157, 2, 10500, ""}, {184, 1, 2, ""}};
+  db->records.push_back({-1, {{1, title}}, false, ""});
+  db->records.push_back({0, {{1, "Book A"}, {4, "A"}}, false, ""});
+  OneBookCdFields f;
+  f.names.kind = kAdbFieldName;
+  f.names.template_number = 0;
+  f.volumes.kind = kAdbFieldVolume;
+  f.volumes.entries.push_back({"Book A", "", 1, -1, 0, 0, {}});
+  f.entries.kind = kAdbFieldIndirect;
+  f.entries.template_number = 0;
+  f.records.kind = kAdbFieldRecord;
+  f.records.style = record_style;
+  f.records.template_number = 0;
+  return f;
+}
+
 // The CD into folder; numbers gets each field's entry numbers in input order (the people in
 // order in the entry field). False with the writer's reason.
 inline bool SearchCd_Write(const std::string& folder, int fields, int record_style,
@@ -41,20 +67,8 @@ inline bool SearchCd_Write(const std::string& folder, int fields, int record_sty
     return std::string(text);
   };
   AdbDatabase db;
-  db.info = {{8, 1, kSearchCdNumber, ""}, {111, 1, 1, ""}, {149, 3, 0, "Census"},
-             {157, 2, 10500, ""},         {184, 1, 2, ""}};
-  db.records.push_back({-1, {{1, "Census"}}, false, ""});
-  db.records.push_back({0, {{1, "Book A"}, {4, "A"}}, false, ""});
-  AdbWriteField names, volumes, entries, records;
-  names.kind = kAdbFieldName;
-  names.template_number = 0;
-  volumes.kind = kAdbFieldVolume;
-  volumes.entries.push_back({"Book A", "", 1, -1, 0, 0, {}});
-  entries.kind = kAdbFieldIndirect;
-  entries.template_number = 0;
-  records.kind = kAdbFieldRecord;
-  records.style = record_style;
-  records.template_number = 0;
+  auto [names, volumes, entries, records] =
+      OneBookCd_Begin(&db, kSearchCdNumber, "Census", record_style);
   for (const SearchCdPerson& p : kSearchCdPeople) {
     const auto record = static_cast<std::int32_t>(db.records.size());
     db.records.push_back({1, {{1, std::string(p.surname) + " page"}}, false, ""});
