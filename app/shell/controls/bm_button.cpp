@@ -225,7 +225,7 @@ HBITMAP strip_from_picture(HBITMAP picture) {
 
 const CaptionRow* caption_row(const char* name) {
   for (const CaptionRow* row = kBmButtonCaptionTable; row->bitmap; ++row) {
-    if (Locale_StringCompare(Locale_Id(), 0, row->bitmap, -1, name, -1) == CSTR_EQUAL) return row;
+    if (Locale_StringCompare(Locale_Id(), 0, row->bitmap, -1, name, -1) == 0) return row;
   }
   return nullptr;
 }

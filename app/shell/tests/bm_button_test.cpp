@@ -35,6 +35,8 @@ class BmButtonTest : public BarTest {
         {"TestPair",
          rgb_dib(40, 20, [](int x, int) { return x < 20 ? kRed : RGB(255, 255, 255); })},
         {"BMSelectedBrush", rgb_dib(8, 8, [](int, int) { return RGB(255, 255, 255); })},
+        {"Events", rgb_dib(40, 30, [](int, int) { return kRed; })},
+        {"TestWide", rgb_dib(40, 30, [](int, int) { return kRed; })},
     };
   }
 
@@ -193,6 +195,19 @@ TEST_F(BmButtonTest, ThePictureIsDoubledCentredOrShrunkByTheFaceSize) {
     EXPECT_EQ(red.bottom, c.expect.bottom) << c.width << "x" << c.height;
     DestroyWindow(b);
   }
+}
+
+TEST_F(BmButtonTest, APictureOfTheCaptionTableGetsItsCaptionDrawnInBlackAndOthersNone) {
+  // "Events" is a row of the caption table; "TestWide", the same picture, is not.
+  HWND captioned = Button(kBmsFromPicture | kBmsCaption, 44, 34, "Events");
+  HWND plain = Button(kBmsFromPicture | kBmsCaption, 44, 34, "TestWide");
+  ASSERT_NE(captioned, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_GT(box_of(*Render(captioned), RGB(0, 0, 0)).count,
+            box_of(*Render(plain), RGB(0, 0, 0)).count + 10)
+      << "the caption's black ink over the edges both have";
+  DestroyWindow(captioned);
+  DestroyWindow(plain);
 }
 
 TEST_F(BmButtonTest, FacesShowTheirStateInEdgesImageAndColours) {
