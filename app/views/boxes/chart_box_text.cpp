@@ -476,7 +476,7 @@ bool category_matches(FamilyFile* file, std::uint32_t attachment, const ViewItem
   const char* category =
       Line_Text(file, Attch_GetTextChain(file, attachment, ATTCH_CATEGORY), ATTCH_CATEGORY);
   return Locale_StringCompare(LOCALE_USER_DEFAULT, NORM_IGNORECASE, category, -1, p.PictureCategory,
-                              -1) == CSTR_EQUAL;
+                              -1) == 0;
 }
 
 std::uint32_t choose_picture(ViewState* v, const ViewItem& it, std::uint32_t ind, std::uint32_t mrg,

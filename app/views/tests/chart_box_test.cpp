@@ -14,11 +14,14 @@
 
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
+#include "app/names/style_access.h"
 #include "app/records/data_hooks.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/records/tests/support/scoped_hook.h"
 #include "app/views/boxes/box_format.h"
+#include "app/store/attachment.h"
 #include "app/views/boxes/loc_approx.h"
 #include "app/views/tests/support/chart_box_fixture.h"
 #include "app/views/window/view_coords.h"
@@ -551,6 +554,40 @@ TEST_F(ChartBoxTest, ABoxIsDrawnAt100PercentWhereItsMeasuredSizeSays) {
   const int line = 333 / 25 + 2;
   EXPECT_GT(canvas.Count(0x00800000, mid_x - 20, top, mid_x + 20, top + line), 5);
   EXPECT_GT(canvas.Count(0x000000, ink.left + 3, top + line, ink.right - 3, ink.bottom - 3), 20);
+}
+
+// A box's picture chosen by category is the first scrapbook entry of that category, compared
+// without regard to case; no entry of it leaves the box without a picture.
+TEST_F(ChartBoxTest, APictureChosenByCategoryIsTheFirstScrapbookEntryOfThatCategory) {
+  const auto picture = [&](const char16_t* category) {
+    const std::uint32_t a = Attch_New(file_, john_);
+    Attch_SetIndOwner(file_, a, ATTCH_IND_OWNER, john_);
+    Attch_SetType(file_, a, ATTCH_TYPE, 3);
+    Attch_SetObjType(file_, a, ATTCH_OBJ_TYPE, 3);
+    Attch_SetText(file_, a, ATTCH_CATEGORY, category);
+    const std::uint32_t at =
+        std::max<std::uint32_t>(Ind_GetAttachCount(file_, john_) + 1, kAttachFirstScrapbook);
+    Ind_SetAttach(file_, john_, IND_ATTCHS, at, a);
+    return a;
+  };
+  picture(u"Portraits");
+  const std::uint32_t house = picture(u"Houses");
+  picture(u"Houses");
+  struct Case {
+    const char* category;
+    std::uint32_t expect;
+  } cases[] = {{"Houses", house}, {"HOUSES", house}, {"Ships", 0}};
+  for (const Case& c : cases) {
+    Items({IND_PHOTO_OBJ});
+    Put(118, 1, 3);  // chosen by category
+    Put(122, 1, 1);  // of any object type
+    Style_SetString(file_, view_.styleSet, 0, 0, StyleKey_Make(121, 1), c.category);
+    Load();
+    char text[kChartBoxItemRoom];
+    ChartItemOut out;
+    ChartBox_PictureItem(&view_, john_, 0, 1, 0, text, sizeof text, false, &out);
+    EXPECT_EQ(out.attachment, c.expect) << c.category;
+  }
 }
 
 }  // namespace
