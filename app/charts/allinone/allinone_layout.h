@@ -100,8 +100,12 @@ struct AioStayed {
 struct AioPassOneRows {
   std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
   std::unordered_map<const ChartRow*, AioRowScan> scans;
-  std::unordered_map<const ChartElem*, AioStayed> stayed;  // by the group's first node
+  std::unordered_map<const ChartElem*, AioStayed> stayed;     // by the group's first node
   std::unordered_map<const ChartRow*, AioStayed> rowsStayed;  // rows all of whose groups stayed
+  // By each node's order (numbered by the placement): the box at the top of the line the node
+  // carries, itself for a box. Compaction only takes connectors out of lines, so a line's top
+  // stays where it was; going up a line of thousands of rows for it costs a read of each.
+  std::vector<ChartElem*> lineTop;
 };
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.
@@ -148,7 +152,8 @@ class AllInOneLayout {
   // Measures every node, gives each row its height and stacks the rows from top; answers where
   // the next tree starts. With collect, also takes each row's nodes other than lines for pass 1.
   std::int32_t MeasureRows(ChartTree* tree, std::int32_t top, bool collect);
-  // Left-to-right positions of every node of the tree (allinone_place.cpp).
+  // Left-to-right positions of every node of the tree (allinone_place.cpp); numbers the nodes and
+  // takes the top of each line for compaction.
   void Place(ChartTree* tree);
   // The nodes of each row other than lines, in order, for pass 1 (collected before its first run).
   bool PassOne(ChartTree* tree);

@@ -58,13 +58,17 @@ class Placement {
  public:
   // What the solving needs of each node is read here, once: a large file's rows hold millions of
   // lines' nodes, and reading a node from memory is what a pass over them costs.
-  explicit Placement(ChartTree* tree) {
+  Placement(ChartTree* tree, std::vector<ChartElem*>* line_top) {
     std::vector<std::pair<ChartElem*, ChartElem*>> spouse_pairs;  // (last child, node)
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         const std::uint32_t i = std::uint32_t(nodes_.size());
         n->order = i;
         nodes_.push_back(n);
+        ChartElem* up = n->Up();
+        line_top->push_back(n->kind == kNodeBox || up == nullptr ? n
+                            : up->kind == kNodeBox               ? up
+                                                                 : (*line_top)[up->order]);
         // Rows are numbered from the top, so a parent is numbered before its child.
         ChartElem* parent = aligned_parent(n);
         parent_.push_back(parent != nullptr ? parent->order : kNone);
@@ -212,6 +216,7 @@ class Placement {
 }  // namespace
 
 void AllInOneLayout::Place(ChartTree* tree) {
-  Placement placement(tree);
+  passOne_.lineTop.clear();
+  Placement placement(tree, &passOne_.lineTop);
   placement.Run();
 }
