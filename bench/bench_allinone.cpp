@@ -12,7 +12,8 @@
 //                 (counters: nodes, rows).
 //   Count/1000000: the file statistics' counting build of the 1,000,000-person file (the most
 //                 generations of any tree), with the heap it holds at its largest per individual
-//                 (bytes/person, from the allocator's own count of bytes in use).
+//                 (bytes/person, from the allocator's own count of bytes in use, mapped blocks
+//                 included).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -213,6 +214,12 @@ void BM_Build(benchmark::State& state) {
 }
 BENCHMARK(BM_Build)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The allocator's bytes in use, the large blocks it maps on their own (the chart's node slabs) too.
+std::size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 void BM_Count(benchmark::State& state) {
   FamilyFile* file = TheFile(std::uint32_t(state.range(0)));
   const std::uint32_t people = Ind_InUseCount(file);
@@ -221,14 +228,14 @@ void BM_Count(benchmark::State& state) {
   double per_person = 0;
   std::int32_t most = 0;
   for (auto _ : state) {
-    const std::size_t before = mallinfo2().uordblks;
+    const std::size_t before = HeapInUse();
     auto* chart = new AllInOneChart(file);
     AllInOneChart_Build(chart, nullptr, root, 0);
     most = 0;
     for (std::uint32_t n = 1; n < chart->TreeCount(); ++n) {
       most = std::max(most, ChartTree_GenerationCount(chart->Tree(n)));
     }
-    per_person = double(mallinfo2().uordblks - before) / people;
+    per_person = double(HeapInUse() - before) / people;
     AllInOneChart_Delete(&chart);
   }
   state.counters["generations"] = most;
