@@ -272,6 +272,9 @@ AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap)
   scan.nodes.clear();
   scan.extent.clear();
   scan.right.clear();
+  scan.nodes.reserve(row->count);
+  scan.extent.reserve(row->count);
+  scan.right.reserve(row->count);
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
     scan.nodes.push_back(n);
     scan.extent.push_back(Aio_Extent(n, gap));

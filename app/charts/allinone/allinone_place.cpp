@@ -60,6 +60,16 @@ class Placement {
   // lines' nodes, and reading a node from memory is what a pass over them costs.
   Placement(ChartTree* tree, std::vector<ChartElem*>* line_top) {
     std::vector<std::pair<ChartElem*, ChartElem*>> spouse_pairs;  // (last child, node)
+    // Millions of nodes: arrays grown a doubling at a time would be copied and faulted in again
+    // and again.
+    const std::size_t count = tree->nodeCount;
+    nodes_.reserve(count);
+    parent_.reserve(count);
+    offset_.reserve(count);
+    first_.reserve(count);
+    slots_.reserve(count);
+    line_top->reserve(count);
+    top_.reserve(count);
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         const std::uint32_t i = std::uint32_t(nodes_.size());
