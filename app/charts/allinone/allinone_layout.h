@@ -149,12 +149,17 @@ class AllInOneLayout {
 
  private:
   bool Visible(std::uint32_t index) const;
+  // Measures the row's nodes, gives it its height and stacks it below the row above (y: the top of
+  // the row above, then its own); with boxes, takes the row's nodes other than lines for pass 1.
+  void MeasureRow(ChartTree* tree, ChartRow* row, std::int32_t* y, std::vector<ChartElem*>* boxes);
   // Measures every node, gives each row its height and stacks the rows from top; answers where
-  // the next tree starts. With collect, also takes each row's nodes other than lines for pass 1.
-  std::int32_t MeasureRows(ChartTree* tree, std::int32_t top, bool collect);
-  // Left-to-right positions of every node of the tree (allinone_place.cpp); numbers the nodes and
-  // takes the top of each line for compaction.
-  void Place(ChartTree* tree);
+  // the next tree starts.
+  std::int32_t MeasureRows(ChartTree* tree, std::int32_t top);
+  // Measures and stacks the rows from top as MeasureRows does, each as the placement comes to it,
+  // taking each row's nodes other than lines for pass 1, and gives every node of the tree its
+  // left-to-right position (allinone_place.cpp); numbers the nodes and takes the top of each line
+  // for compaction.
+  void Place(ChartTree* tree, std::int32_t top);
   // The nodes of each row other than lines, in order, for pass 1 (collected before its first run).
   bool PassOne(ChartTree* tree);
   void PassTwo(ChartTree* tree);

@@ -38,14 +38,11 @@ ChartElem* aligned_parent(ChartElem* node) {
   return parent;
 }
 
-// How far right of its parent's x an aligned node stands.
-std::int32_t offset_under(ChartElem* node, ChartElem* parent) {
-  std::int32_t offset = 0;
-  if (node->kind == kNodeBox && node->Up()->kind == kNodeConnector) offset -= node->width / 2;
-  if (node->kind == kNodeConnector && parent->kind == kNodeBox) {
-    if (ChartElem* below = Node_FirstBox(node, kLinkDown)) offset += below->width / 2;
-  }
-  return offset;
+// How far right of its parent's x an aligned node stands: a box under a line half its width to
+// the left. (A line under a box stands half the width of the box it leads to right of the box;
+// the placement adds that once that box is measured.)
+std::int32_t offset_under(ChartElem* node) {
+  return node->kind == kNodeBox && node->Up()->kind == kNodeConnector ? -node->width / 2 : 0;
 }
 
 struct Edge {
@@ -58,7 +55,9 @@ class Placement {
  public:
   // What the solving needs of each node is read here, once: a large file's rows hold millions of
   // lines' nodes, and reading a node from memory is what a pass over them costs.
-  Placement(ChartTree* tree, std::vector<ChartElem*>* line_top) {
+  // Each row is measured (by `measure`) just before its nodes are read, while they are at hand.
+  template <typename Measure>
+  Placement(ChartTree* tree, std::vector<ChartElem*>* line_top, Measure measure) {
     std::vector<std::pair<ChartElem*, ChartElem*>> spouse_pairs;  // (last child, node)
     // Millions of nodes: arrays grown a doubling at a time would be copied and faulted in again
     // and again.
@@ -70,7 +69,11 @@ class Placement {
     slots_.reserve(count);
     line_top->reserve(count);
     top_.reserve(count);
+    // A line under a box stands at the middle of the box the line leads to, which a lower row
+    // holds, measured later.
+    std::vector<std::pair<std::uint32_t, const ChartElem*>> centred;
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      measure(row);
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         const std::uint32_t i = std::uint32_t(nodes_.size());
         n->order = i;
@@ -82,7 +85,10 @@ class Placement {
         // Rows are numbered from the top, so a parent is numbered before its child.
         ChartElem* parent = aligned_parent(n);
         parent_.push_back(parent != nullptr ? parent->order : kNone);
-        offset_.push_back(parent != nullptr ? offset_under(n, parent) : 0);
+        offset_.push_back(parent != nullptr ? offset_under(n) : 0);
+        if (parent != nullptr && n->kind == kNodeConnector && parent->kind == kNodeBox) {
+          if (const ChartElem* below = Node_FirstBox(n, kLinkDown)) centred.emplace_back(i, below);
+        }
         first_.push_back(n->prev == nullptr ? 1 : 0);
         Slot slot;
         slot.step = n->next != nullptr ? std::int64_t(n->width) + row->hgap : kLast;
@@ -101,6 +107,7 @@ class Placement {
         }
       }
     }
+    for (const auto& [i, below] : centred) offset_[i] += below->width / 2;
     for (const auto& [child, n] : spouse_pairs) {
       spouse_nodes_.push_back(SpousePair{child->order, n->order, child->width});
     }
@@ -232,8 +239,10 @@ class Placement {
 
 }  // namespace
 
-void AllInOneLayout::Place(ChartTree* tree) {
-  passOne_.lineTop.clear();
-  Placement placement(tree, &passOne_.lineTop);
+void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
+  passOne_ = AioPassOneRows{};
+  std::int32_t y = top;
+  Placement placement(tree, &passOne_.lineTop,
+                      [&](ChartRow* row) { MeasureRow(tree, row, &y, &passOne_.boxes[row]); });
   placement.Run();
 }
