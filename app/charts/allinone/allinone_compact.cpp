@@ -139,19 +139,33 @@ void scan_insert(AioRowScan* scan, ChartElem* n) {
   scan->right.insert(scan->right.begin() + i, Aio_Right(n));
 }
 
-void scan_total(AioRowScan* scan) {
-  const std::size_t from = std::min(scan->changed, scan->extent.size());
-  scan->changed = SIZE_MAX;
+// The furthest extent and right edge up to the node at `upto`: taken again from the first node
+// that changed, only as far as asked. A row takes many moves between two looks at it, and most
+// looks are at its first part.
+void scan_total(AioRowScan* scan, std::size_t upto) {
+  if (upto < scan->changed) return;
+  const std::size_t from = scan->changed;
+  scan->changed = upto + 1;
   scan->most.resize(scan->extent.size());
   scan->reach.resize(scan->extent.size());
   std::int32_t most = from > 0 ? scan->most[from - 1] : INT_MIN;
   std::int32_t reach = from > 0 ? scan->reach[from - 1] : INT_MIN;
-  for (std::size_t i = from; i < scan->extent.size(); ++i) {
+  for (std::size_t i = from; i <= upto; ++i) {
     most = std::max(most, scan->extent[i]);
     reach = std::max(reach, scan->right[i] + scan->gap);
     scan->most[i] = most;
     scan->reach[i] = reach;
   }
+}
+
+std::int32_t scan_most(AioRowScan* scan, std::size_t i) {
+  scan_total(scan, i);
+  return scan->most[i];
+}
+
+std::int32_t scan_reach(AioRowScan* scan, std::size_t i) {
+  scan_total(scan, i);
+  return scan->reach[i];
 }
 
 // The moved nodes other than lines leave their row's list and join the other's, in order.
@@ -194,16 +208,8 @@ class ScanFollower {
       } else {
         scan->extent[i] = Aio_Extent(parent, scan->gap);
         scan->changed = std::min(scan->changed, i);
-        totals_.push_back(scan);
       }
     }
-  }
-  void Done(bool from_gone) {
-    if (from_gone) from_ = nullptr;
-    for (AioRowScan* scan : {from_, to_}) {
-      if (scan != nullptr) scan_total(scan);
-    }
-    for (AioRowScan* scan : totals_) scan_total(scan);
   }
 
  private:
@@ -214,7 +220,6 @@ class ScanFollower {
   AioPassOneRows* rows_;
   AioRowScan* from_ = nullptr;
   AioRowScan* to_ = nullptr;
-  std::vector<AioRowScan*> totals_;
 };
 
 void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
@@ -254,27 +259,28 @@ void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
   }
   const bool emptied = !from_gone && from->count == 0;
   if (rows != nullptr) {
-    scans->Done(from_gone || emptied);
     move_boxes(rows, moved, from, to, from_gone || emptied);
   }
   if (emptied) Row_Unlink(from, tree);
 }
 
 // The row's nodes with the furthest extent up to each (made when first asked).
-const AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
+AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
   AioRowScan& scan = rows->scans[row];
   if (scan.valid && scan.gap == gap) return scan;
   scan.gap = gap;
   scan.nodes.clear();
   scan.extent.clear();
   scan.right.clear();
+  scan.nodes.reserve(row->count);
+  scan.extent.reserve(row->count);
+  scan.right.reserve(row->count);
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
     scan.nodes.push_back(n);
     scan.extent.push_back(Aio_Extent(n, gap));
     scan.right.push_back(Aio_Right(n));
   }
   scan.changed = 0;
-  scan_total(&scan);
   scan.valid = true;
   return scan;
 }
@@ -286,7 +292,7 @@ const AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_
 // its right end plus the gap.
 bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, std::int32_t gright,
                 std::int32_t gap, const ChartElem* connector, ChartElem** place) {
-  const AioRowScan& scan = scan_of(rows, above, gap);
+  AioRowScan& scan = scan_of(rows, above, gap);
   const auto& nodes = scan.nodes;
   auto at_x = [&](std::int32_t x) {
     return std::size_t(
@@ -297,11 +303,11 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
   const std::size_t left = at_x(gx);  // the nodes before the group's x
   *place = nullptr;
   if (left > 0) {
-    std::int32_t most = scan.most[left - 1];
+    std::int32_t most = scan_most(&scan, left - 1);
     if (connector != nullptr && connector->x < gx) {
       // The group's own line reaches beyond the group; the nodes around it count.
       const std::size_t at = at_x(connector->x);
-      most = at > 0 ? scan.most[at - 1] : INT_MIN;
+      most = at > 0 ? scan_most(&scan, at - 1) : INT_MIN;
       for (std::size_t j = at + 1; j < left; ++j) most = std::max(most, Aio_Extent(nodes[j], gap));
     }
     if (most > gx) return false;
@@ -396,9 +402,9 @@ bool lift_unless_stayed(Group g, ChartTree* tree, AioPassOneRows* rows) {
 
 // The furthest extent of the nodes before the group in its row.
 std::int32_t extent_before(const Group& g, AioPassOneRows* rows) {
-  const AioRowScan& scan = scan_of(rows, g.first->row, g.first->row->hgap);
+  AioRowScan& scan = scan_of(rows, g.first->row, g.first->row->hgap);
   const std::size_t at = scan_index(scan, g.first);
-  if (at < scan.nodes.size()) return at > 0 ? scan.most[at - 1] : INT_MIN;
+  if (at < scan.nodes.size()) return at > 0 ? scan_most(&scan, at - 1) : INT_MIN;
   std::int32_t e = INT_MIN;
   for (ChartElem* n = g.first->prev; n != nullptr; n = n->prev) {
     e = std::max(e, Aio_Extent(n, g.first->row->hgap));
@@ -416,7 +422,7 @@ bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** 
   const std::int32_t gx = g.first->x;
   const std::int32_t gright = Aio_Right(g.end);
   if (before > gx + gap) return false;
-  const AioRowScan& scan = scan_of(rows, row, gap);
+  AioRowScan& scan = scan_of(rows, row, gap);
   const auto& nodes = scan.nodes;
   const std::size_t passed =
       std::size_t(std::upper_bound(nodes.begin(), nodes.end(), gx + gap,
@@ -424,7 +430,7 @@ bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** 
                   nodes.begin());
   if (passed < nodes.size() && nodes[passed]->x < gright + gap) return false;
   // A node too close on the left: the row's gap would not be kept.
-  if (passed > 0 && scan.reach[passed - 1] > gx) return false;
+  if (passed > 0 && scan_reach(&scan, passed - 1) > gx) return false;
   *after = passed > 0 ? nodes[passed - 1] : nullptr;
   return true;
 }
@@ -437,6 +443,13 @@ bool group_has_later_up_link(ChartElem* node) {
     if (n->UpCount() > 0) return true;
   }
   return false;
+}
+
+// The first box up the node's line (itself for a box), as the placement found it.
+ChartElem* line_top(const AioPassOneRows& rows, ChartElem* node) {
+  if (node == nullptr || node->kind == kNodeBox) return node;
+  return node->order < rows.lineTop.size() ? rows.lineTop[node->order]
+                                           : Node_FirstBox(node, kLinkUp);
 }
 
 // before: the furthest extent of the nodes before the group in its row (INT_MIN: none).
@@ -452,7 +465,7 @@ void lower(Group g, ChartTree* tree, std::int32_t before, AioPassOneRows* rows) 
   }
   ChartElem* parent = nullptr;
   if (target == nullptr) {
-    parent = Node_FirstBox(g.first->Up(), kLinkUp);
+    parent = line_top(*rows, g.first->Up());
     if (parent == nullptr) return;
     ChartElem* lowest = nullptr;
     for (std::uint32_t j = 0; j < parent->DownCount(); ++j) {
@@ -533,9 +546,8 @@ void AllInOneLayout::PassTwo(ChartTree* tree) {
     // What stands before a group claims as far as the furthest extent of the row's nodes before
     // it, lines and the groups that stayed: the row's kept extents say so without reading every
     // line again.
-    for_each_box_group(passOne_.boxes[row], [&](Group g) {
-      lower(g, tree, extent_before(g, &passOne_), &passOne_);
-    });
+    for_each_box_group(passOne_.boxes[row],
+                       [&](Group g) { lower(g, tree, extent_before(g, &passOne_), &passOne_); });
     row = above;
   }
 }

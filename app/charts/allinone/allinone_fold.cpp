@@ -19,15 +19,28 @@
 
 namespace {
 
-// The generation both rows show, or false when their boxes show more than one.
-bool one_generation(const ChartRow* row, bool* seen, std::int32_t* generation) {
+// The generation a row's boxes show: `one` false when they show more than one, `seen` false when
+// the row has no box.
+struct RowGeneration {
+  const ChartRow* row = nullptr;
+  bool one = true;
+  bool seen = false;
+  std::int32_t generation = 0;
+};
+
+RowGeneration generation_of(const ChartRow* row) {
+  RowGeneration g;
+  g.row = row;
   for (const ChartElem* n = row->first; n != nullptr; n = n->next) {
     if (n->kind != kNodeBox) continue;
-    if (*seen && n->generation != *generation) return false;
-    *seen = true;
-    *generation = n->generation;
+    if (g.seen && n->generation != g.generation) {
+      g.one = false;
+      return g;
+    }
+    g.seen = true;
+    g.generation = n->generation;
   }
-  return true;
+  return g;
 }
 
 struct Folder {
@@ -36,16 +49,25 @@ struct Folder {
   // connectors' places; true marks a node of the lower row.
   std::vector<std::pair<ChartElem*, bool>> merged;
   std::vector<std::uint32_t> lowerBefore;  // lower-row nodes before each position
+  // The generation of the next plan's upper row: the lower row of the last plan, or the upper one
+  // when the lower folded into it, sharing its generation. Each row is read for it once.
+  RowGeneration known;
+  RowGeneration folded;  // the upper row's, should the planned fold be made
 
   // Whether `below` can fold into the row above it; fills `merged` when it can.
   bool Plan(ChartRow* below) {
     ChartRow* above = below->above;
     merged.clear();
-    bool seen = false;
-    std::int32_t generation = 0;
-    if (!one_generation(above, &seen, &generation) || !one_generation(below, &seen, &generation)) {
+    const RowGeneration upper = known.row == above ? known : generation_of(above);
+    if (!upper.one) return false;
+    const RowGeneration lower_generation = generation_of(below);
+    known = lower_generation;
+    if (!lower_generation.one ||
+        (upper.seen && lower_generation.seen && upper.generation != lower_generation.generation)) {
       return false;
     }
+    folded = upper.seen ? upper : lower_generation;
+    folded.row = above;
     // The lower nodes that hang from a connector, in order, must meet the upper row's
     // connectors in the same order; the others ride along after the node before them.
     ChartElem* lower = below->first;
@@ -117,13 +139,14 @@ struct Folder {
       after = n;
     }
     if (!below_gone) Row_Unlink(below, tree);
+    known = folded;
   }
 };
 
 }  // namespace
 
 void AllInOne_FoldRows(ChartTree* tree) {
-  Folder folder{tree, {}, {}};
+  Folder folder{tree, {}, {}, {}, {}};
   ChartRow* row = ChartTree_FirstRow(tree);
   if (row == nullptr) return;
   for (row = row->below; row != nullptr;) {

@@ -52,42 +52,44 @@ void AllInOneLayout::Layout() {
 // Measuring, row heights and stacking, a row at a time: each row needs only its own nodes and the
 // height of the row above, so every node is read from memory once instead of three times (on a
 // large file the rows hold millions of lines' nodes, and reading them is what the pass costs).
-std::int32_t AllInOneLayout::MeasureRows(ChartTree* tree, std::int32_t top, bool collect) {
+void AllInOneLayout::MeasureRow(ChartTree* tree, ChartRow* row, std::int32_t* y,
+                                std::vector<ChartElem*>* boxes) {
+  // Every box takes its measured size, a connector none; the row is as tall as its tallest.
+  std::int32_t height = 0;
+  std::int32_t generation = 0;
+  bool boxed = false;
+  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+    if (n->kind == kNodeBox && n->individual != 0) {
+      const SIZE size = boxes_->Measure(*n, chart_->DuplicateNumber(std::uint32_t(n->individual)));
+      n->width = size.cx;
+      n->height = size.cy;
+      if (!boxed) {
+        generation = n->generation;
+        boxed = true;
+      }
+    } else {
+      n->width = n->height = 0;
+    }
+    height = std::max(height, n->height);
+  }
+  row->height = height;
+  row->tallest = row->count;
+  // Colour-coded boxes take one colour a generation, the top generation the first.
+  row->colorIndex = tree->highestGeneration - generation + 1;
+  if (row->above != nullptr) *y += row->above->height + row->above->gap;
+  row->y = *y;
+  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+    n->height = height;
+    n->y = *y;
+    if (boxes != nullptr && n->kind != kNodeConnector) boxes->push_back(n);
+  }
+}
+
+std::int32_t AllInOneLayout::MeasureRows(ChartTree* tree, std::int32_t top) {
   std::int32_t y = top;
   ChartRow* last = nullptr;
-  if (collect) passOne_ = AioPassOneRows{};
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
-    std::vector<ChartElem*>* boxes = collect ? &passOne_.boxes[row] : nullptr;
-    // Every box takes its measured size, a connector none; the row is as tall as its tallest.
-    std::int32_t height = 0;
-    std::int32_t generation = 0;
-    bool boxed = false;
-    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-      if (n->kind == kNodeBox && n->individual != 0) {
-        const SIZE size =
-            boxes_->Measure(*n, chart_->DuplicateNumber(std::uint32_t(n->individual)));
-        n->width = size.cx;
-        n->height = size.cy;
-        if (!boxed) {
-          generation = n->generation;
-          boxed = true;
-        }
-      } else {
-        n->width = n->height = 0;
-      }
-      height = std::max(height, n->height);
-    }
-    row->height = height;
-    row->tallest = row->count;
-    // Colour-coded boxes take one colour a generation, the top generation the first.
-    row->colorIndex = tree->highestGeneration - generation + 1;
-    if (row->above != nullptr) y += row->above->height + row->above->gap;
-    row->y = y;
-    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-      n->height = height;
-      n->y = y;
-      if (boxes != nullptr && n->kind != kNodeConnector) boxes->push_back(n);
-    }
+    MeasureRow(tree, row, &y, nullptr);
     last = row;
   }
   return last != nullptr ? last->y + last->height + last->gap : top;
@@ -112,9 +114,9 @@ void AllInOneLayout::Passes() {
       WaitBox_SetLabel(int(kStringAioLayout));
     }
     AllInOne_FoldRows(tree);
-    // The rows' nodes other than lines are taken for compaction on the way; placing moves none.
-    MeasureRows(tree, top, true);
-    Place(tree);
+    // Each row is measured and stacked as the placement comes to it; the rows' nodes other than
+    // lines are taken for compaction on the way.
+    Place(tree, top);
     passOneRuns_ = 0;
     while (settings_.optimizations == 0 || passOneRuns_ < settings_.optimizations) {
       if (progress) {
@@ -126,7 +128,7 @@ void AllInOneLayout::Passes() {
     }
     if (settings_.secondPass) PassTwo(tree);
     passOne_ = AioPassOneRows{};
-    top = MeasureRows(tree, top, false);
+    top = MeasureRows(tree, top);
     if (progress) WaitBox_End();
   }
   if (settings_.file != nullptr && settings_.styleSet != 0) {

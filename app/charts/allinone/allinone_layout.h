@@ -100,8 +100,12 @@ struct AioStayed {
 struct AioPassOneRows {
   std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
   std::unordered_map<const ChartRow*, AioRowScan> scans;
-  std::unordered_map<const ChartElem*, AioStayed> stayed;  // by the group's first node
+  std::unordered_map<const ChartElem*, AioStayed> stayed;     // by the group's first node
   std::unordered_map<const ChartRow*, AioStayed> rowsStayed;  // rows all of whose groups stayed
+  // By each node's order (numbered by the placement): the box at the top of the line the node
+  // carries, itself for a box. Compaction only takes connectors out of lines, so a line's top
+  // stays where it was; going up a line of thousands of rows for it costs a read of each.
+  std::vector<ChartElem*> lineTop;
 };
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.
@@ -145,11 +149,17 @@ class AllInOneLayout {
 
  private:
   bool Visible(std::uint32_t index) const;
+  // Measures the row's nodes, gives it its height and stacks it below the row above (y: the top of
+  // the row above, then its own); with boxes, takes the row's nodes other than lines for pass 1.
+  void MeasureRow(ChartTree* tree, ChartRow* row, std::int32_t* y, std::vector<ChartElem*>* boxes);
   // Measures every node, gives each row its height and stacks the rows from top; answers where
-  // the next tree starts. With collect, also takes each row's nodes other than lines for pass 1.
-  std::int32_t MeasureRows(ChartTree* tree, std::int32_t top, bool collect);
-  // Left-to-right positions of every node of the tree (allinone_place.cpp).
-  void Place(ChartTree* tree);
+  // the next tree starts.
+  std::int32_t MeasureRows(ChartTree* tree, std::int32_t top);
+  // Measures and stacks the rows from top as MeasureRows does, each as the placement comes to it,
+  // taking each row's nodes other than lines for pass 1, and gives every node of the tree its
+  // left-to-right position (allinone_place.cpp); numbers the nodes and takes the top of each line
+  // for compaction.
+  void Place(ChartTree* tree, std::int32_t top);
   // The nodes of each row other than lines, in order, for pass 1 (collected before its first run).
   bool PassOne(ChartTree* tree);
   void PassTwo(ChartTree* tree);

@@ -38,14 +38,11 @@ ChartElem* aligned_parent(ChartElem* node) {
   return parent;
 }
 
-// How far right of its parent's x an aligned node stands.
-std::int32_t offset_under(ChartElem* node, ChartElem* parent) {
-  std::int32_t offset = 0;
-  if (node->kind == kNodeBox && node->Up()->kind == kNodeConnector) offset -= node->width / 2;
-  if (node->kind == kNodeConnector && parent->kind == kNodeBox) {
-    if (ChartElem* below = Node_FirstBox(node, kLinkDown)) offset += below->width / 2;
-  }
-  return offset;
+// How far right of its parent's x an aligned node stands: a box under a line half its width to
+// the left. (A line under a box stands half the width of the box it leads to right of the box;
+// the placement adds that once that box is measured.)
+std::int32_t offset_under(ChartElem* node) {
+  return node->kind == kNodeBox && node->Up()->kind == kNodeConnector ? -node->width / 2 : 0;
 }
 
 struct Edge {
@@ -58,19 +55,44 @@ class Placement {
  public:
   // What the solving needs of each node is read here, once: a large file's rows hold millions of
   // lines' nodes, and reading a node from memory is what a pass over them costs.
-  explicit Placement(ChartTree* tree) {
+  // Each row is measured (by `measure`) just before its nodes are read, while they are at hand.
+  template <typename Measure>
+  Placement(ChartTree* tree, std::vector<ChartElem*>* line_top, Measure measure) {
     std::vector<std::pair<ChartElem*, ChartElem*>> spouse_pairs;  // (last child, node)
+    // Millions of nodes: arrays grown a doubling at a time would be copied and faulted in again
+    // and again.
+    const std::size_t count = tree->nodeCount;
+    nodes_.reserve(count);
+    parent_.reserve(count);
+    offset_.reserve(count);
+    first_.reserve(count);
+    slots_.reserve(count);
+    line_top->reserve(count);
+    top_.reserve(count);
+    // A line under a box stands at the middle of the box the line leads to, which a lower row
+    // holds, measured later.
+    std::vector<std::pair<std::uint32_t, const ChartElem*>> centred;
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      measure(row);
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         const std::uint32_t i = std::uint32_t(nodes_.size());
         n->order = i;
         nodes_.push_back(n);
+        ChartElem* up = n->Up();
+        line_top->push_back(n->kind == kNodeBox || up == nullptr ? n
+                            : up->kind == kNodeBox               ? up
+                                                                 : (*line_top)[up->order]);
         // Rows are numbered from the top, so a parent is numbered before its child.
         ChartElem* parent = aligned_parent(n);
         parent_.push_back(parent != nullptr ? parent->order : kNone);
-        offset_.push_back(parent != nullptr ? offset_under(n, parent) : 0);
+        offset_.push_back(parent != nullptr ? offset_under(n) : 0);
+        if (parent != nullptr && n->kind == kNodeConnector && parent->kind == kNodeBox) {
+          if (const ChartElem* below = Node_FirstBox(n, kLinkDown)) centred.emplace_back(i, below);
+        }
         first_.push_back(n->prev == nullptr ? 1 : 0);
-        step_.push_back(n->next != nullptr ? std::int64_t(n->width) + row->hgap : kLast);
+        Slot slot;
+        slot.step = n->next != nullptr ? std::int64_t(n->width) + row->hgap : kLast;
+        slots_.push_back(slot);
         // Two spouses of one partner: the second one's children start after the first one's.
         ChartElem* prev = n->prev;
         if (prev == nullptr) continue;
@@ -85,6 +107,7 @@ class Placement {
         }
       }
     }
+    for (const auto& [i, below] : centred) offset_[i] += below->width / 2;
     for (const auto& [child, n] : spouse_pairs) {
       spouse_nodes_.push_back(SpousePair{child->order, n->order, child->width});
     }
@@ -102,7 +125,7 @@ class Placement {
       if (Solve()) break;
     }
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      const std::int64_t x = start_[block_[i]] + rel_[i];
+      const std::int64_t x = start_[slots_[i].block] + slots_[i].rel;
       nodes_[i]->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
     }
   }
@@ -119,19 +142,19 @@ class Placement {
 
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
-    block_.assign(count, 0);
-    rel_.assign(count, 0);
-    below_.assign(count, kNone);
     top_.clear();
     blocks_ = 0;
     for (std::size_t i = 0; i < count; ++i) {
+      Slot& slot = slots_[i];
+      slot.below = kNone;
       const std::uint32_t parent = loose_[i] ? kNone : parent_[i];
       if (parent != kNone && !loose_[parent]) {
-        block_[i] = block_[parent];
-        rel_[i] = rel_[parent] + offset_[i];
-        below_[parent] = std::uint32_t(i);
+        slot.block = slots_[parent].block;
+        slot.rel = slots_[parent].rel + offset_[i];
+        slots_[parent].below = std::uint32_t(i);
       } else {
-        block_[i] = blocks_++;
+        slot.block = blocks_++;
+        slot.rel = 0;
         top_.push_back(std::uint32_t(i));
       }
     }
@@ -139,7 +162,7 @@ class Placement {
 
   // x(to) >= x(from) + least, between the blocks that hold them.
   Edge Between(std::uint32_t from, std::uint32_t to, std::int64_t least) const {
-    return Edge{block_[from], block_[to], rel_[from] + least - rel_[to]};
+    return Edge{slots_[from].block, slots_[to].block, slots_[from].rel + least - slots_[to].rel};
   }
 
   // The edges besides each node's to the next in its row, sorted by the block they leave.
@@ -156,13 +179,13 @@ class Placement {
   bool Solve() {
     std::vector<std::uint32_t> indegree(blocks_, 0);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (!first_[i]) ++indegree[block_[i]];
+      if (!first_[i]) ++indegree[slots_[i].block];
     }
     for (const Edge& e : spouse_) ++indegree[e.to];
     // A block starts where its nodes stand at 0 or further right.
     start_.assign(blocks_, INT64_MIN);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (first_[i]) start_[block_[i]] = std::max(start_[block_[i]], -rel_[i]);
+      if (first_[i]) start_[slots_[i].block] = std::max(start_[slots_[i].block], -slots_[i].rel);
     }
     std::vector<std::uint32_t> ready;
     for (std::uint32_t b = 0; b < blocks_; ++b) {
@@ -178,8 +201,8 @@ class Placement {
       ready.pop_back();
       ++done;
       if (start_[b] == INT64_MIN) start_[b] = 0;
-      for (std::uint32_t i = top_[b]; i != kNone; i = below_[i]) {
-        if (step_[i] != kLast) relax(Between(i, i + 1, step_[i]));
+      for (std::uint32_t i = top_[b]; i != kNone; i = slots_[i].below) {
+        if (slots_[i].step != kLast) relax(Between(i, i + 1, slots_[i].step));
       }
       auto e =
           std::lower_bound(spouse_.begin(), spouse_.end(), b,
@@ -188,7 +211,7 @@ class Placement {
     }
     if (done == blocks_) return true;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (indegree[block_[i]] != 0) loose_[i] = 1;
+      if (indegree[slots_[i].block] != 0) loose_[i] = 1;
     }
     return false;
   }
@@ -197,13 +220,18 @@ class Placement {
   std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
   std::vector<std::int32_t> offset_;   // how far right of that parent's x
   std::vector<std::uint8_t> first_;    // first in its row
-  std::vector<std::int64_t> step_;     // width and the row's gap: where the next node may start
   std::vector<SpousePair> spouse_nodes_;
   std::vector<std::uint8_t> loose_;
-  std::vector<std::uint32_t> block_;
-  std::vector<std::int64_t> rel_;
-  std::vector<std::uint32_t> below_;  // the next node down the same block
-  std::vector<std::uint32_t> top_;    // each block's top node
+  // What the solving reads of each node, together: it goes from node to node down each block,
+  // far apart in the numbering, and each of them is then one read from memory.
+  struct Slot {
+    std::int64_t rel = 0;   // right of its block's start
+    std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
+    std::uint32_t block = 0;
+    std::uint32_t below = kNone;  // the next node down the same block
+  };
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> top_;  // each block's top node
   std::uint32_t blocks_ = 0;
   std::vector<Edge> spouse_;
   std::vector<std::int64_t> start_;
@@ -211,7 +239,10 @@ class Placement {
 
 }  // namespace
 
-void AllInOneLayout::Place(ChartTree* tree) {
-  Placement placement(tree);
+void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
+  passOne_ = AioPassOneRows{};
+  std::int32_t y = top;
+  Placement placement(tree, &passOne_.lineTop,
+                      [&](ChartRow* row) { MeasureRow(tree, row, &y, &passOne_.boxes[row]); });
   placement.Run();
 }

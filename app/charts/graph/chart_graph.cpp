@@ -1,6 +1,8 @@
 // Nodes and their links.
 #include "app/charts/graph/chart_graph.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <bit>
 #include <memory>
 
@@ -8,8 +10,89 @@
 #include "platform/win/gdi_types.h"
 #include "wrapper/memory.h"
 
-void* ChartElem::operator new(std::size_t bytes) { return Chart_Alloc(bytes); }
-void ChartElem::operator delete(void* block) { Chart_Free(&block); }
+namespace {
+
+// Nodes come in slabs of the far heap, thousands at a time: a chart of a large file makes millions
+// of them, and frees more than half again while it is laid out, so a heap block each cost more
+// than the building itself. A freed node goes on the free list for the next one; the slabs go back
+// to the heap when no node of any chart is left.
+class NodePool {
+ public:
+  void* Take() {
+    void* block = free_;
+    if (block != nullptr) {
+      ASAN_UNPOISON_MEMORY_REGION(block, sizeof(ChartElem));
+      free_ = *static_cast<void**>(block);
+    } else {
+      if (used_ == kPerSlab) Grow();
+      block = slabs_->nodes + used_++ * sizeof(ChartElem);
+      ASAN_UNPOISON_MEMORY_REGION(block, sizeof(ChartElem));
+    }
+    ++live_;
+    return block;
+  }
+  void Give(void* block) {
+    *static_cast<void**>(block) = free_;
+    free_ = block;
+    ASAN_POISON_MEMORY_REGION(block, sizeof(ChartElem));
+    if (--live_ == 0) Release();
+  }
+
+ private:
+  // A slab stays under the size the heap maps on its own: blocks of the heap proper stay with the
+  // program when freed, so the next chart's nodes do not fault in fresh pages again.
+  static constexpr std::size_t kPerSlab = 512;
+  struct Slab {
+    Slab* next;
+    alignas(ChartElem) unsigned char nodes[kPerSlab * sizeof(ChartElem)];
+  };
+
+  void Grow() {
+    auto* slab = static_cast<Slab*>(Chart_Alloc(sizeof(Slab)));
+    slab->next = slabs_;
+    slabs_ = slab;
+    used_ = 0;
+    ASAN_POISON_MEMORY_REGION(slab->nodes, sizeof(slab->nodes));
+  }
+  void Release() {
+    while (slabs_ != nullptr) {
+      Slab* next = slabs_->next;
+      ASAN_UNPOISON_MEMORY_REGION(slabs_->nodes, sizeof(slabs_->nodes));
+      void* block = slabs_;
+      Chart_Free(&block);
+      slabs_ = next;
+    }
+    free_ = nullptr;
+    used_ = kPerSlab;
+  }
+
+  Slab* slabs_ = nullptr;
+  std::size_t used_ = kPerSlab;  // nodes handed out of the newest slab
+  void* free_ = nullptr;
+  std::size_t live_ = 0;
+};
+
+NodePool& node_pool() {
+  static NodePool pool;
+  return pool;
+}
+
+}  // namespace
+
+void* ChartElem::operator new(std::size_t bytes) {
+  if (bytes != sizeof(ChartElem)) return Chart_Alloc(bytes);
+  Chart_CountAllocation(bytes);
+  return node_pool().Take();
+}
+
+void ChartElem::operator delete(void* block, std::size_t bytes) {
+  if (block == nullptr) return;
+  if (bytes != sizeof(ChartElem)) {
+    Chart_Free(&block);
+    return;
+  }
+  node_pool().Give(block);
+}
 
 ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t family_,
                      std::int32_t kind_)

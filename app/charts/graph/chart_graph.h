@@ -65,8 +65,9 @@ class ChartElem {
   ~ChartElem();
   ChartElem(const ChartElem&) = delete;
   ChartElem& operator=(const ChartElem&) = delete;
+  // Nodes come from a pool of the far heap's blocks (406 when it cannot grow).
   static void* operator new(std::size_t bytes);
-  static void operator delete(void* block);
+  static void operator delete(void* block, std::size_t bytes);
 
   std::uint32_t UpCount() const { return count_[kLinkUp]; }
   std::uint32_t DownCount() const { return count_[kLinkDown]; }

@@ -29,6 +29,16 @@ void* Chart_ReAlloc(void* block, std::size_t bytes) {
 
 void Chart_Free(void** block) { Far_Free(block); }
 
+void Chart_CountAllocation(std::size_t bytes) {
+  if (g_chart_fail_at == 1) {
+    // The allocation asked to fail: raised by the far heap as for any other.
+    void* block = Chart_Alloc(bytes);
+    Chart_Free(&block);
+  } else {
+    chart_countdown();
+  }
+}
+
 DupNumberMap::DupNumberMap() {
   PagedArray_Init(&entries_, sizeof(Entry));
   for (std::int32_t& head : heads_) head = -1;

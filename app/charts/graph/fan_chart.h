@@ -200,3 +200,6 @@ void* Chart_ReAlloc(void* block, std::size_t bytes);
 void Chart_Free(void** block);
 // Test seam: the nth chart allocation from now on fails as if memory were short (0: none).
 void Chart_FailAllocation(int n);
+// A block taken from one the chart allocated before (a node from its pool) counts as an allocation
+// for the seam: the one asked to fail raises the far heap's shortage.
+void Chart_CountAllocation(std::size_t bytes);

@@ -1,13 +1,17 @@
 // The size gate, the duplicate numbers and the link primitives of engine A's charts.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/charts/graph/fan_chart.h"
 #include "platform/win/message_box.h"
+#include "wrapper/error.h"
 #include "wrapper/tests/support/drawing_support.h"
 
 namespace {
@@ -195,6 +199,60 @@ TEST(ChartLinks, GroupEndFollowsTheSpouses) {
   EXPECT_EQ(tree->GroupEnd(), s2);
   Node_Link(s2, kLinkRightSpouse, 1, s2s);
   EXPECT_EQ(tree->GroupEnd(), s2s) << "the last spouse's own group";
+}
+
+// Nodes share slabs of memory: deleting one chart leaves another's nodes whole (under the
+// address sanitizer a node given back is poisoned, so a node of the living chart in a slab given
+// back would be caught), a node made afterwards takes memory no living node holds, the memory
+// goes back to the heap with the last node, and a node counts for the allocation-failure seam.
+TEST(ChartNodes, ChartsShareTheNodesMemoryWithoutTouchingEachOthersNodes) {
+  auto heap = [] {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  const std::size_t before = heap();
+  constexpr int kNodes = 3000;  // several slabs
+  auto fill = [](TestChart* chart, std::int32_t first, std::uint32_t index) {
+    ChartTree* tree = chart->NewTree(std::uint32_t(first), 0, index);
+    for (int i = 1; i <= kNodes; ++i) {
+      Row_Append(tree->rootRow, new ChartElem(tree, first + i, first, kNodeBox));
+    }
+    return tree;
+  };
+  auto gone = std::make_unique<TestChart>();
+  auto kept = std::make_unique<TestChart>();
+  // Interleaved, so the two charts' nodes share slabs.
+  fill(gone.get(), 10000, 1);
+  ChartTree* b = fill(kept.get(), 50000, 1);
+  fill(gone.get(), 20000, 2);
+  gone.reset();
+  std::set<const ChartElem*> living;
+  std::int32_t expected = 50000;
+  for (ChartElem* n = b->rootRow->first; n != nullptr; n = n->next, ++expected) {
+    ASSERT_EQ(n->individual, expected);
+    EXPECT_EQ(n->family, expected == 50000 ? 0 : 50000);
+    n->x = expected;  // written too: the sanitizer checks writes
+    living.insert(n);
+  }
+  EXPECT_EQ(living.size(), std::size_t(kNodes + 1));
+  ChartTree* c = fill(kept.get(), 90000, 2);
+  for (ChartElem* n = c->rootRow->first->next; n != nullptr; n = n->next) {
+    EXPECT_EQ(living.count(n), 0u) << "a new node in a living node's memory";
+  }
+  for (ChartElem* n = b->rootRow->first->next; n != nullptr; n = n->next) {
+    ASSERT_EQ(n->x, n->individual) << "a new node wrote into a living one";
+  }
+  // The seam's failure falls on a node even when its slab has room.
+  Chart_FailAllocation(1);
+  ErrorFrame frame;
+  const ErrorCode code =
+      frame.Run([&] { Row_Append(c->rootRow, new ChartElem(c, 1, 0, kNodeBox)); });
+  ErrorClear();
+  Chart_FailAllocation(0);
+  EXPECT_EQ(code, ErrorCode(406));
+  kept.reset();
+  // What the nodes took is back with the heap (the sets' and counters' small blocks aside).
+  EXPECT_LT(heap(), before + 64 * 1024);
 }
 
 }  // namespace
