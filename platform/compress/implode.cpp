@@ -76,16 +76,17 @@ constexpr int kSkipFrom = 7;
 constexpr int kSkipAfter = 8;
 constexpr int kSkipWorth = 8;
 
-// A chain entry of the 3-byte prefixes keeps a position in its low 16 bits and a count in its
-// high 16 bits: in head, how many positions were entered under that hash (mod 65536); in prev,
-// the position's own number among them. Their difference is how far down its chain a position
-// lies.
+// A head of the 3-byte prefixes keeps a position in its low 16 bits and in its high 16 bits how
+// many positions were entered under that hash (mod 65536); each position's number among them is
+// kept apart from its link, so that walks read only the links. The difference of the two is how
+// far down its chain a position lies.
 constexpr uint32_t kPosMask = 0xFFFF;
 constexpr uint32_t kCountOne = 0x10000;
 
 struct ImplodeWork {
   uint32_t head[kHashSize];  // latest position of each 3-byte prefix hash (0 = none), and count
-  uint32_t prev[kWindow];  // by position mod 4096: earlier position of the same hash, and number
+  uint16_t prev[kWindow];  // by position mod 4096: earlier position of the same hash
+  uint16_t number[kWindow];  // by position mod 4096: the position's number among its hash's
   uint16_t head2[kHashSize];  // latest position of each 2-byte prefix hash
   uint8_t buf[kBufSize];
   uint8_t out[kOutSize];
@@ -179,6 +180,11 @@ class Imploder {
   Match find(int p, int max_chain, int shorter);
   Match find_short(int p) const;
   bool worth(const Match& m, int p) const;
+  void prefetch_heads(int p) const {
+    const uint32_t four = Le_Get32(w_->buf + p);
+    __builtin_prefetch(&w_->head[hash3_of(four)]);
+    __builtin_prefetch(&w_->head2[hash2_of(four)]);
+  }
   void put(uint64_t bits, int count);
   void put_literal(uint8_t byte);
   void put_match(const Match& m);
@@ -240,7 +246,8 @@ void Imploder::insert(int p) {
   if (avail >= 3) {
     uint32_t* head = &w_->head[hash3_of(four)];
     const uint32_t v = *head;
-    w_->prev[p & (kWindow - 1)] = v;
+    w_->prev[p & (kWindow - 1)] = static_cast<uint16_t>(v);
+    w_->number[p & (kWindow - 1)] = static_cast<uint16_t>(v >> 16);
     *head = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(p);
   }
   if (avail >= 2) w_->head2[hash2_of(four)] = static_cast<uint16_t>(p);
@@ -253,7 +260,8 @@ void Imploder::insert_run(int from, int to) {
   const int full = std::min(to, end_ - 2);  // positions with 3 bytes of data
   const uint8_t* const buf = w_->buf;
   uint32_t* const head = w_->head;
-  uint32_t* const prev = w_->prev;
+  uint16_t* const prev = w_->prev;
+  uint16_t* const number = w_->number;
   uint16_t* const head2 = w_->head2;
   int q = from;
   if (q < full) {
@@ -267,7 +275,8 @@ void Imploder::insert_run(int from, int to) {
         h = qh;
         v = head[h];
       }
-      prev[q & (kWindow - 1)] = v;
+      prev[q & (kWindow - 1)] = static_cast<uint16_t>(v);
+      number[q & (kWindow - 1)] = static_cast<uint16_t>(v >> 16);
       v = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(q);
       head2[hash2_of(four)] = static_cast<uint16_t>(q);
     }
@@ -287,7 +296,7 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
                            Match* best) {
   const int limit = std::min(end_ - p, kMaxMatch);
   const uint8_t* const buf = w_->buf;
-  const uint32_t* const prev = w_->prev;
+  const uint16_t* const prev = w_->prev;
   const uint8_t* cur = buf + p;
   const uint32_t first3 = Le_Get32(cur) & 0xFFFFFF;
   const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
@@ -296,14 +305,14 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
   for (; entry > 0; --budget) {
     if (budget == 0) return false;
     const int q = entry - offset;
-    const int next = static_cast<int>(prev[entry & (kWindow - 1)] & kPosMask);
+    const int next = prev[entry & (kWindow - 1)];
     if (q < from) {
       if (q < lowest) return true;
       const uint8_t* m = buf + q;
       // Another string of the same hash has another prefix too; of p's prefix, positions lie
       // ever farther down its chain.
       if ((Le_Get32(m) & 0xFFFFFF) == first3) {
-        const uint32_t number = prev[q & (kWindow - 1)] >> 16;
+        const uint32_t number = w_->number[q & (kWindow - 1)];
         if (((newest - number) & 0xFFFF) >= static_cast<uint32_t>(max_chain)) return true;
         if (m[best_len] == cur[best_len]) {
           const int len = match_length(m, cur, limit);
@@ -370,7 +379,7 @@ Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
         if (len >= kNiceLength || len == limit) return best;
       }
     }
-    const int next = static_cast<int>(w_->prev[cand & (kWindow - 1)] & kPosMask);
+    const int next = w_->prev[cand & (kWindow - 1)];
     if (next >= cand) break;
     cand = next;
   }
@@ -403,15 +412,17 @@ bool Imploder::worth(const Match& m, int p) const {
   return cost < literals;
 }
 
+// A token takes at most 30 bits, so the accumulator never holds more than 61. Its low 32 bits are
+// stored every time and kept when they are whole: which tokens fill them is as good as random,
+// and a branch on it would be mispredicted at every other repeat.
 inline void Imploder::put(uint64_t bits, int count) {
   acc_ |= bits << acc_count_;
   acc_count_ += count;
-  if (acc_count_ >= 32) {
-    Le_Put32(w_->out, out_len_, static_cast<uint32_t>(acc_));
-    out_len_ += 4;
-    acc_ >>= 32;
-    acc_count_ -= 32;
-  }
+  Le_Put32(w_->out, out_len_, static_cast<uint32_t>(acc_));
+  const int whole = acc_count_ >> 5;  // 0 or 1
+  out_len_ += 4 * whole;
+  acc_ >>= 32 * whole;
+  acc_count_ -= 32 * whole;
 }
 
 inline void Imploder::put_literal(uint8_t byte) {
@@ -478,8 +489,8 @@ unsigned int Imploder::run() {
       }
       if (!found) {
         put_match(cur);
-        // The next search starts with this head: its fetch overlaps the inserts.
-        __builtin_prefetch(&w_->head[hash3(w_->buf + pos_ + cur.len)]);
+        // The next search starts with these heads: their fetch overlaps the inserts.
+        prefetch_heads(pos_ + cur.len);
         insert_run(pos_ + covered, pos_ + cur.len);
         pos_ += cur.len;
       }

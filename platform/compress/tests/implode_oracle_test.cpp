@@ -174,4 +174,31 @@ TEST(ImplodeOracle, RandomMixturesGiveTheSameStreams) {
   }
 }
 
+// Short inputs over two or three byte values: periods of 1 to 24 bytes with stray edits, and
+// noise with rare other bytes. They hold repeats that overlap the bytes they stand for at every
+// distance just past the longest one found, where the search may go on down the chain of the
+// bytes a longer repeat ends with only once those bytes have been entered.
+TEST(ImplodeOracle, ShortPeriodsOverFewBytesGiveTheSameStreams) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    sample_data::Rng rng(seed);
+    const bool periods = seed % 2 == 0;
+    const std::size_t n = 50 + rng.below(periods ? 400 : 3000);
+    const uint32_t alphabet = 1 + rng.below(3);
+    Bytes v;
+    while (v.size() < n) {
+      if (!periods) {
+        v.push_back(static_cast<uint8_t>(rng.below(alphabet) + (rng.below(30) == 0 ? 5 : 0)));
+        continue;
+      }
+      Bytes unit(1 + rng.below(24));
+      for (auto& b : unit) b = static_cast<uint8_t>(rng.below(alphabet));
+      for (uint32_t i = 0, k = rng.below(60) * static_cast<uint32_t>(unit.size()); i < k; ++i) {
+        const bool edit = rng.below(40) == 0;
+        v.push_back(edit ? static_cast<uint8_t>(rng.below(alphabet + 1)) : unit[i % unit.size()]);
+      }
+    }
+    ExpectSameStreams(v, "few bytes " + std::to_string(seed));
+  }
+}
+
 }  // namespace
