@@ -1,7 +1,7 @@
 // implode writes exactly the bytes of the earlier entry-by-entry match search (the oracle in
 // tests/support/reference_implode.cpp), in both codings and every dictionary: every stream
 // stored before must come out the same. The inputs aim at the search's edges: the lengths where
-// it changes chains (7 to 9 bytes), stops at once (258, all that is left) or tops out (518);
+// it changes chains (3 and 7 to 9 bytes), stops at once (258, all that is left) or tops out (518);
 // repeats at the edges of each dictionary; chains that overflow their 256 or 64 entries; arrays
 // of records that differ in a counter; and text, pages, noise and the buffer's slides.
 #include <gtest/gtest.h>
@@ -119,9 +119,9 @@ TEST(ImplodeOracle, EdgeInputsGiveTheSameStreams) {
       {"records of 9", counter_records(3000, 9, 1, 0)},
       {"records of 64", counter_records(600, 64, 3, 77)},
   };
-  // The buffer slides where the chain of 8-byte strings is empty, or holds only positions the
-  // slide drops (records, then noise that never needs it, then records again); and records on
-  // both sides of several slides.
+  // The buffer slides between records and noise (the chains the search skips along hold only
+  // positions the slide drops, then noise that never needs them, then records again); and
+  // records on both sides of several slides.
   {
     const Bytes records = counter_records(150, 20, 4, 0x1234);
     for (const std::size_t noise : {15000, 17000, 40000}) {
