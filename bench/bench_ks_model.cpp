@@ -151,11 +151,16 @@ BENCHMARK(BM_Reopen)->Unit(benchmark::kMillisecond);
 void BM_SaveLines(benchmark::State& state) {
   Bench* b = TheBench();
   if (!Ready(state, b)) return;
-  HugeBuf saved;
-  HugeBuf_Init(&saved);
-  for (auto _ : state) KsModel_SaveLines(&b->model, &saved);
-  state.counters["kb"] = HugeBuf_Length(&saved) / 1024.0;
-  HugeBuf_Free(&saved);
+  double kb = 0;
+  for (auto _ : state) {
+    // Into a buffer of its own each time, as the view saves them.
+    HugeBuf saved;
+    HugeBuf_Init(&saved);
+    KsModel_SaveLines(&b->model, &saved);
+    kb = HugeBuf_Length(&saved) / 1024.0;
+    HugeBuf_Free(&saved);
+  }
+  state.counters["kb"] = kb;
 }
 BENCHMARK(BM_SaveLines)->Unit(benchmark::kMillisecond);
 

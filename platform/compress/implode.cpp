@@ -11,14 +11,15 @@
 // comparison after a repeat of 8 or more) down the position's chain finds within the dictionary,
 // the longest, the nearest among equals, or the first of 258 bytes or of all that is left.
 // Repetitive data (store pages, arrays of records) fills a chain with positions that all repeat
-// the same few bytes, and most of the walk cannot beat the repeat found first. So once the repeat
-// found is 7 bytes or longer the walk goes on down a chain of 8-byte strings instead, the one a
-// longer repeat would end with, which holds only the positions that can still beat it; every
-// position's count in its 3-byte chain says where the chain walk would have stopped. Where that
-// chain is crowded with other strings (runs of zeros in store pages), the walk goes back to the
-// 3-byte chain once it has passed as many entries as the 3-byte walk had left. The comparison
-// with the next position is only ever won by a longer repeat, so it looks for nothing shorter,
-// and goes down the chain of 8-byte strings at once when the repeat in hand is 7 bytes or more.
+// the same few bytes, and most of the walk cannot beat the repeat found first. A longer repeat
+// than the one in hand holds the 3 bytes that end one past it, and their chain holds mostly
+// positions that can still beat it. So once the repeat found is 7 bytes or longer (or 3, with a
+// few entries passed), and every candidate left lies far enough back for those bytes to have been
+// entered, the walk goes on down that chain instead; every position's count in its own chain says
+// where the walk of its chain would have stopped. Where that chain is crowded with other strings
+// (runs of zeros in store pages), the walk goes back to its own chain once it has passed as many
+// entries as the walk had left. The comparison with the next position is only ever won by a
+// longer repeat, so it looks for nothing shorter.
 //
 // Each position is entered into the chains once; the inside of a repeat is entered in one pass,
 // with runs of one prefix kept in a register, and the tables are rebased only once every 16 KB.
@@ -68,28 +69,25 @@ constexpr int kLazyLimit = 32;
 // A repeat at least this long already is compared against the next with a quarter of the effort.
 constexpr int kGoodLength = 8;
 
-// The chain of 8-byte strings: a search whose repeat has reached kGramFrom bytes goes on down it.
-constexpr int kGram = 8;
-constexpr int kGramFrom = kGram - 1;
-constexpr int kGramHashBits = 12;
-// With fewer entries of the walk left than this, the walk finishes as it is.
-constexpr int kGramWorth = 8;
-// Its entries reach from 4096 bytes back to the longest repeat ahead, so it has twice the slots.
-constexpr int kGramSlots = 2 * kWindow;
+// A search goes on down the chain of the 3 bytes a longer repeat would end with once its repeat
+// has reached kSkipFrom bytes, or 3 bytes with kSkipAfter entries of its own chain passed; with
+// kSkipWorth entries of the walk left or fewer, the walk finishes as it is.
+constexpr int kSkipFrom = 7;
+constexpr int kSkipAfter = 8;
+constexpr int kSkipWorth = 8;
 
-// A chain entry of the 3-byte prefixes keeps a position in its low 16 bits and a count in its
-// high 16 bits: in head, how many positions were entered under that hash (mod 65536); in prev,
-// the position's own number among them. Their difference is how far down its chain a position
-// lies.
+// A head of the 3-byte prefixes keeps a position in its low 16 bits and in its high 16 bits how
+// many positions were entered under that hash (mod 65536); each position's number among them is
+// kept apart from its link, so that walks read only the links. The difference of the two is how
+// far down its chain a position lies.
 constexpr uint32_t kPosMask = 0xFFFF;
 constexpr uint32_t kCountOne = 0x10000;
 
 struct ImplodeWork {
   uint32_t head[kHashSize];  // latest position of each 3-byte prefix hash (0 = none), and count
-  uint32_t prev[kWindow];  // by position mod 4096: earlier position of the same hash, and number
+  uint16_t prev[kWindow];  // by position mod 4096: earlier position of the same hash
+  uint16_t number[kWindow];  // by position mod 4096: the position's number among its hash's
   uint16_t head2[kHashSize];  // latest position of each 2-byte prefix hash
-  uint16_t gram_head[1 << kGramHashBits];  // latest position of each 8-byte string hash
-  uint16_t gram_prev[kGramSlots];  // earlier position with the same hash, by position mod 8192
   uint8_t buf[kBufSize];
   uint8_t out[kOutSize];
 };
@@ -122,10 +120,6 @@ inline uint32_t hash3_of(uint32_t four) { return ((four & 0xFFFFFF) * 0x9E3779B1
 inline uint32_t hash2_of(uint32_t four) { return ((four & 0xFFFF) * 0x9E3779B1u) >> (32 - kHashBits); }
 inline uint32_t hash3(const uint8_t* p) { return hash3_of(Le_Get32(p)); }
 inline uint32_t hash2(const uint8_t* p) { return hash2_of(Le_Get32(p)); }
-inline uint32_t hash_gram_of(uint64_t eight) {
-  return static_cast<uint32_t>((eight * 0x9E3779B97F4A7C15u) >> (64 - kGramHashBits));
-}
-inline uint32_t hash_gram(const uint8_t* p) { return hash_gram_of(Le_Get64(p)); }
 
 // How many bytes at a and b agree, up to limit.
 inline int match_length(const uint8_t* a, const uint8_t* b, int limit) {
@@ -166,7 +160,6 @@ class Imploder {
     // Only the heads need clearing: every other entry is written before it is read.
     std::memset(w_->head, 0, sizeof w_->head);
     std::memset(w_->head2, 0, sizeof w_->head2);
-    std::memset(w_->gram_head, 0, sizeof w_->gram_head);
     std::memset(w_->buf + end_, 0, 8);
   }
 
@@ -182,11 +175,16 @@ class Imploder {
   void slide();
   void insert(int p);
   void insert_run(int from, int to);
-  void enter_grams(int stop);
-  bool find_in_grams(int p, int from, int budget, int max_chain, Match* best);
+  bool find_beyond(int p, int from, int offset, int budget, int max_chain, uint32_t newest,
+                   Match* best);
   Match find(int p, int max_chain, int shorter);
   Match find_short(int p) const;
   bool worth(const Match& m, int p) const;
+  void prefetch_heads(int p) const {
+    const uint32_t four = Le_Get32(w_->buf + p);
+    __builtin_prefetch(&w_->head[hash3_of(four)]);
+    __builtin_prefetch(&w_->head2[hash2_of(four)]);
+  }
   void put(uint64_t bits, int count);
   void put_literal(uint8_t byte);
   void put_match(const Match& m);
@@ -204,7 +202,6 @@ class Imploder {
   // tables, so the data starts at 1; after a slide position 0 lies beyond every dictionary.
   int pos_ = 1;
   int end_ = 1;
-  int grams_entered_ = 1;  // positions before this one are in the chain of 8-byte strings
   bool eof_ = false;
   bool bad_read_ = false;
 
@@ -240,16 +237,6 @@ void Imploder::slide() {
   rebase(w_->head, kHashSize);
   rebase(w_->prev, kWindow);
   rebase(w_->head2, kHashSize);
-  if (grams_entered_ > kSlide) {
-    // Every slot has been written by now.
-    rebase(w_->gram_prev, kGramSlots);
-    rebase(w_->gram_head, 1 << kGramHashBits);
-  } else {
-    // Every entry lay in the part dropped.
-    std::memset(w_->gram_head, 0, sizeof w_->gram_head);
-  }
-  // Positions not entered yet that lie beyond every dictionary now are never needed.
-  grams_entered_ = std::max({grams_entered_ - kSlide, pos_ - kWindow, 1});
 }
 
 void Imploder::insert(int p) {
@@ -259,108 +246,74 @@ void Imploder::insert(int p) {
   if (avail >= 3) {
     uint32_t* head = &w_->head[hash3_of(four)];
     const uint32_t v = *head;
-    w_->prev[p & (kWindow - 1)] = v;
+    w_->prev[p & (kWindow - 1)] = static_cast<uint16_t>(v);
+    w_->number[p & (kWindow - 1)] = static_cast<uint16_t>(v >> 16);
     *head = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(p);
   }
   if (avail >= 2) w_->head2[hash2_of(four)] = static_cast<uint16_t>(p);
 }
 
-// insert for every position from `from` to before `to`, the inside of a repeat, and the 8-byte
-// strings of those positions the chain of them is still to hold, all in one pass. Runs of one
-// prefix (zeros in store pages and saved records) keep their chain's head in a register instead
-// of reading back what the last position stored.
+// insert for every position from `from` to before `to`, the inside of a repeat, in one pass.
+// Runs of one prefix (zeros in store pages and saved records) keep their chain's head in a
+// register instead of reading back what the last position stored.
 void Imploder::insert_run(int from, int to) {
-  // The 8-byte strings are entered in order, and only where all their bytes have been read.
-  const int grams_to = std::min(to, end_ - kGram);
-  if (grams_entered_ < from && from < grams_to) enter_grams(from);
-  const int grams_from = std::max(grams_entered_, from);
   const int full = std::min(to, end_ - 2);  // positions with 3 bytes of data
   const uint8_t* const buf = w_->buf;
   uint32_t* const head = w_->head;
-  uint32_t* const prev = w_->prev;
+  uint16_t* const prev = w_->prev;
+  uint16_t* const number = w_->number;
   uint16_t* const head2 = w_->head2;
-  uint16_t* const gram_head = w_->gram_head;
-  uint16_t* const gram_prev = w_->gram_prev;
   int q = from;
   if (q < full) {
     uint32_t h = hash3(buf + q);
     uint32_t v = head[h];  // the chain's head and count as the next position finds them
     for (; q < full; ++q) {
-      const uint64_t eight = Le_Get64(buf + q);
-      const uint32_t four = static_cast<uint32_t>(eight);
+      const uint32_t four = Le_Get32(buf + q);
       const uint32_t qh = hash3_of(four);
       if (qh != h) {
         head[h] = v;
         h = qh;
         v = head[h];
       }
-      prev[q & (kWindow - 1)] = v;
+      prev[q & (kWindow - 1)] = static_cast<uint16_t>(v);
+      number[q & (kWindow - 1)] = static_cast<uint16_t>(v >> 16);
       v = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(q);
       head2[hash2_of(four)] = static_cast<uint16_t>(q);
-      if (q >= grams_from && q < grams_to) {
-        const uint32_t g = hash_gram_of(eight);
-        gram_prev[q & (kGramSlots - 1)] = gram_head[g];
-        gram_head[g] = static_cast<uint16_t>(q);
-      }
     }
     head[h] = v;
   }
   for (; q < to; ++q) insert(q);
-  if (grams_from < grams_to && grams_entered_ <= grams_from) grams_entered_ = grams_to;
 }
 
-// Enters into the chain of 8-byte strings every position before stop. A search needs no more
-// than the 8 bytes ending where a longer repeat would: positions it has no use for would only be
-// passed over, and every position gets entered by the searches after it.
-void Imploder::enter_grams(int stop) {
-  const uint8_t* const buf = w_->buf;
-  uint16_t* const gram_head = w_->gram_head;
-  uint16_t* const gram_prev = w_->gram_prev;
-  int q = grams_entered_;
-  for (; q < stop; ++q) {
-    const uint32_t g = hash_gram(buf + q);
-    gram_prev[q & (kGramSlots - 1)] = gram_head[g];
-    gram_head[g] = static_cast<uint16_t>(q);
-  }
-  grams_entered_ = std::max(q, grams_entered_);
-}
-
-// Goes on with find's walk for p from the repeat found at `from` (best), down the chain of the
-// 8-byte strings a longer repeat would end with: it passes the positions that matter in the order
-// of p's chain and skips the rest. There a position's count says how far down p's chain it lies,
-// which ends the walk where max_chain entries would have. True when the search is done; false
-// when the walk passed more than budget entries (the chain is dense with other strings), and
-// find's own walk is cheaper.
-bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* best) {
+// Goes on with find's walk for p from the repeat found so far (best), down the chain of a
+// 3-byte string that any longer repeat holds at `offset`: it passes the positions that matter in
+// the order of p's chain and skips the rest. Candidates from `from` on have been looked at. There
+// a position's count says how far down p's chain it lies, which ends the walk where max_chain
+// entries would have. True when the search is done; false when the walk passed more than budget
+// entries (the chain is dense with other strings), and find's own walk is cheaper.
+// REQUIRES: from + offset <= p (every candidate left has its string entered).
+bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chain, uint32_t newest,
+                           Match* best) {
   const int limit = std::min(end_ - p, kMaxMatch);
-  const uint8_t* cur = w_->buf + p;
-  const uint16_t newest = static_cast<uint16_t>((w_->head[hash3(cur)] >> 16) - 1);
+  const uint8_t* const buf = w_->buf;
+  const uint16_t* const prev = w_->prev;
+  const uint8_t* cur = buf + p;
   const uint32_t first3 = Le_Get32(cur) & 0xFFFFFF;
   const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
   int best_len = best->len;
-  int offset = 0;  // where the 8 bytes start
-  int entry = 0;
-  // A longer repeat ends with p's 8 bytes before byte best_len + 1. The repeat found does not
-  // have them (its next byte differs), so the walk starts at the chain's head and passes over
-  // the positions from `from` on, which find has looked at.
-  auto restart = [&] {
-    offset = best_len + 1 - kGram;
-    enter_grams(p + offset);
-    entry = w_->gram_head[hash_gram(cur + offset)];
-  };
-  restart();
+  int entry = static_cast<int>(w_->head[hash3(cur + offset)] & kPosMask);
   for (; entry > 0; --budget) {
     if (budget == 0) return false;
     const int q = entry - offset;
-    const int next = w_->gram_prev[entry & (kGramSlots - 1)];
+    const int next = prev[entry & (kWindow - 1)];
     if (q < from) {
       if (q < lowest) return true;
-      const uint8_t* m = w_->buf + q;
+      const uint8_t* m = buf + q;
       // Another string of the same hash has another prefix too; of p's prefix, positions lie
       // ever farther down its chain.
       if ((Le_Get32(m) & 0xFFFFFF) == first3) {
-        const uint16_t number = static_cast<uint16_t>(w_->prev[q & (kWindow - 1)] >> 16);
-        if (static_cast<uint16_t>(newest - number) >= max_chain) return true;
+        const uint32_t number = w_->number[q & (kWindow - 1)];
+        if (((newest - number) & 0xFFFF) >= static_cast<uint32_t>(max_chain)) return true;
         if (m[best_len] == cur[best_len]) {
           const int len = match_length(m, cur, limit);
           if (len > best_len) {
@@ -368,10 +321,12 @@ bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* 
             *best = {len, p - q};
             if (len >= kNiceLength || len == limit) return true;
             from = q;
-            // The chain walked holds every longer repeat too; another is worth starting only
-            // when its 8 bytes lie past the ones walked.
-            if (best_len + 1 - kGram >= offset + kGram) {
-              restart();
+            // The string ending where a still longer repeat would is sparser; its chain holds
+            // every candidate left once they all lie offset bytes before p.
+            const int further = best_len - 2;
+            if (further > offset && from + further <= p) {
+              offset = further;
+              entry = static_cast<int>(w_->head[hash3(cur + offset)] & kPosMask);
               continue;
             }
           }
@@ -387,26 +342,34 @@ bool Imploder::find_in_grams(int p, int from, int budget, int max_chain, Match* 
 // The longest repeat for position p longer than `shorter` bytes (2 or more), before p itself is
 // inserted: what a walk of max_chain entries down p's chain finds, the nearest among the longest,
 // or the first of kNiceLength bytes or of all that is left; none (dist 0) when no repeat in reach
-// is longer. A repeat no longer than `shorter` is of no use to the caller, so once it is 7 bytes
-// or more the walk starts on the chain of the 8-byte strings a longer one would end with. Once
-// the repeat found is kGramFrom bytes or longer, the rest of the walk is left to find_in_grams,
-// unless that proves dearer.
+// is longer. A repeat longer than best_len bytes holds p's 3 bytes that end at best_len, and
+// those are rarer than p's first 3 when the repeat in hand is long: once it is kSkipFrom bytes or
+// more, and every candidate left lies far enough back to have those bytes entered, the rest of
+// the walk is left to find_beyond, unless that proves dearer.
 Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
   Match best{shorter, 0};
   const int limit = std::min(end_ - p, kMaxMatch);
   if (limit <= shorter) return {};
   const uint8_t* cur = w_->buf + p;
-  int cand = static_cast<int>(w_->head[hash3(cur)] & kPosMask);
+  const uint32_t head = w_->head[hash3(cur)];
+  int cand = static_cast<int>(head & kPosMask);
   if (cand == 0 || p - cand > dict_size_) return {};
-  bool grams_tried = false;
-  if (shorter >= kGramFrom) {
-    grams_tried = true;
-    if (find_in_grams(p, p, max_chain, max_chain, &best)) return best.dist != 0 ? best : Match{};
-  }
+  const uint32_t newest = (head >> 16) - 1;
+  bool skip_tried = false;
   int best_len = best.len;
   const uint32_t first2 = Le_Get16(cur);
   const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
   for (int links = max_chain; cand >= lowest && links > 0; --links) {
+    if (!skip_tried && (best_len >= kSkipFrom || (best_len >= 3 && max_chain - links >= kSkipAfter)) &&
+        cand + best_len - 2 < p && links > kSkipWorth) {
+      // Any repeat the walk still finds beats this one; those from cand down all have their
+      // 3 bytes at best_len - 2 entered.
+      skip_tried = true;
+      if (find_beyond(p, cand + 1, best_len - 2, links, max_chain, newest, &best)) {
+        return best.dist != 0 ? best : Match{};
+      }
+      best_len = best.len;
+    }
     const uint8_t* m = w_->buf + cand;
     if (m[best_len] == cur[best_len] && Le_Get16(m) == first2) {
       const int len = match_length(m, cur, limit);
@@ -414,16 +377,9 @@ Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
         best_len = len;
         best = {len, p - cand};
         if (len >= kNiceLength || len == limit) return best;
-        if (len >= kGramFrom && !grams_tried && links > kGramWorth) {
-          // Any repeat the walk still finds beats this one, so it is found as well from
-          // here on down the chain (what was passed over cannot be longer).
-          grams_tried = true;
-          if (find_in_grams(p, cand, links - 1, max_chain, &best)) return best;
-          best_len = best.len;
-        }
       }
     }
-    const int next = static_cast<int>(w_->prev[cand & (kWindow - 1)] & kPosMask);
+    const int next = w_->prev[cand & (kWindow - 1)];
     if (next >= cand) break;
     cand = next;
   }
@@ -456,15 +412,17 @@ bool Imploder::worth(const Match& m, int p) const {
   return cost < literals;
 }
 
+// A token takes at most 30 bits, so the accumulator never holds more than 61. Its low 32 bits are
+// stored every time and kept when they are whole: which tokens fill them is as good as random,
+// and a branch on it would be mispredicted at every other repeat.
 inline void Imploder::put(uint64_t bits, int count) {
   acc_ |= bits << acc_count_;
   acc_count_ += count;
-  if (acc_count_ >= 32) {
-    Le_Put32(w_->out, out_len_, static_cast<uint32_t>(acc_));
-    out_len_ += 4;
-    acc_ >>= 32;
-    acc_count_ -= 32;
-  }
+  Le_Put32(w_->out, out_len_, static_cast<uint32_t>(acc_));
+  const int whole = acc_count_ >> 5;  // 0 or 1
+  out_len_ += 4 * whole;
+  acc_ >>= 32 * whole;
+  acc_count_ -= 32 * whole;
 }
 
 inline void Imploder::put_literal(uint8_t byte) {
@@ -531,6 +489,8 @@ unsigned int Imploder::run() {
       }
       if (!found) {
         put_match(cur);
+        // The next search starts with these heads: their fetch overlaps the inserts.
+        prefetch_heads(pos_ + cur.len);
         insert_run(pos_ + covered, pos_ + cur.len);
         pos_ += cur.len;
       }

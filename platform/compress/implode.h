@@ -19,9 +19,9 @@ using CompressReadFn = unsigned int (*)(char* buf, unsigned int* size, void* par
 using CompressWriteFn = void (*)(char* buf, unsigned int* size, void* param);
 
 // The work areas the callers allocate: at least this many bytes, any alignment. The compressor's
-// is larger than the library's 36,312 bytes: it holds a second chain that keeps its search fast
-// on repetitive data, and a longer buffer that keeps its tables' upkeep rare.
-constexpr unsigned int kImplodeWorkSize = 90112;
+// is larger than the library's 36,312 bytes: its chains keep counts that let its search skip
+// ahead on repetitive data, and a longer buffer keeps its tables' upkeep rare.
+constexpr unsigned int kImplodeWorkSize = 65536;
 constexpr unsigned int kExplodeWorkSize = 12596;
 
 // Literal coding: binary sends each byte as it is; ASCII codes bytes by their frequency in text.

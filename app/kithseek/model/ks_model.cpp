@@ -123,7 +123,7 @@ void KsModel_Destruct(KsModel* model) {
 }
 
 void KsModel_SaveLines(KsModel* model, HugeBuf* buffer) {
-  HugeBuf_Clear(buffer);
+  // The stream is written over whatever the buffer held: nothing needs clearing first.
   HugeBuf_Truncate(buffer, 0);
   HugeBuf_Implode(buffer, &model->lines, 1);
   std::uint8_t total[4];

@@ -1,7 +1,7 @@
 // implode writes exactly the bytes of the earlier entry-by-entry match search (the oracle in
 // tests/support/reference_implode.cpp), in both codings and every dictionary: every stream
 // stored before must come out the same. The inputs aim at the search's edges: the lengths where
-// it changes chains (7 to 9 bytes), stops at once (258, all that is left) or tops out (518);
+// it changes chains (3 and 7 to 9 bytes), stops at once (258, all that is left) or tops out (518);
 // repeats at the edges of each dictionary; chains that overflow their 256 or 64 entries; arrays
 // of records that differ in a counter; and text, pages, noise and the buffer's slides.
 #include <gtest/gtest.h>
@@ -119,9 +119,9 @@ TEST(ImplodeOracle, EdgeInputsGiveTheSameStreams) {
       {"records of 9", counter_records(3000, 9, 1, 0)},
       {"records of 64", counter_records(600, 64, 3, 77)},
   };
-  // The buffer slides where the chain of 8-byte strings is empty, or holds only positions the
-  // slide drops (records, then noise that never needs it, then records again); and records on
-  // both sides of several slides.
+  // The buffer slides between records and noise (the chains the search skips along hold only
+  // positions the slide drops, then noise that never needs them, then records again); and
+  // records on both sides of several slides.
   {
     const Bytes records = counter_records(150, 20, 4, 0x1234);
     for (const std::size_t noise : {15000, 17000, 40000}) {
@@ -171,6 +171,33 @@ TEST(ImplodeOracle, RandomMixturesGiveTheSameStreams) {
     const std::size_t n = i < 90 ? rng.below(3000) : 20000 + rng.below(20000);
     const Bytes input = mixture(rng, n);
     ExpectSameStreams(input, "mixture " + std::to_string(i), i % 5 == 0 ? 1 + rng.below(600) : 0);
+  }
+}
+
+// Short inputs over two or three byte values: periods of 1 to 24 bytes with stray edits, and
+// noise with rare other bytes. They hold repeats that overlap the bytes they stand for at every
+// distance just past the longest one found, where the search may go on down the chain of the
+// bytes a longer repeat ends with only once those bytes have been entered.
+TEST(ImplodeOracle, ShortPeriodsOverFewBytesGiveTheSameStreams) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    sample_data::Rng rng(seed);
+    const bool periods = seed % 2 == 0;
+    const std::size_t n = 50 + rng.below(periods ? 400 : 3000);
+    const uint32_t alphabet = 1 + rng.below(3);
+    Bytes v;
+    while (v.size() < n) {
+      if (!periods) {
+        v.push_back(static_cast<uint8_t>(rng.below(alphabet) + (rng.below(30) == 0 ? 5 : 0)));
+        continue;
+      }
+      Bytes unit(1 + rng.below(24));
+      for (auto& b : unit) b = static_cast<uint8_t>(rng.below(alphabet));
+      for (uint32_t i = 0, k = rng.below(60) * static_cast<uint32_t>(unit.size()); i < k; ++i) {
+        const bool edit = rng.below(40) == 0;
+        v.push_back(edit ? static_cast<uint8_t>(rng.below(alphabet + 1)) : unit[i % unit.size()]);
+      }
+    }
+    ExpectSameStreams(v, "few bytes " + std::to_string(seed));
   }
 }
 
