@@ -653,6 +653,41 @@ void Group_SetFlagOnMembers(FamilyFile* source, std::uint32_t group, unsigned fi
   SetFlagOn(MembersOf(source, group), field, target);
 }
 
+GroupStreamsSeen Group_StreamsNow(FamilyFile* file) {
+  GroupStreamsSeen seen;
+  Held<IStorage> storage;
+  if (DB_GetRootStorage(file)->OpenStorage(kStorageName, nullptr, kReadMode, nullptr, 0,
+                                           storage.out()) != S_OK) {
+    return seen;
+  }
+  seen.storage = true;
+  Held<IEnumSTATSTG> names;
+  if (storage.get()->EnumElements(0, nullptr, 0, names.out()) != S_OK) return seen;
+  STATSTG stat{};
+  ULONG got = 0;
+  while (names.get()->Next(1, &stat, &got) == S_OK && got == 1) {
+    if (stat.pwcsName != nullptr) seen.names.emplace_back(stat.pwcsName);
+    CoTaskMemFree(stat.pwcsName);
+  }
+  return seen;
+}
+
+void Group_DropStreamsSince(FamilyFile* file, const GroupStreamsSeen& seen) {
+  if (DB_IsReadOnly(file)) return;
+  const GroupStreamsSeen now = Group_StreamsNow(file);
+  if (!now.storage) return;
+  if (!seen.storage) {
+    Storage_DestroyElement(file, DB_GetRootStorage(file), kStorageName);
+    return;
+  }
+  Held<IStorage> storage;
+  if (!OpenGroupStorage(file, &storage)) return;
+  for (const std::u16string& name : now.names) {
+    if (std::find(seen.names.begin(), seen.names.end(), name) == seen.names.end())
+      Storage_DestroyElement(file, storage.get(), name.c_str());
+  }
+}
+
 std::uint32_t Group_New(FamilyFile* file) {
   std::vector<std::uint32_t> slots = Slots(file);
   std::uint32_t slot = 0;

@@ -11,6 +11,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/views/draw/center_look.h"
 #include "app/views/window/view_coords.h"
+#include "app/store/transaction.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "app/views/window/view_window.h"
@@ -404,8 +405,13 @@ void KsCenter_Press(KsCenterView* r, int button) {
     case kKsCenterSearchOnline: {
       const int method = button == kKsCenterSearchCd ? kKsMethodCd : kKsMethodOnline;
       HWND window = r->head.hwnd;
+      FamilyFile* file = r->owner != nullptr ? r->owner->file : nullptr;
       if (KsSearch_Run(frame, r->owner, method) != 0) {
+        // The report is shown inside the search's step (a new view begins a step of its own),
+        // so that Edit > Undo in it takes the whole search back.
+        if (file != nullptr) DB_SetNoUndo(file, 1);
         SendMessage(frame, WM_COMMAND, kKsCenterCmdReport, 0);
+        if (file != nullptr) DB_SetNoUndo(file, 0);
         return;
       }
       // Nothing was searched, or the search was cancelled: the page shows the report as it is,
