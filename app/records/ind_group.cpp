@@ -169,15 +169,33 @@ bool OpenGroupStream(FamilyFile* file, IStorage* storage, std::uint32_t group, b
       [&](DWORD mode) { return storage->CreateStream(name, mode, 0, 0, stream->out()); });
 }
 
+// The group's stream where the storage and it exist, creating neither: a group without a stream
+// has no members, and reading it (or making it) writes nothing to the file.
+bool OpenExistingGroupStream(FamilyFile* file, std::uint32_t group, Held<IStorage>* storage,
+                             Held<IStream>* stream) {
+  const DWORD mode = DB_IsReadOnly(file) ? kReadMode : kWriteMode;
+  char16_t name[32];
+  Group_StreamName(group, name);
+  const auto open = [&](auto&& call) {
+    for (;;) {
+      const HRESULT hr = call();
+      if (SUCCEEDED(hr)) return true;
+      if (hr == STG_E_FILENOTFOUND) return false;
+      DB_ReportStorageError(file, hr, 1);
+    }
+  };
+  IStorage* root = DB_GetRootStorage(file);
+  return open([&] { return root->OpenStorage(kStorageName, nullptr, mode, nullptr, 0,
+                                             storage->out()); }) &&
+         open([&] { return storage->get()->OpenStream(name, nullptr, mode, 0, stream->out()); });
+}
+
 // The members of a stored group as its stream holds them.
 std::vector<std::uint32_t> ReadStream(FamilyFile* file, std::uint32_t group) {
   std::vector<std::uint32_t> ids;
   Held<IStorage> storage;
   Held<IStream> stream;
-  if (!OpenGroupStorage(file, &storage) ||
-      !OpenGroupStream(file, storage.get(), group, false, &stream)) {
-    return ids;
-  }
+  if (!OpenExistingGroupStream(file, group, &storage, &stream)) return ids;
   STATSTG stat{};
   DB_StorageRetry(file, [&] { return stream.get()->Stat(&stat, STATFLAG_NONAME); });
   // A group can hold no more individuals than a file: a longer stream is damage.
@@ -653,52 +671,19 @@ void Group_SetFlagOnMembers(FamilyFile* source, std::uint32_t group, unsigned fi
   SetFlagOn(MembersOf(source, group), field, target);
 }
 
-GroupStreamsSeen Group_StreamsNow(FamilyFile* file) {
-  GroupStreamsSeen seen;
-  Held<IStorage> storage;
-  if (DB_GetRootStorage(file)->OpenStorage(kStorageName, nullptr, kReadMode, nullptr, 0,
-                                           storage.out()) != S_OK) {
-    return seen;
-  }
-  seen.storage = true;
-  Held<IEnumSTATSTG> names;
-  if (storage.get()->EnumElements(0, nullptr, 0, names.out()) != S_OK) return seen;
-  STATSTG stat{};
-  ULONG got = 0;
-  while (names.get()->Next(1, &stat, &got) == S_OK && got == 1) {
-    if (stat.pwcsName != nullptr) seen.names.emplace_back(stat.pwcsName);
-    CoTaskMemFree(stat.pwcsName);
-  }
-  return seen;
-}
-
-void Group_DropStreamsSince(FamilyFile* file, const GroupStreamsSeen& seen) {
-  if (DB_IsReadOnly(file)) return;
-  const GroupStreamsSeen now = Group_StreamsNow(file);
-  if (!now.storage) return;
-  if (!seen.storage) {
-    Storage_DestroyElement(file, DB_GetRootStorage(file), kStorageName);
-    return;
-  }
-  Held<IStorage> storage;
-  if (!OpenGroupStorage(file, &storage)) return;
-  for (const std::u16string& name : now.names) {
-    if (std::find(seen.names.begin(), seen.names.end(), name) == seen.names.end())
-      Storage_DestroyElement(file, storage.get(), name.c_str());
-  }
-}
-
 std::uint32_t Group_New(FamilyFile* file) {
   std::vector<std::uint32_t> slots = Slots(file);
   std::uint32_t slot = 0;
   while (slot < slots.size() && slots[slot] != kGroupSlotFree) ++slot;
   const std::uint32_t group = kGroupFirstMulti + slot;
-  // A slot used before keeps its old stream: the new group starts empty all the same.
+  // A slot used before keeps its old stream: the new group starts empty all the same. A slot
+  // without one gets none yet (the group's first save makes it), so that a group made in a step
+  // that is rolled back leaves nothing behind.
   {
     Held<IStorage> storage;
     Held<IStream> stream;
-    if (OpenGroupStorage(file, &storage))
-      OpenGroupStream(file, storage.get(), group, true, &stream);
+    if (OpenExistingGroupStream(file, group, &storage, &stream))
+      DB_StorageRetry(file, [&] { return stream.get()->SetSize(0); });
   }
   GroupState* s = State(file);
   if (s->current == group) {

@@ -37,8 +37,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 struct FamilyFile;
 
@@ -62,17 +60,6 @@ constexpr bool Group_IsMulti(std::uint32_t group) { return group >= kGroupFirstM
 unsigned Group_FlagCode(std::uint32_t group);
 // The stream of a stored group into name (at least 32 cells); false for any other number.
 bool Group_StreamName(std::uint32_t group, char16_t* name);
-
-// The group streams the file holds, and whether it holds the groups' storage at all: taken
-// before a step that may make groups, so that a rollback of it can take back their streams too
-// (made at once, outside the step): Group_DropStreamsSince removes every stream not among the
-// names, and the storage with them when there was none.
-struct GroupStreamsSeen {
-  bool storage = false;
-  std::vector<std::u16string> names;
-};
-GroupStreamsSeen Group_StreamsNow(FamilyFile* file);
-void Group_DropStreamsSince(FamilyFile* file, const GroupStreamsSeen& seen);
 
 // Start-up: fills in the store's group hooks (create and open, commit, reload after undo, the
 // common flags after an unclean close, close) and the property sets' group deletion. Runs after

@@ -192,7 +192,6 @@ class SearchStep {
     begun_ = Undo_Begin(file, kUndoOpKsSearch) >= 0;
     if (!begun_) return;
     DB_SetNoUndo(file, 1);
-    groups_ = Group_StreamsNow(file);
   }
   ~SearchStep() {
     if (begun_ && !ended_) RollBack();
@@ -214,9 +213,6 @@ class SearchStep {
     ended_ = true;
     ErrorClear();
     Group_Reload(file_);
-    // The working group a file's first search makes has its stream made at once, outside the
-    // step: it goes too, before the rollback's commit writes the storage.
-    Group_DropStreamsSince(file_, groups_);
     Undo_RollBack(file_, kKsRollBackAlways);
     KsList_ClearFileBuffer(file_);
     KsList_Refresh(file_);
@@ -224,7 +220,6 @@ class SearchStep {
 
  private:
   FamilyFile* file_;
-  GroupStreamsSeen groups_;
   bool begun_ = false;
   bool ended_ = false;
 };
