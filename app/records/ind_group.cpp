@@ -677,8 +677,8 @@ std::uint32_t Group_New(FamilyFile* file) {
   while (slot < slots.size() && slots[slot] != kGroupSlotFree) ++slot;
   const std::uint32_t group = kGroupFirstMulti + slot;
   // A slot used before keeps its old stream: the new group starts empty all the same. A slot
-  // without one gets none yet (the group's first save makes it), so that a group made in a step
-  // that is rolled back leaves nothing behind.
+  // without one gets none yet (its first save or the commit makes it), so that a group made in a
+  // step that is rolled back leaves nothing behind.
   {
     Held<IStorage> storage;
     Held<IStream> stream;
@@ -823,6 +823,10 @@ std::int32_t SaveGroup(FamilyFile* file, std::uint32_t group,
   }
   if (Group_IsMulti(group) && mode != kModeUndone) {
     SetSlot(file, group - kGroupFirstMulti, StampWord(file));
+    // A group made since the last commit gets its stream now, empty when nothing was saved.
+    Held<IStorage> storage;
+    Held<IStream> stream;
+    if (OpenGroupStorage(file, &storage)) OpenGroupStream(file, storage.get(), group, false, &stream);
   }
   return 0;
 }
