@@ -195,6 +195,8 @@ void Txn_EndUndone(FamilyFile* file) {
   // Held commits (a data-entry dialog) cannot keep an undone step alive under a new change.
   HoldLifted lifted(rt);
   DB_Commit(file);
+  // The changes from here on are no step the Edit menu could name.
+  rt->last_op = 0;
 }
 
 void Txn_RollBack(FamilyFile* file) {

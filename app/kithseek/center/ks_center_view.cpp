@@ -7,6 +7,7 @@
 
 #include "app/kithseek/center/ks_center.h"
 #include "app/kithseek/search/ks_search.h"
+#include "app/kithseek/view/ks_report_view.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/draw/center_look.h"
@@ -410,6 +411,11 @@ void KsCenter_Press(KsCenterView* r, int button) {
         // The report is shown inside the search's step (a new view begins a step of its own),
         // so that Edit > Undo in it takes the whole search back.
         if (file != nullptr) DB_SetNoUndo(file, 1);
+        // The lines the report view kept at its last switch show the report before the search.
+        if (std::vector<std::uint8_t>* lines =
+                KsReportView_SavedLines(r->owner, kViewKindKithseekReport)) {
+          lines->clear();
+        }
         SendMessage(frame, WM_COMMAND, kKsCenterCmdReport, 0);
         if (file != nullptr) DB_SetNoUndo(file, 0);
         return;

@@ -59,6 +59,7 @@
 namespace {
 
 constexpr int kCmdKithseekCenter = 421;
+constexpr int kCmdKithseekReport = 238;
 constexpr int kCmdPrint = 106;
 // A search on 6 December 2025.
 constexpr std::int32_t kSearchTime = 1765000000;
@@ -152,6 +153,23 @@ class KsCenterTest : public ViewFrameFixture {
     DB_Commit(file_);
     std::ifstream in(Path("ks.gvx"), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The rows the report view shows, the columns joined with "|", in one text.
+  std::string ReportRows() {
+    KsReportViewState* r = KsReportView_Record(State().view_window);
+    KsViewSession* s = r != nullptr ? r->session : nullptr;
+    ReportTable* t = s != nullptr ? s->table : nullptr;
+    std::string rows;
+    if (t == nullptr) return rows;
+    ReportRow row{};
+    t->cb.ResetRow(t, &row);
+    for (t->cb.NextRow(t, &row); t->cb.IsRow(t, &row); t->cb.NextRow(t, &row)) {
+      std::string a, b, c;
+      KsReportView_RowTexts(s, KsReportView_CursorOf(row), &a, &b, &c);
+      rows += a + "|" + b + "|" + c + "\n";
+    }
+    return rows;
   }
 
   // Everything famtool reads of the committed file (records, settings, the journal).
@@ -431,6 +449,12 @@ TEST_F(KsCenterTest, EditUndoTakesAFinishedSearchBackWholeAndRedoPutsItAgain) {
   Undo_Begin(file_, 0);
   ASSERT_EQ(todos(), 0u);
   const std::string before = Dump();
+  // The report seen once before the search: the lines it keeps at the switch are not what the
+  // search leaves.
+  Command(kCmdKithseekReport);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindKithseekReport);
+  EXPECT_EQ(ReportRows().find("Carl Berg"), std::string::npos);
   ASSERT_NO_FATAL_FAILURE(ShowCenter());
   {
     DialogScript user({[] { PostMessage(GetActiveWindow(), WM_COMMAND, kIndIncAddAll, 0); },
@@ -443,6 +467,7 @@ TEST_F(KsCenterTest, EditUndoTakesAFinishedSearchBackWholeAndRedoPutsItAgain) {
   ASSERT_EQ(SearchReport_Matches(file_), kFound);
   ASSERT_EQ(todos(), 6u);
   ASSERT_EQ(KsList_OfFile(file_)->items.size(), 6u);
+  EXPECT_NE(ReportRows().find("Carl Berg"), std::string::npos) << ReportRows();
   EXPECT_NE(ItemText(OpenPopup(kPopupEdit), kCmdEditUndo).find("Kithseek Search"),
             std::string::npos)
       << ItemText(OpenPopup(kPopupEdit), kCmdEditUndo);
@@ -454,10 +479,15 @@ TEST_F(KsCenterTest, EditUndoTakesAFinishedSearchBackWholeAndRedoPutsItAgain) {
   EXPECT_EQ(todos(), 0u);
   EXPECT_TRUE(KsList_OfFile(file_)->items.empty());
   EXPECT_EQ(State().view, kViewKindKithseekReport);
+  EXPECT_EQ(ReportRows().find("Carl Berg"), std::string::npos) << ReportRows();
+  EXPECT_NE(ItemText(OpenPopup(kPopupEdit), kCmdEditUndo).find("Redo Kithseek Search"),
+            std::string::npos)
+      << ItemText(OpenPopup(kPopupEdit), kCmdEditUndo);
 
   Command(kCmdEditUndo);  // now Redo
   Pump();
   EXPECT_EQ(SearchReport_Matches(file_), kFound);
+  EXPECT_NE(ReportRows().find("Carl Berg"), std::string::npos) << ReportRows();
   EXPECT_EQ(todos(), 6u);
   EXPECT_EQ(KsList_OfFile(file_)->items.size(), 6u);
 
