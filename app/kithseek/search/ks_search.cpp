@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/kithseek/dialogs/ks_dialog_record.h"
@@ -211,7 +212,8 @@ class SearchStep {
   void RollBack() {
     DB_SetNoUndo(file_, 0);
     ended_ = true;
-    ErrorClear();
+    // An error on its way to an outer frame (the include dialog's) stays pending for it.
+    if (std::uncaught_exceptions() == 0) ErrorClear();
     Group_Reload(file_);
     Undo_RollBack(file_, kKsRollBackAlways);
     KsList_ClearFileBuffer(file_);
