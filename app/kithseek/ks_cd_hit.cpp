@@ -7,6 +7,9 @@ namespace {
 constexpr int kItemVolume = 3;
 constexpr int kItemRecord = 5;
 constexpr int kItemBirth = 6;
+constexpr int kItemRegion = 13;
+// The region code of a private individual's place: no region.
+constexpr std::uint64_t kRegionPrivate = 255;
 
 // The entry's item as text ("" when the entry lacks it). False when the engine cannot read it.
 bool item_text(AdbIndex* index, int field, std::int32_t entry, int item, std::string* out) {
@@ -27,6 +30,22 @@ bool parse_number(const std::string& text, std::uint64_t* value) {
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
     v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// A hexadecimal number of one or two digits, the whole text (the index stage writes "%02lX").
+bool parse_hex_byte(const std::string& text, std::uint64_t* value) {
+  if (text.empty() || text.size() > 2) return false;
+  std::uint64_t v = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    if (digit < 0) return false;
+    v = v * 16 + static_cast<std::uint64_t>(digit);
   }
   *value = v;
   return true;
@@ -58,5 +77,10 @@ bool KsCd_ReadHit(AdbIndex* index, int field, std::int32_t entry, KsCdHit* hit) 
   hit->record = parse_number(text, &number) ? number : 0x100000000ull;
   if (!item_text(index, field, entry, kItemBirth, &hit->born)) return false;
   if (hit->born.size() > kKsHitDateMax) hit->born.resize(kKsHitDateMax);
+  // A region that is no code, or a private one, is no region: the place says nothing.
+  if (!item_text(index, field, entry, kItemRegion, &text)) return false;
+  hit->region = parse_hex_byte(text, &number) && number != kRegionPrivate
+                    ? static_cast<std::uint8_t>(number)
+                    : 0;
   return true;
 }

@@ -1,7 +1,8 @@
 // One hit of a name-index CD as its name field's entry gives it, for the CD search and the local
 // search server, which read the same entries: the key's two parts are the surname and the given
-// names, item 3 the volume's position on the disc, item 5 the record id and item 6 the birth date
-// as text (the columns the index stage writes).
+// names, item 3 the volume's position on the disc, item 5 the record id, item 6 the birth date
+// as text and item 13 the region code in hex of the first place the tree gives the person (birth,
+// death, then a marriage's) (the columns the index stage writes).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@ struct KsCdHit {
   std::string given;
   std::string surname;
   std::string born;  // the birth date as the disc writes it, "" none
+  std::uint8_t region = 0;  // the person's region (app/maps/region_codes.h); 0 none
 };
 // The longest birth date text a hit may carry.
 constexpr std::size_t kKsHitDateMax = 63;

@@ -651,6 +651,8 @@ void KsFile_Rewrite(KsFile* self) {
   KsPack_Compact(&self->words);
   self->words_in_order = 1;
   KsFile_ReleaseStream(self);
+  // Written inside a step its caller holds open, the report goes back with the step's undo.
+  Stream_KeepForUndo(self->file, kKsStreamName);
   Stream_Destroy(self->file, kKsStreamName, 0);
   self->stream = Stream_Create(self->file, kKsStreamName);
   // Every section below is written in the newest forms, so the header says so too: a report

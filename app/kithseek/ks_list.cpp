@@ -85,6 +85,8 @@ int KsList_Load(KsList* list, FamilyFile* file) {
 
 void KsList_Save(const KsList* list, FamilyFile* file) {
   if (DB_IsReadOnly(file)) return;
+  // Written inside a step its caller holds open, the list goes back with the step's undo.
+  Stream_KeepForUndo(file, kKsListStreamName);
   if (list->items.empty() && list->pairs.empty()) {
     if (!StgRef<IStream>(Stream_Open(file, kKsListStreamName))) return;
     Stream_Destroy(file, kKsListStreamName, 1);

@@ -169,15 +169,33 @@ bool OpenGroupStream(FamilyFile* file, IStorage* storage, std::uint32_t group, b
       [&](DWORD mode) { return storage->CreateStream(name, mode, 0, 0, stream->out()); });
 }
 
+// The group's stream where the storage and it exist, creating neither: a group without a stream
+// has no members, and reading it (or making it) writes nothing to the file.
+bool OpenExistingGroupStream(FamilyFile* file, std::uint32_t group, Held<IStorage>* storage,
+                             Held<IStream>* stream) {
+  const DWORD mode = DB_IsReadOnly(file) ? kReadMode : kWriteMode;
+  char16_t name[32];
+  Group_StreamName(group, name);
+  const auto open = [&](auto&& call) {
+    for (;;) {
+      const HRESULT hr = call();
+      if (SUCCEEDED(hr)) return true;
+      if (hr == STG_E_FILENOTFOUND) return false;
+      DB_ReportStorageError(file, hr, 1);
+    }
+  };
+  IStorage* root = DB_GetRootStorage(file);
+  return open([&] { return root->OpenStorage(kStorageName, nullptr, mode, nullptr, 0,
+                                             storage->out()); }) &&
+         open([&] { return storage->get()->OpenStream(name, nullptr, mode, 0, stream->out()); });
+}
+
 // The members of a stored group as its stream holds them.
 std::vector<std::uint32_t> ReadStream(FamilyFile* file, std::uint32_t group) {
   std::vector<std::uint32_t> ids;
   Held<IStorage> storage;
   Held<IStream> stream;
-  if (!OpenGroupStorage(file, &storage) ||
-      !OpenGroupStream(file, storage.get(), group, false, &stream)) {
-    return ids;
-  }
+  if (!OpenExistingGroupStream(file, group, &storage, &stream)) return ids;
   STATSTG stat{};
   DB_StorageRetry(file, [&] { return stream.get()->Stat(&stat, STATFLAG_NONAME); });
   // A group can hold no more individuals than a file: a longer stream is damage.
@@ -658,12 +676,14 @@ std::uint32_t Group_New(FamilyFile* file) {
   std::uint32_t slot = 0;
   while (slot < slots.size() && slots[slot] != kGroupSlotFree) ++slot;
   const std::uint32_t group = kGroupFirstMulti + slot;
-  // A slot used before keeps its old stream: the new group starts empty all the same.
+  // A slot used before keeps its old stream: the new group starts empty all the same. A slot
+  // without one gets none yet (its first save or the commit makes it), so that a group made in a
+  // step that is rolled back leaves nothing behind.
   {
     Held<IStorage> storage;
     Held<IStream> stream;
-    if (OpenGroupStorage(file, &storage))
-      OpenGroupStream(file, storage.get(), group, true, &stream);
+    if (OpenExistingGroupStream(file, group, &storage, &stream))
+      DB_StorageRetry(file, [&] { return stream.get()->SetSize(0); });
   }
   GroupState* s = State(file);
   if (s->current == group) {
@@ -803,6 +823,10 @@ std::int32_t SaveGroup(FamilyFile* file, std::uint32_t group,
   }
   if (Group_IsMulti(group) && mode != kModeUndone) {
     SetSlot(file, group - kGroupFirstMulti, StampWord(file));
+    // A group made since the last commit gets its stream now, empty when nothing was saved.
+    Held<IStorage> storage;
+    Held<IStream> stream;
+    if (OpenGroupStorage(file, &storage)) OpenGroupStream(file, storage.get(), group, false, &stream);
   }
   return 0;
 }

@@ -189,6 +189,11 @@ void DB_Commit(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
   if (DB_IsReadOnly(file) || (rt->flags & kFlagCommitHeld) != 0) return;
   const StoreModuleHooks& hooks = Store_Hooks();
+  // The step ends here however the commit goes: the streams kept for its undo are let go.
+  struct DropKept {
+    FamilyFile* file;
+    ~DropKept() { Stream_DropKept(file); }
+  } drop_kept{file};
   unsigned char* g = DB_Image(file);
   const std::uint32_t older = Le_Get32(g, kGdClipOlder.offset);
   if (older != 0) {

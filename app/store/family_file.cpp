@@ -430,6 +430,7 @@ void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {
       CallHook(hooks.FactLabel_FreeCache, file);
       CallHook(hooks.FastField_SaveLists, file);
     });
+    Stream_DropKept(file);
     CloseStep(&first, [&] { CloseStorage(file, abandon, how); });
     // However the storage ended, nothing of it stays open.
     for (IStream*& stream : rt->streams) {

@@ -166,6 +166,14 @@ IStream* Stream_Create(FamilyFile* file, const char16_t* name);
 // A missing element is no error; with quiet set a failure is returned instead of reported.
 HRESULT Stream_Destroy(FamilyFile* file, const char16_t* name, int quiet);
 void Stream_CommitRelease(FamilyFile* file, IStream** stream);
+// A stream about to be written directly while commits are held (the step stays open): its bytes
+// as the step found them (or that there was none) are kept, once a step, so that Undo and Redo
+// swap them with what it then holds (Stream_SwapKept) and a rollback puts them back; the next
+// commit drops them (Stream_DropKept). Nothing while commits are not held: the writer's own step
+// ends with the write.
+void Stream_KeepForUndo(FamilyFile* file, const char16_t* name);
+void Stream_SwapKept(FamilyFile* file);
+void Stream_DropKept(FamilyFile* file);
 void Storage_DestroyElement(FamilyFile* file, IStorage* storage, const char16_t* name);
 
 void DB_PurgeSources(FamilyFile* file);

@@ -42,6 +42,7 @@ struct SpillMap;        // app/store/spill.cpp
 // Owned by subsystems that are not built yet; nothing defines them so far.
 struct KsList;   // the Kithseek list of the file
 struct KsCache;  // the Kithseek report's cache
+struct KeptStreams;  // streams kept for the undo of the step under way (stream_undo.cpp)
 
 struct FamilyFileRuntime {
   // The storage and its streams: the store's (family_file.cpp), released by CloseFile.
@@ -92,6 +93,7 @@ struct FamilyFileRuntime {
   // FactLabel_CacheFree.
   LabelCache* fact_label_cache;
   KsCache* ks_cache;  // Kithseek's, freed by KsFile_FreeCache
+  KeptStreams* kept_streams;  // freed by Stream_DropKept at each commit and at the close
   std::int32_t strings_match;
   // The texts are the store's, copies freed by Runtime_FreeText (the object copy file's path by
   // DeleteTemp in object_store.cpp, the others when the file closes, family_file.cpp).

@@ -60,6 +60,15 @@ void CallHook(Hook hook, Args... args) {
   if (hook) hook(args...);
 }
 
+// What Kithseek keeps of the file in memory (the match list, the match stars) follows the step
+// switched off or on: the list is read again as the file now holds it.
+void ReloadKithseek(FamilyFile* file) {
+  const StoreModuleHooks& hooks = Store_Hooks();
+  CallHook(hooks.KsFile_FreeCache, file);
+  CallHook(hooks.KsList_ClearFileBuffer, file);
+  CallHook(hooks.KsList_Refresh, file);
+}
+
 }  // namespace
 
 void Txn_ForgetCaches(FamilyFile* file) {
@@ -114,6 +123,8 @@ void Txn_Undo(FamilyFile* file) {
   rt->mode = kModeUndone;
   rt->flags &= ~kFlagCommitHeld;
   rt->flags |= kFlagUndoneSinceCommit;
+  Stream_SwapKept(file);
+  ReloadKithseek(file);
   Pool_CheckInvariants();
 }
 
@@ -127,6 +138,8 @@ void Txn_Redo(FamilyFile* file) {
   PagedFile_InvalidateAll();
   rt->mode = kModeRedone;
   rt->flags &= ~kFlagCommitHeld;
+  Stream_SwapKept(file);
+  ReloadKithseek(file);
   Pool_CheckInvariants();
 }
 
@@ -182,6 +195,8 @@ void Txn_EndUndone(FamilyFile* file) {
   // Held commits (a data-entry dialog) cannot keep an undone step alive under a new change.
   HoldLifted lifted(rt);
   DB_Commit(file);
+  // The changes from here on are no step the Edit menu could name.
+  rt->last_op = 0;
 }
 
 void Txn_RollBack(FamilyFile* file) {

@@ -342,6 +342,7 @@ bool answer_search(const Server& server, int fd) {
       given = h.given;
       surname = h.surname;
       put_text(&out, h.born);
+      out.push_back(h.region);
     }
   }
   if (server.options.fault == Fault::kCloseMidBlock) {

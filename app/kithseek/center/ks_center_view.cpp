@@ -7,10 +7,12 @@
 
 #include "app/kithseek/center/ks_center.h"
 #include "app/kithseek/search/ks_search.h"
+#include "app/kithseek/view/ks_report_view.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/draw/center_look.h"
 #include "app/views/window/view_coords.h"
+#include "app/store/transaction.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "app/views/window/view_window.h"
@@ -404,8 +406,18 @@ void KsCenter_Press(KsCenterView* r, int button) {
     case kKsCenterSearchOnline: {
       const int method = button == kKsCenterSearchCd ? kKsMethodCd : kKsMethodOnline;
       HWND window = r->head.hwnd;
+      FamilyFile* file = r->owner != nullptr ? r->owner->file : nullptr;
       if (KsSearch_Run(frame, r->owner, method) != 0) {
+        // The report is shown inside the search's step (a new view begins a step of its own),
+        // so that Edit > Undo in it takes the whole search back.
+        if (file != nullptr) DB_SetNoUndo(file, 1);
+        // The lines the report view kept at its last switch show the report before the search.
+        if (std::vector<std::uint8_t>* lines =
+                KsReportView_SavedLines(r->owner, kViewKindKithseekReport)) {
+          lines->clear();
+        }
         SendMessage(frame, WM_COMMAND, kKsCenterCmdReport, 0);
+        if (file != nullptr) DB_SetNoUndo(file, 0);
         return;
       }
       // Nothing was searched, or the search was cancelled: the page shows the report as it is,

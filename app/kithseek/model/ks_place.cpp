@@ -7,6 +7,8 @@
 
 #include "app/kithseek/ks_score.h"
 #include "app/maps/gazetteer.h"
+#include "app/maps/region_codes.h"
+#include "app/names/region_table.h"
 #include "app/maps/place_lookup.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
@@ -240,6 +242,18 @@ void KsPlaceCache_Free(KsPlaceCache* cache) {
   MapList_Destroy(&cache->list);
   MapIndex_Destroy(&cache->lookup);
   delete cache;
+}
+
+std::uint32_t KsPlace_RegionIndex(KsPlaceCache* cache, int region) {
+  if (cache == nullptr) return 0;
+  char name[kKsPlaceTextMost + 1];
+  Region_GetName(region, name, sizeof name);
+  if (name[0] == 0) return 0;
+  std::string text = name;
+  // A state's name alone may also name a country (Georgia) or a county: its country says which.
+  if (region >= kRegionStateFirst && region <= kRegionStateLast) text += ", United States";
+  const std::uint32_t id = ks_resolve(cache, text, nullptr);
+  return id != 0 ? Gazetteer_IndexOf(Gazetteer_Get(nullptr), id) : 0;
 }
 
 void KsPlace_ResolveInd(FamilyFile* file, std::uint32_t individual, KsPlaceSet* places,

@@ -44,6 +44,11 @@ struct KsPlaceCache;
 KsPlaceCache* KsPlaceCache_New(FamilyFile* file);
 void KsPlaceCache_Free(KsPlaceCache* cache);
 
+// The gazetteer index (what a hit carries, as KsScore_BestPlace takes it) of a region of the data
+// discs' indexes (app/maps/region_codes.h): the one entry the region's name names, a state of
+// the United States within that country; 0 for no region or a name that names no single entry.
+std::uint32_t KsPlace_RegionIndex(KsPlaceCache* cache, int region);
+
 // Resolves the individual's birth, death and burial-fact places (through the name-key context's
 // accent fold, which may be null) and his preferred marriage's place, each to the one gazetteer
 // entry its text names. A text that names none or several resolves to 0. The cache may be null.

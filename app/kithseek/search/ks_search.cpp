@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/kithseek/dialogs/ks_dialog_record.h"
@@ -22,6 +23,7 @@
 #include "app/shell/progress/stepped_progress.h"
 #include "app/sources/finddlg/ind_include.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/window/view_state.h"
 #include "wrapper/message_boxes.h"
@@ -175,19 +177,59 @@ namespace {
 // a second press of a search button could start a search inside it: while one runs, no other
 // starts.
 bool g_searching = false;
-}  // namespace
 
-bool KsSearch_IsRunning() { return g_searching; }
+struct Running {
+  Running() { g_searching = true; }
+  ~Running() { g_searching = false; }
+};
 
-int KsSearch_Execute(HWND owner, FamilyFile* file, int method, std::uint32_t group,
-                     const std::vector<std::uint32_t>& individuals) {
-  // A file opened read-only could not keep what the search finds: nothing is searched.
-  if (file == nullptr || individuals.empty() || DB_IsReadOnly(file) || g_searching) return 0;
-  struct Running {
-    Running() { g_searching = true; }
-    ~Running() { g_searching = false; }
-  } running;
-  if (Undo_Begin(file, kUndoOpKsSearch) < 0) return 0;
+// The search is one undo step, begun before anything of it is written and held open (its
+// commits held) to its end: what its stores write, the report stream above all (whose writer
+// begins a new step after each write), stays in the step, so that Edit > Undo takes a finished
+// search back whole and a failure or Cancel anywhere rolls all of it back.
+class SearchStep {
+ public:
+  explicit SearchStep(FamilyFile* file) : file_(file) {
+    begun_ = Undo_Begin(file, kUndoOpKsSearch) >= 0;
+    if (!begun_) return;
+    DB_SetNoUndo(file, 1);
+  }
+  ~SearchStep() {
+    if (begun_ && !ended_) RollBack();
+  }
+  SearchStep(const SearchStep&) = delete;
+  SearchStep& operator=(const SearchStep&) = delete;
+  bool Begun() const { return begun_; }
+  // Holds the commits again (an undo inside the step, the include dialog's Cancel, lifts them).
+  void Hold() { DB_SetNoUndo(file_, 1); }
+  // The finished search stays the file's open step, Edit > Undo's to take back.
+  void Keep() {
+    DB_SetNoUndo(file_, 0);
+    ended_ = true;
+  }
+  // Everything of the step goes (also a step already undone inside it), the groups and the
+  // match list read back as the file has them.
+  void RollBack() {
+    DB_SetNoUndo(file_, 0);
+    ended_ = true;
+    // An error on its way to an outer frame (the include dialog's) stays pending for it.
+    if (std::uncaught_exceptions() == 0) ErrorClear();
+    Group_Reload(file_);
+    Undo_RollBack(file_, kKsRollBackAlways);
+    KsList_ClearFileBuffer(file_);
+    KsList_Refresh(file_);
+  }
+
+ private:
+  FamilyFile* file_;
+  bool begun_ = false;
+  bool ended_ = false;
+};
+
+// The search inside the open step: 1 when it finished, 0 when it failed or was cancelled (the
+// error shown; the caller rolls the step back).
+int search_in_step(HWND owner, FamilyFile* file, int method, std::uint32_t group,
+                   const std::vector<std::uint32_t>& individuals) {
   KsSearchRun run;
   run.file = file;
   run.method = method;
@@ -208,55 +250,59 @@ int KsSearch_Execute(HWND owner, FamilyFile* file, int method, std::uint32_t gro
     KsSearch_Finish(&run, left);
     KsSearch_Close(&run);
   });
-  if (code != 0) {
-    KsSearch_Close(&run);
-    ErrorClear();
-    Undo_RollBack(file, kKsRollBackAlways);
-    // The file's match list in memory followed the step; it is read again as the file has it.
-    KsList_ClearFileBuffer(file);
-    KsList_Refresh(file);
-    return 0;
-  }
+  if (code != 0) KsSearch_Close(&run);
+  return code == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool KsSearch_IsRunning() { return g_searching; }
+
+int KsSearch_Execute(HWND owner, FamilyFile* file, int method, std::uint32_t group,
+                     const std::vector<std::uint32_t>& individuals) {
+  // A file opened read-only could not keep what the search finds: nothing is searched.
+  if (file == nullptr || individuals.empty() || DB_IsReadOnly(file) || g_searching) return 0;
+  Running running;
+  SearchStep step(file);
+  if (!step.Begun()) return 0;
+  if (search_in_step(owner, file, method, group, individuals) == 0) return 0;
+  step.Keep();
   return 1;
 }
 
 int KsSearch_Run(HWND owner, FrameDoc* doc, int method) {
   if (doc == nullptr || doc->file == nullptr || g_searching) return 0;
   FamilyFile* file = doc->file;
+  if (DB_IsReadOnly(file)) return 0;
   const Previous before = previous_search(file, method);
+  Running running;
+  // The choice of individuals belongs to the search's step: Cancel at the include dialog, at
+  // the estimate or anywhere in the search leaves the file as it was.
+  SearchStep step(file);
+  if (!step.Begun()) return 0;
   // A CD search of a set left with discs to search goes on with the individuals it chose.
-  bool asked = false;
   if (method != kKsMethodCd || before.pending == 0) {
     ViewState view{};
     view.owner = doc;
     view.styleSetIndex = kKsSetReport;
     view.styleSet = report_set(file);
-    if (KsDlg_Search(owner, &view) == 0) return 0;
-    asked = true;
+    const int chosen = KsDlg_Search(owner, &view);
+    step.Hold();
+    if (chosen == 0) return 0;
   }
-  // Nothing searched after all: the choice just made, still the file's open step, is abandoned
-  // (its groups read back as the file has them), so that the file is as it was before the search
-  // was asked for.
-  const auto take_back_choice = [&] {
-    if (!asked || !Undo_CanUndo(file) || Undo_GetOp(file) != kUndoOpIndInc) return;
-    Undo_RollBack(file, kKsRollBackAlways);
-    Group_Reload(file);
-  };
   const Chosen chosen = chosen_individuals(file);
-  if (chosen.individuals.empty()) {
-    take_back_choice();
-    return 0;
-  }
+  if (chosen.individuals.empty()) return 0;
   const std::uint32_t seconds = KsSearch_EstimateSeconds(doc, method);
   char duration[128] = {};
   KsFile_FormatDuration(seconds, duration, sizeof duration);
   const std::string count = std::to_string(chosen.individuals.size());
   if (MsgBox_StringId(owner, kStrKsSearchEstimate, MB_OKCANCEL | MB_ICONQUESTION, count.c_str(),
                       duration) != IDOK) {
-    take_back_choice();
     return 0;
   }
-  return KsSearch_Execute(owner, file, method, chosen.group, chosen.individuals);
+  if (search_in_step(owner, file, method, chosen.group, chosen.individuals) == 0) return 0;
+  step.Keep();
+  return 1;
 }
 
 std::uint32_t KsSearch_EstimateSeconds(FrameDoc* doc, int method) {

@@ -129,6 +129,7 @@ void KsSearch_Online(KsSearchRun* run, KsNetClient* client) {
         hit.surname = surname;
         KsNet_ReadText(client, &text, kKsHitDateMax);
         hit.born = reinterpret_cast<const char*>(HugeBuf_Ptr(&text, 0));
+        KsNet_ReadBytes(client, &hit.region, 1);
         KsSearch_TakeHit(run, run->individuals[k], hit);
       }
     }

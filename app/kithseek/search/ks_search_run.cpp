@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 
 #include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_list.h"
@@ -31,6 +32,8 @@
 namespace {
 
 constexpr unsigned kStrKsTodoMatch = 5300;
+// The highest place code a match's detail entry may hold.
+constexpr std::uint8_t kKsPlaceCodeMost = 131;
 
 ErrorCode bad_hit_code(const KsSearchRun* run) {
   return run->method == kKsMethodOnline ? kErrKsNetBroken : kErrKsBadCdHit;
@@ -112,6 +115,22 @@ bool has_hit(KsSearchRun* run, std::uint32_t individual, std::uint32_t volume,
   return found;
 }
 
+// The place score of a hit's region (that of the place its tree gives first: birth, death, then
+// a marriage's) against the individual's birth, death and marriage places, which are resolved
+// once for all of his hits; 0 when the hit names no region.
+float place_score(KsSearchRun* run, std::uint32_t individual, std::uint8_t region) {
+  if (region == 0 || run->places == nullptr) return 0.0f;
+  if (run->placed != individual) {
+    KsPlace_ResolveInd(run->file, individual, &run->own, nullptr, run->places);
+    run->placed = individual;
+  }
+  std::int64_t& index = run->region_index[region];
+  if (index < 0) index = KsPlace_RegionIndex(run->places, region);
+  return index != 0 ? KsScore_BestPlace(run->file, individual,
+                                        static_cast<std::uint32_t>(index), &run->own)
+                    : 0.0f;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> KsSearch_Individuals(FamilyFile* file, std::uint32_t group) {
@@ -138,6 +157,9 @@ void KsSearch_Open(KsSearchRun* run) {
     KsFile_Open(&run->report, run->file, &run->volumes, 1, kKsOpenAll);
   }
   KsFile_LoadAllDetails(&run->report);
+  run->places = KsPlaceCache_New(run->file);
+  run->placed = 0;
+  std::fill(std::begin(run->region_index), std::end(run->region_index), -1);
   run->kept.clear();
   if (KsList* list = KsList_OfFile(run->file)) {
     for (std::size_t i = 0; i < list->items.size(); ++i) {
@@ -158,6 +180,8 @@ void KsSearch_Open(KsSearchRun* run) {
 
 void KsSearch_Close(KsSearchRun* run) {
   if (!run->open) return;
+  KsPlaceCache_Free(run->places);
+  run->places = nullptr;
   KsFile_Close(&run->report);
   KsFile_Destruct(&run->report);
   KsVol_Clear(&run->volumes);
@@ -186,17 +210,20 @@ void KsSearch_TakeHit(KsSearchRun* run, std::uint32_t individual, const KsSearch
   }
   const float date =
       born != 0 ? KsScore_Date(run->file, individual, born, IND_DATE_0, nullptr, false) : 0.0f;
+  const float score = KsScore_Combine(date, place_score(run, individual, hit.region));
   const auto period = static_cast<std::uint8_t>(born != 0 ? KsScore_PeriodCode(born) : 0);
   const bool known = KsFile_FindMatch(&run->report, individual, volume, record) != kKsNoMatch;
   // Volumes whose records hold many people keep one match a person of the record: a hit found
   // by an earlier search (the same record, the same names) is that match already.
   if (known && has_hit(run, individual, volume, record, hit)) return;
-  const std::uint32_t n = KsFile_AddMatch(&run->report, individual, volume, period, 0, record,
+  // The report keeps place codes up to 131; a region beyond is kept as none.
+  const auto place = static_cast<std::uint8_t>(hit.region <= kKsPlaceCodeMost ? hit.region : 0);
+  const std::uint32_t n = KsFile_AddMatch(&run->report, individual, volume, period, place, record,
                                           hit.given.c_str(), hit.surname.c_str());
   if (n == kKsNoMatch) return;
   // A match found again keeps the better of its scores.
   std::uint32_t* word = KsFile_MatchWord(&run->report, n);
-  const std::uint32_t nibble = KsScore_ToNibble(date);
+  const std::uint32_t nibble = KsScore_ToNibble(score);
   const std::uint32_t old = (*word >> kKsWordScoreShift) & 0xF;
   if (!known || nibble > old)
     *word = (*word & ~(0xFu << kKsWordScoreShift)) | nibble << kKsWordScoreShift;
@@ -269,7 +296,4 @@ void KsSearch_Finish(KsSearchRun* run, std::uint32_t pending_discs) {
     list->items = std::move(items);
   }
   add_match_todos(run);
-  // The report's write committed the search; its to-do items go with it, so that no Undo takes
-  // them alone.
-  Undo_Begin(run->file, 0);
 }

@@ -18,6 +18,7 @@
 #include "app/kithseek/ks_cd_hit.h"
 #include "app/kithseek/ks_file.h"
 #include "app/kithseek/ks_volume.h"
+#include "app/kithseek/model/ks_place.h"
 #include "app/kithseek/search/ks_search.h"
 #include "platform/win/types.h"
 #include "wrapper/error.h"
@@ -52,6 +53,12 @@ struct KsSearchRun {
     std::uint32_t individual, volume_number, record;
   };
   std::vector<KeptItem> kept;
+  // The places hits are scored against: the search's place lookup, the individual whose places
+  // are resolved in `own`, and the gazetteer index of each region code met (-1 not yet looked up).
+  KsPlaceCache* places = nullptr;
+  std::uint32_t placed = 0;
+  KsPlaceSet own{};
+  std::int64_t region_index[256];
   std::uint32_t hits = 0;     // hits stored by this search
   std::uint32_t started = 0;  // the search's start, seconds since 1970
   bool open = false;

@@ -17,6 +17,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/window/view_coords.h"
@@ -215,6 +216,28 @@ void close_session(KsReportViewState* r) {
   KsFile_Close(&s->stream);
   KsVol_Destruct(&s->volumes);
   delete s;
+}
+
+// After Edit > Undo or Redo the stored report may no longer be the one the session read (a
+// search taken back or put again): the session is read anew, and nothing it held in memory (its
+// lines, checks and marks) is written back over a report it no longer matches.
+void follow_undo(KsReportViewState* r) {
+  KsViewSession* s = r->session;
+  FamilyFile* file = file_of(r);
+  if (s == nullptr || file == nullptr) return;
+  const std::uint32_t mode = DB_GetMode(file);
+  if (mode != kModeUndone && mode != kModeRedone) return;
+  std::uint8_t head[kKsHdrSize] = {};
+  const std::uint32_t got = Stream_ReadStart(file, kKsStreamName, head, kKsHdrSize, nullptr);
+  const bool same = got == 0 ? !s->stream.exists
+                             : s->stream.exists && got == kKsHdrSize &&
+                                   std::memcmp(head, s->stream.header, kKsHdrSize) == 0;
+  if (same) return;
+  s->stream.changed = 0;
+  close_session(r);
+  if (std::vector<std::uint8_t>* bytes = KsReportView_SavedLines(r->owner, r->head.kind))
+    bytes->clear();
+  open_session(r);
 }
 
 // The table laid out again over the model's rows.
@@ -479,6 +502,8 @@ LRESULT view_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case kMsgViewRebuild:
     case kMsgViewIndChanged:
+      follow_undo(r);
+      s = r->session;
       // The first build after the window came shows the lines it opened with.
       if (s != nullptr && s->table != nullptr) rebuild_model(r, 1);
       paginate(window, r);

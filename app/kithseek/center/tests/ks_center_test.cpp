@@ -21,7 +21,9 @@
 #include "app/archivedb/tests/support/cd_fixture.h"
 #include "app/kithseek/ks_estimate.h"
 #include "app/kithseek/ks_file.h"
+#include "app/kithseek/ks_list.h"
 #include "app/kithseek/ks_match.h"
+#include "app/kithseek/ks_todo.h"
 #include "app/kithseek/search/ks_search.h"
 #include "app/kithseek/search/tests/support/search_cd.h"
 #include "app/kithseek/search/tests/support/search_report.h"
@@ -57,6 +59,7 @@
 namespace {
 
 constexpr int kCmdKithseekCenter = 421;
+constexpr int kCmdKithseekReport = 238;
 constexpr int kCmdPrint = 106;
 // A search on 6 December 2025.
 constexpr std::int32_t kSearchTime = 1765000000;
@@ -150,6 +153,33 @@ class KsCenterTest : public ViewFrameFixture {
     DB_Commit(file_);
     std::ifstream in(Path("ks.gvx"), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The rows the report view shows, the columns joined with "|", in one text.
+  std::string ReportRows() {
+    KsReportViewState* r = KsReportView_Record(State().view_window);
+    KsViewSession* s = r != nullptr ? r->session : nullptr;
+    ReportTable* t = s != nullptr ? s->table : nullptr;
+    std::string rows;
+    if (t == nullptr) return rows;
+    ReportRow row{};
+    t->cb.ResetRow(t, &row);
+    for (t->cb.NextRow(t, &row); t->cb.IsRow(t, &row); t->cb.NextRow(t, &row)) {
+      std::string a, b, c;
+      KsReportView_RowTexts(s, KsReportView_CursorOf(row), &a, &b, &c);
+      rows += a + "|" + b + "|" + c + "\n";
+    }
+    return rows;
+  }
+
+  // Everything famtool reads of the committed file (records, settings, the journal).
+  std::string Dump() {
+    DB_Commit(file_);
+    const std::string copy = (dir_ / "dumped.gvx").string();
+    std::filesystem::copy_file(Path("ks.gvx"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    return CommandOutput(std::string("ASAN_OPTIONS=detect_leaks=0 '") + FAMTOOL + "' dump '" +
+                         copy + "' --all --journal 2>&1");
   }
 
   // The trees' CD, made once by adbmake; in the drive and served by the local search server
@@ -320,9 +350,9 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
   EXPECT_GT(Count(kKsCenterJournal, kCenterHighlight), 20);
 
   // Search on CD, the trees' CD in the drive: everybody chosen in the include dialog, then
-  // Cancel at the estimate. Nothing is searched, the center stays and the report is as it was;
-  // asked again, the file's bytes are as they were (the first choice made the report's own
-  // working group of individuals, which stays as a setting).
+  // Cancel at the estimate. Nothing is searched, the center stays and the file's bytes are as
+  // they were, also the first time (when the choice makes the report's own working group of
+  // individuals).
   ASSERT_NO_FATAL_FAILURE(MakeCd());
   std::vector<std::uint8_t> file_before;
   for (int round = 0; round < 2; ++round) {
@@ -346,8 +376,8 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
     EXPECT_EQ(State().view, kViewKindKithseekCenter);
     ASSERT_NE(Center(), nullptr);
     EXPECT_EQ(StreamBytes(), before);
+    EXPECT_EQ(FileBytes(), file_before);
   }
-  EXPECT_EQ(FileBytes(), file_before);
 
   // Search Online against the local server: everybody chosen again (the cancelled choice was
   // taken back) and the estimate's OK, then the report shown with the relatives the server found.
@@ -398,6 +428,74 @@ TEST_F(KsCenterTest, ButtonsReachTheSearchAndTheReportAndTheJournal) {
   SendMessage(View(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   Pump();
   EXPECT_EQ(State().view, kViewKindKithseekCenter);
+}
+
+// A search is one step of the family file: Edit > Undo of the real frame takes a finished one back
+// whole (the report, its matches and details, the to-do items, the match list, the header) and
+// Redo puts it again.
+TEST_F(KsCenterTest, EditUndoTakesAFinishedSearchBackWholeAndRedoPutsItAgain) {
+  constexpr int kPopupEdit = 1, kCmdEditUndo = 120;
+  ASSERT_NO_FATAL_FAILURE(MakeCd());
+  const auto todos = [&] {
+    TodoList todo;
+    TodoList_Construct(&todo);
+    TodoList_Load(&todo, file_);
+    const std::uint32_t n = TodoList_CountAutomatic(&todo);
+    TodoList_Destroy(&todo);
+    return n;
+  };
+  // The journal looked at once (its first look writes its default tasks, which would end the
+  // undone step when the report view reads the journal again after the Undo).
+  Undo_Begin(file_, 0);
+  ASSERT_EQ(todos(), 0u);
+  const std::string before = Dump();
+  // The report seen once before the search: the lines it keeps at the switch are not what the
+  // search leaves.
+  Command(kCmdKithseekReport);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindKithseekReport);
+  EXPECT_EQ(ReportRows().find("Carl Berg"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(ShowCenter());
+  {
+    DialogScript user({[] { PostMessage(GetActiveWindow(), WM_COMMAND, kIndIncAddAll, 0); },
+                       DialogScript::PressOk});
+    boxes_.clear();
+    Click(kKsCenterSearchCd);
+  }
+  ASSERT_EQ(boxes_.size(), 1u) << "only the estimate";
+  ASSERT_EQ(State().view, kViewKindKithseekReport);
+  ASSERT_EQ(SearchReport_Matches(file_), kFound);
+  ASSERT_EQ(todos(), 6u);
+  ASSERT_EQ(KsList_OfFile(file_)->items.size(), 6u);
+  EXPECT_NE(ReportRows().find("Carl Berg"), std::string::npos) << ReportRows();
+  EXPECT_NE(ItemText(OpenPopup(kPopupEdit), kCmdEditUndo).find("Kithseek Search"),
+            std::string::npos)
+      << ItemText(OpenPopup(kPopupEdit), kCmdEditUndo);
+
+  Command(kCmdEditUndo);
+  Pump();
+  EXPECT_FALSE(KsFile_Exists(file_));
+  EXPECT_TRUE(SearchReport_Matches(file_).empty());
+  EXPECT_EQ(todos(), 0u);
+  EXPECT_TRUE(KsList_OfFile(file_)->items.empty());
+  EXPECT_EQ(State().view, kViewKindKithseekReport);
+  EXPECT_EQ(ReportRows().find("Carl Berg"), std::string::npos) << ReportRows();
+  EXPECT_NE(ItemText(OpenPopup(kPopupEdit), kCmdEditUndo).find("Redo Kithseek Search"),
+            std::string::npos)
+      << ItemText(OpenPopup(kPopupEdit), kCmdEditUndo);
+
+  Command(kCmdEditUndo);  // now Redo
+  Pump();
+  EXPECT_EQ(SearchReport_Matches(file_), kFound);
+  EXPECT_NE(ReportRows().find("Carl Berg"), std::string::npos) << ReportRows();
+  EXPECT_EQ(todos(), 6u);
+  EXPECT_EQ(KsList_OfFile(file_)->items.size(), 6u);
+
+  // Undone once more and kept: the file holds what it held before the search.
+  Command(kCmdEditUndo);
+  Pump();
+  EXPECT_FALSE(KsFile_Exists(file_));
+  EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(KsCenterTest, AReadOnlyFileOffersNoCenter) {

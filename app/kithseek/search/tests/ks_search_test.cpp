@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -47,6 +49,7 @@
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 #include "wrapper/tests/support/progress_cancel.h"
+#include "wrapper/wait_box.h"
 
 namespace {
 
@@ -218,8 +221,9 @@ TEST_F(KsSearchTest, TheCdSearchFindsTheRelativesWithTheirScoresClansAndToDoItem
   KsList* list = KsList_OfFile(file_);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->items.size(), 6u);
-  // The finished search is committed whole, as every write of the report is.
-  EXPECT_FALSE(Undo_CanUndo(file_));
+  // The finished search is the file's open step, its report written in it, for Edit > Undo.
+  EXPECT_TRUE(Undo_CanUndo(file_));
+  EXPECT_EQ(Undo_GetOp(file_), kUndoOpKsSearch);
 
   // Searched again, a hit found before is stored once, and its to-do item is not repeated.
   ASSERT_EQ(Search(), 1);
@@ -354,6 +358,127 @@ TEST_F(KsSearchTest, CancelInTheProgressBoxOrAtThePromptLeavesTheFileAsItWas) {
   EXPECT_EQ(boxes_.size(), 2u);
   EXPECT_FALSE(KsFile_Exists(file_));
   EXPECT_EQ(FileBytes(), before);
+}
+
+// The first search asked for on a file never searched before makes the report's working group of
+// individuals. Cancel at each of its questions takes that back with everything else: the file's
+// bytes are as they were.
+TEST_F(KsSearchTest, EveryCancelOfAFilesFirstSearchLeavesItsBytesAsTheyWere) {
+  const std::string cd = MakeCd("trees", Trees());
+  Insert(cd);
+  const std::vector<std::uint8_t> before = FileBytes();
+  const auto add_all = [] { PostMessage(GetActiveWindow(), WM_COMMAND, kIndIncAddAll, 0); };
+  struct Case {
+    const char* what;
+    std::deque<std::function<void()>> dialog;
+    std::deque<int> answers;  // the estimate, the disc's prompt, its confirmation
+    bool stop_in_progress;
+    bool no_disc;
+  } const cases[] = {
+      {"the include dialog's Cancel", {DialogScript::PressCancel}, {}, false, false},
+      {"the include dialog's Cancel after a choice", {add_all, DialogScript::PressCancel}, {},
+       false, false},
+      {"the estimate's Cancel", {add_all, DialogScript::PressOk}, {IDCANCEL}, false, false},
+      {"Cancel in the progress box", {add_all, DialogScript::PressOk}, {IDOK, IDYES}, true, false},
+      {"Cancel at the first disc's prompt", {add_all, DialogScript::PressOk},
+       {IDOK, IDCANCEL, IDYES}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.no_disc) drive_->Eject();
+    answers_ = c.answers;
+    {
+      DialogScript user(c.dialog);
+      std::unique_ptr<PendingProgressCancel> cancel;
+      if (c.stop_in_progress) {
+        cancel = std::make_unique<PendingProgressCancel>();
+        ASSERT_TRUE(cancel->Armed());
+      }
+      EXPECT_EQ(KsSearch_Run(frame_, &State().current, kKsMethodCd), 0);
+    }
+    EXPECT_TRUE(answers_.empty()) << "every question asked";
+    EXPECT_FALSE(KsFile_Exists(file_));
+    EXPECT_EQ(FileBytes(), before);
+    if (c.no_disc) drive_->Insert(cd, "KSCD");
+  }
+}
+
+// A hit carries its person's region (the index's region code, on CD and through the server
+// alike); a hit from the individual's own region scores above one from another country and one
+// without a region. (His birth date is a year alone, so that the date leaves room to rise.)
+TEST_F(KsSearchTest, AHitFromTheIndividualsRegionScoresAboveOneFromElsewhere) {
+  constexpr int kOhio = 37, kEngland = 55;
+  Undo_Begin(file_, 0);
+  Ind_SetFactLine(file_, 1, IND_LINE_0, u"Ohio, United States");
+  const PackedDate year = DateSet(1900, 0, 0, kDateExact);
+  Ind_SetFactDate(file_, 1, IND_DATE_0, date_low(year), date_high(year));
+  DB_Commit(file_);
+  SearchCdDisc disc;
+  disc.volumes = 3;
+  const std::vector<SearchCdPerson> people = {{"Berg", "Carl", 1, 101, 1900, kOhio},
+                                              {"Berg", "Carl", 2, 102, 1900, kEngland},
+                                              {"Berg", "Carl", 3, 103, 1900, 0}};
+  const std::string cd = MakeCd("regions", people, disc);
+  Insert(cd);
+  ASSERT_EQ(Search(kKsMethodCd), 1) << (boxes_.empty() ? "" : boxes_.back());
+  const Report on_cd = Read();
+  ASSERT_EQ(on_cd.found.size(), 3u);
+  const double own = KsScore_FromNibble(on_cd.score.at({1, 3001, 101}));
+  EXPECT_GT(own, KsScore_FromNibble(on_cd.score.at({1, 3002, 102})));
+  EXPECT_GT(own, KsScore_FromNibble(on_cd.score.at({1, 3003, 103})));
+
+  KsReport_Delete(file_);
+  DB_Commit(file_);
+  Serve(cd);
+  ASSERT_EQ(Search(kKsMethodOnline), 1) << (boxes_.empty() ? "" : boxes_.back());
+  EXPECT_EQ(Read().score, on_cd.score);
+}
+
+// The disc taken out of the drive in the middle of a search: its prompt asks for it again, and
+// with it back the search goes on where it stopped; Cancel at that prompt takes everything back.
+TEST_F(KsSearchTest, ADiscTakenOutMidSearchIsAskedForAgain) {
+  const std::string cd = MakeCd("trees", Trees());
+  Insert(cd);
+  const std::vector<std::uint8_t> before = FileBytes();
+  for (const bool give_back : {false, true}) {
+    SCOPED_TRACE(give_back ? "the disc given back" : "Cancel at its prompt");
+    Insert(cd);
+    std::vector<std::string> asked;
+    {
+      // The progress box's stop question (a Cancel waits in it) comes at the first individual:
+      // go on, and ask it again at the next one, where the disc is taken out before going on.
+      PendingProgressCancel cancel;
+      ASSERT_TRUE(cancel.Armed());
+      set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+        asked.emplace_back(text);
+        switch (asked.size()) {
+          case 1:
+            PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
+            return IDNO;
+          case 2:
+            drive_->Eject();
+            return IDNO;
+          case 3:  // the prompt for the disc
+            if (!give_back) return IDCANCEL;
+            drive_->Insert(cd, "KSCD");
+            return IDOK;
+          default:  // Cancel confirmed
+            return IDYES;
+        }
+      });
+      EXPECT_EQ(Search(), give_back ? 1 : 0);
+      set_message_box_answerer(nullptr);
+    }
+    ASSERT_EQ(asked.size(), give_back ? 3u : 4u);
+    EXPECT_NE(asked[2].find("Submitted trees"), std::string::npos) << "the prompt names the disc: " << asked[2];
+    if (give_back) {
+      EXPECT_EQ(Read().found, kExpected);
+      EXPECT_EQ(AutomaticTodos().size(), 6u);
+    } else {
+      EXPECT_FALSE(KsFile_Exists(file_));
+      EXPECT_EQ(FileBytes(), before);
+    }
+  }
 }
 
 // A search handles window messages while it runs, so a search button pressed meanwhile comes

@@ -19,6 +19,7 @@ struct SearchCdPerson {
   int volume;            // the tree (volume) on the disc, from 1
   std::uint64_t record;  // the record id as the index text gives it
   int birth_year;        // 0: no birth date
+  int region = 0;        // the person's region code (app/maps/region_codes.h), 0 none
 };
 
 // The CD's head: a set of `discs` discs of which this is `disc`.
@@ -62,14 +63,15 @@ inline std::string SearchCd_VolumeEntry(const SearchCdDisc& d, int v) {
 }
 
 // The index text's line of a person: the 16 columns of the index stage (names, volume, tree,
-// record, birth date, years, birth and death year codes in hex, place, flags).
+// record, birth date, years, birth and death year codes in hex, the region's name (left empty
+// here: nothing reads it) and code in hex, flags).
 inline std::string SearchCd_IndexLine(const SearchCdPerson& p) {
   char line[1024];
   const int code = p.birth_year != 0 ? Period_FromYears(p.birth_year, p.birth_year) : 0;
   const std::string born = p.birth_year != 0 ? "1 Jan " + std::to_string(p.birth_year) : "";
-  std::snprintf(line, sizeof line, "%s\t%s\t%d\t0001\t%llu\t%s\t\t%02X\t\t\t00\tOhio\t2D\t1\t0\t0\r\n",
+  std::snprintf(line, sizeof line, "%s\t%s\t%d\t0001\t%llu\t%s\t\t%02X\t\t\t00\t\t%02X\t1\t0\t0\r\n",
                 p.surname.c_str(), p.given.c_str(), p.volume,
-                static_cast<unsigned long long>(p.record), born.c_str(), code);
+                static_cast<unsigned long long>(p.record), born.c_str(), code, p.region);
   return line;
 }
 
