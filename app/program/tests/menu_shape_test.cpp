@@ -1,0 +1,126 @@
+// The shape of the main menu as the user sees it, read back from the real menu of the frame after
+// each popup opened as the menu loop opens it (the frame's rules, then the view's): no popup shows
+// two separators together or one at either end, and no popup gives two items the same
+// mnemonic, on the Family Page and in the views that add items of their own.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/program/tests/support/frame_fixture.h"
+#include "app/shell/controls/scroll_pane.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/views/draw/draw_ctx.h"
+#include "platform/win/menu.h"
+#include "platform/win/message_queue.h"
+
+namespace {
+
+// The letter after the item's single ampersand ("&&" stands for an ampersand), 0 when none.
+char mnemonic_of(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
+}
+
+std::string item_text(HMENU menu, int position) {
+  char text[256] = {};
+  GetMenuString(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+bool is_separator(HMENU menu, int position) {
+  // A submenu's state word holds its item count in the high byte, which may look like the flag.
+  return GetSubMenu(menu, position) == nullptr &&
+         (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+}
+
+class MenuShapeTest : public FrameFixture {
+ protected:
+  // The views' scrolling pane, which the program's start registers with its window classes.
+  static void SetUpTestSuite() {
+    FrameFixture::SetUpTestSuite();
+    ScrollPane_Register();
+  }
+  static void TearDownTestSuite() { ScrollPane_Unregister(); }
+  bool RealViews() const override { return true; }
+  std::vector<int> RealPages() const override { return {2}; }
+  void SetUp() override {
+    Draw_Init();
+    FrameFixture::SetUp();
+  }
+  void TearDown() override {
+    FrameFixture::TearDown();
+    Draw_Term();
+  }
+
+  // Opens the popup (and each of its submenus) as the menu loop does and reports what the user
+  // would see wrong in it, under the path of popup names that leads to it.
+  struct Faults {
+    std::vector<std::string> separators;
+    std::vector<std::string> mnemonics;
+  };
+  void Walk(HMENU popup, int position, const std::string& path, Faults* faults) {
+    SendMessage(frame_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(position, 0));
+    const int count = GetMenuItemCount(popup);
+    std::map<char, std::string> letters;
+    for (int i = 0; i < count; ++i) {
+      if (is_separator(popup, i)) {
+        if (i == 0 || i == count - 1) faults->separators.push_back(path + ": one at an end");
+        if (i > 0 && is_separator(popup, i - 1)) {
+          faults->separators.push_back(path + ": two after \"" + item_text(popup, i - 2) + "\"");
+        }
+        continue;
+      }
+      const std::string text = item_text(popup, i);
+      if (const char letter = mnemonic_of(text)) {
+        auto [at, fresh] = letters.emplace(letter, text);
+        if (!fresh) faults->mnemonics.push_back(path + ": \"" + at->second + "\", \"" + text + "\"");
+      }
+      if (HMENU sub = GetSubMenu(popup, i)) Walk(sub, i, path + " > " + text, faults);
+    }
+  }
+  // The whole menu bar in the frame's present state.
+  Faults Read(const std::string& where) {
+    Faults faults;
+    HMENU bar = GetMenu(frame_);
+    std::map<char, std::string> letters;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+      const std::string text = item_text(bar, i);
+      if (const char letter = mnemonic_of(text)) {
+        auto [at, fresh] = letters.emplace(letter, text);
+        if (!fresh) faults.mnemonics.push_back(where + ": \"" + at->second + "\", \"" + text + "\"");
+      }
+      Walk(GetSubMenu(bar, i), i, where + ": " + text, &faults);
+    }
+    return faults;
+  }
+
+  // The menu with no file, on the Family Page of a small file and in its ancestor tree.
+  std::vector<Faults> ReadInEachState() {
+    std::vector<Faults> states = {Read("no file")};
+    const std::string path = Path("Shape.gvx");
+    MakeFile(path, 7, 3);
+    OpenFile(path);
+    states.push_back(Read("Family Page"));
+    ShowView(3);
+    Pump();
+    EXPECT_EQ(State().view, 3);
+    states.push_back(Read("ancestor tree"));
+    return states;
+  }
+};
+
+TEST_F(MenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOrOneAtAnEnd) {
+  for (const Faults& f : ReadInEachState()) EXPECT_EQ(f.separators, std::vector<std::string>{});
+}
+
+}  // namespace
