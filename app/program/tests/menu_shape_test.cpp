@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/program/frame/view_switch.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/views/draw/draw_ctx.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -55,10 +58,17 @@ class MenuShapeTest : public FrameFixture {
   std::vector<int> RealPages() const override { return {2}; }
   void SetUp() override {
     Draw_Init();
+    // The Internet menu as a first start writes it, whatever other tests stored.
+    Ini_PutString("InternetMenu", nullptr, nullptr);
+    Ini_PutString("Online", "InternetMenuSet", nullptr);
     FrameFixture::SetUp();
   }
+  // The file it opened leaves no recent-file entry behind for a later start-up to open.
   void TearDown() override {
     FrameFixture::TearDown();
+    for (const char* key : {"LastFile", "File1", "File2", "File3", "File4"}) {
+      Ini_PutString("Files", key, "");
+    }
     Draw_Term();
   }
 
@@ -68,8 +78,11 @@ class MenuShapeTest : public FrameFixture {
     std::vector<std::string> separators;
     std::vector<std::string> mnemonics;
   };
-  void Walk(HMENU popup, int position, const std::string& path, Faults* faults) {
-    SendMessage(frame_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(position, 0));
+  void Walk(HMENU popup, int position, const std::string& path, Faults* faults, bool open) {
+    if (open) {
+      SendMessage(frame_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                  MAKELPARAM(position, 0));
+    }
     const int count = GetMenuItemCount(popup);
     std::map<char, std::string> letters;
     for (int i = 0; i < count; ++i) {
@@ -85,11 +98,11 @@ class MenuShapeTest : public FrameFixture {
         auto [at, fresh] = letters.emplace(letter, text);
         if (!fresh) faults->mnemonics.push_back(path + ": \"" + at->second + "\", \"" + text + "\"");
       }
-      if (HMENU sub = GetSubMenu(popup, i)) Walk(sub, i, path + " > " + text, faults);
+      if (HMENU sub = GetSubMenu(popup, i)) Walk(sub, i, path + " > " + text, faults, open);
     }
   }
-  // The whole menu bar in the frame's present state.
-  Faults Read(const std::string& where) {
+  // The whole menu bar in the frame's present state, each popup opened unless told not to.
+  Faults Read(const std::string& where, bool open = true) {
     Faults faults;
     HMENU bar = GetMenu(frame_);
     std::map<char, std::string> letters;
@@ -99,7 +112,7 @@ class MenuShapeTest : public FrameFixture {
         auto [at, fresh] = letters.emplace(letter, text);
         if (!fresh) faults.mnemonics.push_back(where + ": \"" + at->second + "\", \"" + text + "\"");
       }
-      Walk(GetSubMenu(bar, i), i, where + ": " + text, &faults);
+      Walk(GetSubMenu(bar, i), i, where + ": " + text, &faults, open);
     }
     return faults;
   }
@@ -121,6 +134,29 @@ class MenuShapeTest : public FrameFixture {
 
 TEST_F(MenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOrOneAtAnEnd) {
   for (const Faults& f : ReadInEachState()) EXPECT_EQ(f.separators, std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuShapeTest, NoPopupGivesTwoItemsTheSameMnemonic) {
+  for (const Faults& f : ReadInEachState()) EXPECT_EQ(f.mnemonics, std::vector<std::string>{});
+  // The texts each view kind gives the items it renames at a view switch, also in a CD tree.
+  FrameState& state = State();
+  const int shown = state.view;
+  for (const bool cd : {false, true}) {
+    for (int kind = kViewKindFamilyPage; kind < kViewKindLimit; ++kind) {
+      state.view = kind;
+      state.current.cd_tree_mode = cd;
+      Frame_UpdateMenuTexts(frame_);
+      const std::string where = "texts of kind " + std::to_string(kind) + (cd ? " in a CD tree" : "");
+      EXPECT_EQ(Read(where, false).mnemonics, std::vector<std::string>{});
+    }
+  }
+  state.view = shown;
+  state.current.cd_tree_mode = false;
+  Frame_UpdateMenuTexts(frame_);
 }
 
 }  // namespace
