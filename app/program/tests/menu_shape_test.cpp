@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program/tests/support/frame_fixture.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
@@ -96,7 +96,8 @@ class MenuShapeTest : public FrameFixture {
       const std::string text = item_text(popup, i);
       if (const char letter = mnemonic_of(text)) {
         auto [at, fresh] = letters.emplace(letter, text);
-        if (!fresh) faults->mnemonics.push_back(path + ": \"" + at->second + "\", \"" + text + "\"");
+        if (!fresh)
+          faults->mnemonics.push_back(path + ": \"" + at->second + "\", \"" + text + "\"");
       }
       if (HMENU sub = GetSubMenu(popup, i)) Walk(sub, i, path + " > " + text, faults, open);
     }
@@ -110,7 +111,8 @@ class MenuShapeTest : public FrameFixture {
       const std::string text = item_text(bar, i);
       if (const char letter = mnemonic_of(text)) {
         auto [at, fresh] = letters.emplace(letter, text);
-        if (!fresh) faults.mnemonics.push_back(where + ": \"" + at->second + "\", \"" + text + "\"");
+        if (!fresh)
+          faults.mnemonics.push_back(where + ": \"" + at->second + "\", \"" + text + "\"");
       }
       Walk(GetSubMenu(bar, i), i, where + ": " + text, &faults, open);
     }
@@ -150,7 +152,8 @@ TEST_F(MenuShapeTest, NoPopupGivesTwoItemsTheSameMnemonic) {
       state.view = kind;
       state.current.cd_tree_mode = cd;
       Frame_UpdateMenuTexts(frame_);
-      const std::string where = "texts of kind " + std::to_string(kind) + (cd ? " in a CD tree" : "");
+      const std::string where =
+          "texts of kind " + std::to_string(kind) + (cd ? " in a CD tree" : "");
       EXPECT_EQ(Read(where, false).mnemonics, std::vector<std::string>{});
     }
   }
