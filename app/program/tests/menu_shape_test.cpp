@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "app/program/frame/view_switch.h"
-#include "app/program/tests/support/frame_fixture.h"
-#include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/view_frame_fixture.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
 #include "wrapper/ini.h"
@@ -46,22 +45,13 @@ bool is_separator(HMENU menu, int position) {
          (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
 }
 
-class MenuShapeTest : public FrameFixture {
+class MenuShapeTest : public ViewFrameFixture {
  protected:
-  // The views' scrolling pane, which the program's start registers with its window classes.
-  static void SetUpTestSuite() {
-    FrameFixture::SetUpTestSuite();
-    ScrollPane_Register();
-  }
-  static void TearDownTestSuite() { ScrollPane_Unregister(); }
-  bool RealViews() const override { return true; }
   std::vector<int> RealPages() const override { return {2}; }
-  void SetUp() override {
-    Draw_Init();
-    // The Internet menu as a first start writes it, whatever other tests stored.
+  // The Internet menu as a first start writes it, whatever other tests stored.
+  void RegisterKinds() override {
     Ini_PutString("InternetMenu", nullptr, nullptr);
     Ini_PutString("Online", "InternetMenuSet", nullptr);
-    FrameFixture::SetUp();
   }
   // The file it opened leaves no recent-file entry behind for a later start-up to open.
   void TearDown() override {
