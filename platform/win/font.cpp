@@ -486,6 +486,10 @@ void font_shape_into(HDC dc, const RealFont* font, const char32_t* text, int len
   run->width = 0;
   if (n == 0) return;
   Spacing spacing(dc, font);
+  // Given advances are scaled to the device unrounded: a rounded advance a character would drift
+  // a long run of characters up to half a pixel each from where its layout put them, leaving
+  // a gap or an overlap where the next run begins (a small-capitals name after a sentence).
+  const double scale = dx ? std::fabs(dc_scale_x(dc)) : 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t c = text[i];
     double advance = 0;
@@ -497,7 +501,7 @@ void font_shape_into(HDC dc, const RealFont* font, const char32_t* text, int len
     } else {
       advance = plain_advance(font, c, &run->glyphs[i]);
     }
-    advance = dx ? std::fabs(dc_lx_to_dx(dc, dx[i])) : advance + spacing.After(c);
+    advance = dx ? std::fabs(dx[i] * scale) : advance + spacing.After(c);
     run->advances[i] = advance;
     run->width += advance;
   }

@@ -752,6 +752,23 @@ TEST_F(FamilyPageTest, TheStatusBarNamesTheCurrentPersonsParentsAndCounts) {
   EXPECT_EQ(Pane(1), "Children: 0");
 }
 
+// A name with an empty surname keeps its two fences in the stored text (as the GEDCOM import
+// stores "Adam //" and a bare "Eve"); the names the status bar writes leave them out.
+TEST_F(FamilyPageTest, TheStatusBarWritesNamesWithoutTheFencesOfAnEmptySurname) {
+  family_ = make_family(Path("Family.gvx"), 1);
+  FamilyFile* file = DB_OpenPath(Path("Family.gvx").c_str(), nullptr);
+  ASSERT_NE(file, nullptr);
+  set(file, family_.father, IND_NAME, "Adam \\\\");
+  set(file, family_.mother, IND_NAME, "Eve\\\\");
+  DB_Close(file);
+  OpenFile(Path("Family.gvx"));
+  ShowCouple(family_.marriage, family_.husband);
+  SendMessage(Page(), WM_COMMAND, MAKEWPARAM(kFpHusbandName, EN_SETFOCUS),
+              reinterpret_cast<LPARAM>(Item(kFpHusbandName)));
+  EXPECT_NE(Pane(0).find("Adam and Eve"), std::string::npos) << Pane(0);
+  EXPECT_EQ(Pane(0).find('\\'), std::string::npos) << Pane(0);
+}
+
 TEST_F(FamilyPageTest, BalloonHelpAnswersTheControlUnderThePointOrATab) {
   Open(1);
   ViewSize(1000, 700);

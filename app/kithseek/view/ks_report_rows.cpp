@@ -109,11 +109,11 @@ std::string name_of(FamilyFile* file, std::uint32_t individual) {
   return name != nullptr ? name : "";
 }
 
-std::string volume_title(const KsViewSession* s, std::uint32_t number) {
-  if (number == 0) return {};
-  const std::uint32_t i = KsVol_Find(&s->volumes, static_cast<std::uint16_t>(number));
-  if (i == 0 || i > KsVol_Count(&s->volumes)) return {};
-  const char* title = KsVol_Title(&s->volumes, i);
+// A match names its data collection by the volume's position in the report's volume table (the
+// volume code), not by the volume's own number.
+std::string volume_title(const KsViewSession* s, std::uint32_t code) {
+  if (code == 0 || code > KsVol_Count(&s->volumes)) return {};
+  const char* title = KsVol_Title(&s->volumes, code);
   return title != nullptr ? title : "";
 }
 
@@ -250,11 +250,14 @@ void KsReportView_RowTexts(KsViewSession* s, const KsCursor& c, std::string* fir
       return;
     }
     case kKsLineCategory: {
+      // A "more" row stands for the tail of its category; a title row, and the row that stands
+      // for a whole category (the summary), names the category. The legend rows above it say
+      // what the category holds.
       const std::uint32_t more = KsModel_MoreCount(m, &c);
-      if (KsModel_RowFlag(m, &c) == 0 && more != 0) {
+      if (KsModel_RowFlag(m, &c) == 0 && KsModel_RowAll(m, &c) == 0 && more != 0) {
         *first = indent + osprintf_string(String_Load(kStrKsMore), more);
       } else {
-        *first = indent + String_Load(kKsLegendStrings + 10 * KsModel_RowCategory(m, &c));
+        *first = indent + String_Load(kStrKsCategoryTitles + KsModel_RowCategory(m, &c));
       }
       return;
     }

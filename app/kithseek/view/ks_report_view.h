@@ -52,10 +52,12 @@ inline constexpr unsigned kStrKsStateJournal = 5204;  // the journal's tasks
 inline constexpr unsigned kStrKsHeaderName = 5210;
 inline constexpr unsigned kStrKsHeaderVolume = 5211;
 inline constexpr unsigned kStrKsHeaderRecord = 5212;
-inline constexpr unsigned kStrKsMore = 5213;       // "%u more results"
-inline constexpr unsigned kStrKsSummary = 5214;    // "%u matches shown, %u of them new"
-inline constexpr unsigned kStrKsEntries = 5215;    // a group's sub-header
-inline constexpr unsigned kStrKsRecord = 5216;     // "Record %u"
+inline constexpr unsigned kStrKsMore = 5213;     // "%u more results"
+inline constexpr unsigned kStrKsSummary = 5214;  // "%u matches shown, %u of them new"
+inline constexpr unsigned kStrKsEntries = 5215;  // a group's sub-header
+inline constexpr unsigned kStrKsRecord = 5216;   // "Record %u"
+// The title row of result category n (2 to 7) has the text kStrKsCategoryTitles + n.
+inline constexpr unsigned kStrKsCategoryTitles = 5330;
 inline constexpr unsigned kStrKsMenuFirst = 5220;  // the context menu's items, in command order
 
 // The model and table of a shown view.

@@ -280,4 +280,53 @@ TEST_F(ClipRoadTest, PicturesAndCaptionsArePlacedOnTheTreeFromThePictureMenu) {
   EXPECT_TRUE(Attch_IsAttch(file, caption));
 }
 
+// The Picture/Object menu of a box tree follows the selection: a placed picture's own items
+// (Edit Picture, View) while it is current, and once a press on empty chart space lets it go,
+// only the items for no object, its caption and properties greyed.
+TEST_F(ClipRoadTest, ThePictureMenuDropsAPicturesItemsOnceItIsDeselected) {
+  const std::string family = Path("deselect.gvx"), png = Path("barn.png");
+  img::testing::WriteBytes(png, img::EncodePng(img::testing::Pattern(40, 30)));
+  MakeFile(family, 3);
+  OpenFile(family);
+  ShowView(kViewKindAncestorTree);
+  HWND view = State().view_window;
+  ViewState* v = View_GetState(view);
+  ASSERT_NE(v, nullptr);
+  // The open dialog given the PNG, then OK in the editor it passes through.
+  headless_set_idle_handler([&] {
+    HWND dialog = GetActiveWindow();
+    if (dialog == nullptr || dialog == frame_) return;
+    if (GetDlgItem(dialog, 1107) != nullptr) {
+      PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    } else if (GetDlgItem(dialog, edt1) != nullptr) {
+      SetDlgItemText(dialog, edt1, png.c_str());
+      PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    } else {
+      PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+  });
+  ASSERT_TRUE(Choose(270));
+  Pump();
+  headless_set_idle_handler(nullptr);
+  ASSERT_NE(PlacedObj_CurrentAttachment(v), 0u);
+  HMENU menu = OpenPopup(4);
+  EXPECT_EQ(ItemState(menu, 142), "E");
+  EXPECT_EQ(ItemState(menu, 143), "E");
+
+  View_ClearCurrentBox(v);
+  RECT client{};
+  GetClientRect(view, &client);
+  SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.right - 20, client.bottom - 20));
+  SendMessage(view, WM_LBUTTONUP, 0, MAKELPARAM(client.right - 20, client.bottom - 20));
+  ASSERT_EQ(PlacedObj_CurrentAttachment(v), 0u);
+  for (int round = 0; round < 2; ++round) {
+    OpenPopup(4);
+    EXPECT_EQ(ItemState(menu, 142), "-") << round;
+    EXPECT_EQ(ItemState(menu, 143), "-") << round;
+    EXPECT_EQ(ItemState(menu, 277), "G") << round;
+    EXPECT_EQ(ItemState(menu, 278), "G") << round;
+    EXPECT_EQ(ItemState(menu, 270), "E") << round;
+  }
+}
+
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(SpellSweepTest, CloseStopsTheSweepOnTheRecordBeingChecked) {
 TEST_F(SpellSweepTest, AFileWithEveryWordKnownEndsOnTheFamilyPageWithTheMessage) {
   Open({"Born at the farm.", "Buried in the churchyard.", "", ""}, "Married in June.");
   HMENU edit = OpenPopup(kPopupEdit);
-  EXPECT_EQ(ItemText(edit, kCmdCheckSpelling), "Check &Spelling...");
+  EXPECT_EQ(ItemText(edit, kCmdCheckSpelling), "Chec&k Spelling...");
   {
     DialogScript user({DialogScript::Nothing});
     ASSERT_TRUE(Choose(kCmdCheckSpelling));

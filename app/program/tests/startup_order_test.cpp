@@ -259,6 +259,10 @@ ProgramRun RunProgram(std::size_t fail_at = kNoStep) {
   // The splash has tests of its own: the program starts without it, as its settings allow.
   Ini_Initialize(nullptr);
   Ini_PutString("Options", "Splash", "False");
+  // No last file: the INI is shared with the frame tests of other shards, which leave theirs.
+  for (const char* key : {"LastFile", "File1", "File2", "File3", "File4"}) {
+    Ini_PutString("Files", key, "");
+  }
   ProgramRun run;
   run.steps.fail_at = fail_at;
   recording = &run.steps;

@@ -157,8 +157,14 @@ void people_rules(const Terms& t, HMENU m) {
 }
 
 void picture_rules(const Terms& t, HMENU m) {
-  // The selected object's items and verbs; without one, the placed item's texts are grey.
-  object_menu(t, m);
+  // The selected object's items and verbs; without one the items for no object, so that those of
+  // an object selected before are gone, and the placed item's texts are grey.
+  if (!object_menu(t, m) && t.file != nullptr) {
+    const BoxPictureHooks hooks = BoxText_SetPictureHooks({});
+    BoxText_SetPictureHooks(hooks);
+    if (hooks.build_menu != nullptr)
+      hooks.build_menu(t.v->kind, t.file, 0, !t.read_only && !t.busy, m);
+  }
   if (t.v->currentItem < 0) gray(m, {277, 278});
   enable(m, {270, 271, 272, 274, 275});
   if ((t.w3 & 0x40) != 0) Menu_EnableItem(m, 276);

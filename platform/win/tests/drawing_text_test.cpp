@@ -231,6 +231,25 @@ TEST(TextOutput, AlignmentPlacesTheInkAroundTheReferencePoint) {
   }
 }
 
+// Advances given in logical units of a scaled mapping (1/2400 inch on a 96-dot screen, as the
+// views draw) place the characters where their sum says, however long the run: 40 bars 1.48
+// pixels apart end near 59 pixels, not at the 40 that each advance rounded to a pixel gives.
+TEST(TextOutput, GivenAdvancesOfAScaledMappingDoNotDriftAlongARun) {
+  FontCanvas canvas(200, 60, make_font("Arial", -500));
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  SetMapMode(canvas.dc(), MM_ANISOTROPIC);
+  SetWindowExtEx(canvas.dc(), 2400, 2400, nullptr);
+  SetViewportExtEx(canvas.dc(), 96, 96, nullptr);
+  const std::string bars(40, '|');
+  const std::vector<int> dx(bars.size(), 37);
+  ExtTextOut(canvas.dc(), 250, 250, 0, nullptr, bars.c_str(), static_cast<UINT>(bars.size()),
+             dx.data());
+  const RECT r = ink(canvas);
+  // The first bar stands near pixel 10; the last one 39 advances (57.7 pixels) after it.
+  EXPECT_GE(r.right - r.left, 56) << r.left << ".." << r.right;
+  EXPECT_LE(r.right - r.left, 61) << r.left << ".." << r.right;
+}
+
 TEST(TextOutput, ClippingOpaqueBackgroundsAndTheCurrentPosition) {
   FontCanvas canvas(200, 40, make_font("Arial", -20));
   HDC dc = canvas.dc();

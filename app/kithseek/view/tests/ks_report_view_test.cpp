@@ -95,10 +95,11 @@ class KsReportViewTest : public ViewFrameFixture {
   }
 
   // A report as a search leaves it: every individual's hits in three data collections, all of
-  // score 1 (five stars), the search recorded.
+  // score 1 (five stars), the search recorded. The collections' numbers are not their places in
+  // the volume table, as the numbers of a CD's or the server's volumes never are.
   void WriteReport() {
     TestTable volumes;
-    std::vector<TestVolume> v = TestVolumes(3);
+    std::vector<TestVolume> v = TestVolumes(3, 101);
     v[0].titles = "Kent Parish Registers|<1>|<2>";
     v[1].titles = "Census of Ohio|<1>|<2>";
     v[1].flags = "32";  // record ids
@@ -229,6 +230,16 @@ TEST_F(KsReportViewTest, TheReportShowsItsMatchesByKindWithStarsAndTheStateInThe
   EXPECT_TRUE(Has(rows, "Carl Berg|Kent Parish Registers")) << all;
   EXPECT_TRUE(Has(rows, "Hans Berg|Census of Ohio|Record 300")) << all;
   EXPECT_TRUE(Has(rows, "Anna Lind|Land Grants of Maine")) << all;
+  // The category's title row names it; its legend says what it holds, once.
+  EXPECT_TRUE(Has(rows, String_Load(kStrKsCategoryTitles + 2))) << all;
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                          [](const std::string& r) {
+                            return r.find(String_Load(5420)) != std::string::npos;
+                          }),
+            1)
+      << all;
+  EXPECT_TRUE(Has(rows, String_Load(kStrKsCategoryTitles + 6))) << all;
+  EXPECT_FALSE(Has(rows, "1 more results")) << all;
   EXPECT_EQ(KsReportView_State(View()), kStrKsStateShown);
   // The cursor stands on a result, never on a task of the journal.
   EXPECT_TRUE(KsReportView_Selectable(Session(), Session()->cursor));

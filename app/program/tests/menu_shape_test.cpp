@@ -1,0 +1,155 @@
+// The shape of the main menu as the user sees it, read back from the real menu of the frame after
+// each popup opened as the menu loop opens it (the frame's rules, then the view's): no popup shows
+// two separators together or one at either end, and no popup gives two items the same
+// mnemonic, on the Family Page and in the views that add items of their own.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/program/frame/view_switch.h"
+#include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
+#include "app/views/draw/draw_ctx.h"
+#include "app/views/tests/support/view_frame_fixture.h"
+#include "platform/win/menu.h"
+#include "platform/win/message_queue.h"
+#include "wrapper/ini.h"
+
+namespace {
+
+// The letter after the item's single ampersand ("&&" stands for an ampersand), 0 when none.
+char mnemonic_of(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+  }
+  return 0;
+}
+
+std::string item_text(HMENU menu, int position) {
+  char text[256] = {};
+  GetMenuString(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+bool is_separator(HMENU menu, int position) {
+  // A submenu's state word holds its item count in the high byte, which may look like the flag.
+  return GetSubMenu(menu, position) == nullptr &&
+         (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+}
+
+class MenuShapeTest : public ViewFrameFixture {
+ protected:
+  std::vector<int> RealPages() const override { return {2}; }
+  // The Internet menu as a first start writes it, whatever other tests stored.
+  void RegisterKinds() override {
+    Ini_PutString("InternetMenu", nullptr, nullptr);
+    Ini_PutString("Online", "InternetMenuSet", nullptr);
+  }
+  // The file it opened leaves no recent-file entry behind for a later start-up to open.
+  void TearDown() override {
+    FrameFixture::TearDown();
+    for (const char* key : {"LastFile", "File1", "File2", "File3", "File4"}) {
+      Ini_PutString("Files", key, "");
+    }
+    Draw_Term();
+  }
+
+  // Opens the popup (and each of its submenus) as the menu loop does and reports what the user
+  // would see wrong in it, under the path of popup names that leads to it.
+  struct Faults {
+    std::vector<std::string> separators;
+    std::vector<std::string> mnemonics;
+  };
+  void Walk(HMENU popup, int position, const std::string& path, Faults* faults, bool open) {
+    if (open) {
+      SendMessage(frame_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                  MAKELPARAM(position, 0));
+    }
+    const int count = GetMenuItemCount(popup);
+    std::map<char, std::string> letters;
+    for (int i = 0; i < count; ++i) {
+      if (is_separator(popup, i)) {
+        if (i == 0 || i == count - 1) faults->separators.push_back(path + ": one at an end");
+        if (i > 0 && is_separator(popup, i - 1)) {
+          faults->separators.push_back(path + ": two after \"" + item_text(popup, i - 2) + "\"");
+        }
+        continue;
+      }
+      const std::string text = item_text(popup, i);
+      if (const char letter = mnemonic_of(text)) {
+        auto [at, fresh] = letters.emplace(letter, text);
+        if (!fresh)
+          faults->mnemonics.push_back(path + ": \"" + at->second + "\", \"" + text + "\"");
+      }
+      if (HMENU sub = GetSubMenu(popup, i)) Walk(sub, i, path + " > " + text, faults, open);
+    }
+  }
+  // The whole menu bar in the frame's present state, each popup opened unless told not to.
+  Faults Read(const std::string& where, bool open = true) {
+    Faults faults;
+    HMENU bar = GetMenu(frame_);
+    std::map<char, std::string> letters;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+      const std::string text = item_text(bar, i);
+      if (const char letter = mnemonic_of(text)) {
+        auto [at, fresh] = letters.emplace(letter, text);
+        if (!fresh)
+          faults.mnemonics.push_back(where + ": \"" + at->second + "\", \"" + text + "\"");
+      }
+      Walk(GetSubMenu(bar, i), i, where + ": " + text, &faults, open);
+    }
+    return faults;
+  }
+
+  // The menu with no file, on the Family Page of a small file and in its ancestor tree.
+  std::vector<Faults> ReadInEachState() {
+    std::vector<Faults> states = {Read("no file")};
+    const std::string path = Path("Shape.gvx");
+    MakeFile(path, 7, 3);
+    OpenFile(path);
+    states.push_back(Read("Family Page"));
+    ShowView(3);
+    Pump();
+    EXPECT_EQ(State().view, 3);
+    states.push_back(Read("ancestor tree"));
+    return states;
+  }
+};
+
+TEST_F(MenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOrOneAtAnEnd) {
+  for (const Faults& f : ReadInEachState()) EXPECT_EQ(f.separators, std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuShapeTest, NoPopupGivesTwoItemsTheSameMnemonic) {
+  for (const Faults& f : ReadInEachState()) EXPECT_EQ(f.mnemonics, std::vector<std::string>{});
+  // The texts each view kind gives the items it renames at a view switch, also in a CD tree.
+  FrameState& state = State();
+  const int shown = state.view;
+  for (const bool cd : {false, true}) {
+    for (int kind = kViewKindFamilyPage; kind < kViewKindLimit; ++kind) {
+      state.view = kind;
+      state.current.cd_tree_mode = cd;
+      Frame_UpdateMenuTexts(frame_);
+      const std::string where =
+          "texts of kind " + std::to_string(kind) + (cd ? " in a CD tree" : "");
+      EXPECT_EQ(Read(where, false).mnemonics, std::vector<std::string>{});
+    }
+  }
+  state.view = shown;
+  state.current.cd_tree_mode = false;
+  Frame_UpdateMenuTexts(frame_);
+}
+
+}  // namespace
