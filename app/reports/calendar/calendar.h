@@ -129,6 +129,15 @@ struct CalendarWordingKey {
   bool operator==(const CalendarWordingKey&) const = default;
 };
 
+// An event to word and fit before a layout's pages are made: its kind (bits 61-62), record
+// (bits 29-60) and index (bits 0-28) as one sort key, and the day cell it is visited in.
+struct CalendarVisit {
+  std::uint64_t key;
+  std::uint32_t cell;
+};
+constexpr std::uint64_t kCalVisitEvent = (std::uint64_t{1} << 29) - 1;
+constexpr std::uint32_t kCalVisitLeapCell = 0x100;  // in cell: 28 February of a year without a 29th
+
 struct CalendarRecord {
   // The view the pages draw for (fonts, colours, text buffer, style set); may be null for the
   // event list alone.
@@ -179,6 +188,9 @@ struct CalendarRecord {
   std::string wordingText;
   CalendarWordingKey wordingKey{};
   std::uint32_t eventsChanged = 0;
+  std::uint32_t unworded = 0;            // events whose wording is still to be made
+  std::vector<std::uint32_t> wordOrder;  // the shown events in the order of their texts
+  std::vector<CalendarVisit> visits;     // the layout's events in the order of their records
 
   // Progress of the layout.
   std::uint32_t progress = 0, progressTotal = 0;
