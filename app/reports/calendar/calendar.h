@@ -188,9 +188,10 @@ struct CalendarRecord {
   std::string wordingText;
   CalendarWordingKey wordingKey{};
   std::uint32_t eventsChanged = 0;
-  std::uint32_t unworded = 0;            // events whose wording is still to be made
-  std::vector<std::uint32_t> wordOrder;  // the shown events in the order of their texts
-  std::vector<CalendarVisit> visits;     // the layout's events in the order of their records
+  std::uint32_t unworded = 0;               // events whose wording is still to be made
+  std::vector<std::uint32_t> wordOrder;     // the shown events in the order of their texts
+  std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
+  std::vector<CalendarVisit> visitScratch;  // room for sorting them
 
   // Progress of the layout.
   std::uint32_t progress = 0, progressTotal = 0;
@@ -232,6 +233,10 @@ std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool le
 // The whole text of an event in a cell: prefix and wording.
 std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                                std::uint32_t day_index);
+// Both at once, the event's date read once: false when the event is not shown, else true with
+// its whole text (as Calendar_EventText gives it) in *text.
+bool Calendar_WordEvent(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
+                        std::uint32_t day_index, std::string* text);
 // Moves 29 February's chain onto the end of the 28th's (not_leap_year) or cuts it off again.
 void Calendar_FoldLeapDay(CalendarRecord* cal, bool not_leap_year);
 

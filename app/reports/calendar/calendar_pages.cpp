@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/reports/calendar/calendar.h"
 #include "app/store/change_count.h"
@@ -47,11 +49,15 @@ void count_progress(CalendarRecord* cal) {
   WaitBox(cal->progress, std::max<std::uint32_t>(cal->progressTotal, cal->progress), 1);
 }
 
-// The text of an event in a cell, no longer than a date-file line.
+// A cell shows no more of an event's text than a date-file line holds.
+void cut_to_line(std::string* text) {
+  if (text->size() > static_cast<std::size_t>(kCalLineMost)) text->resize(kCalLineMost);
+}
+
 std::string cell_text(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                       std::uint32_t day_index) {
   std::string text = Calendar_EventText(cal, event, leap_day_cell, day_index);
-  if (text.size() > static_cast<std::size_t>(kCalLineMost)) text.resize(kCalLineMost);
+  cut_to_line(&text);
   return text;
 }
 
@@ -69,6 +75,8 @@ bool lay_text(DrawCtx* ctx, BoxFormat* format, BoxLineSet* set, const ViewItem* 
   return result == kBoxTextOk && !(first && set->count == lines_before && run.length != 0);
 }
 
+constexpr std::size_t kCalWordingRoom = 40;
+
 // Words the events again when anything their wording is made of has changed since the last.
 void begin_wordings(CalendarRecord* cal) {
   FamilyFile* file = cal->file;
@@ -85,6 +93,8 @@ void begin_wordings(CalendarRecord* cal) {
     cal->wordings.assign(cal->events.size(), CalendarWording{});
     cal->wordingText.clear();
     cal->wordOrder.clear();
+    // Room for a name, a year and a note per event: the text is not copied over as it grows.
+    cal->wordingText.reserve(cal->events.size() * kCalWordingRoom);
     cal->unworded = static_cast<std::uint32_t>(cal->events.empty() ? 0 : cal->events.size() - 1);
   }
 }
@@ -108,9 +118,10 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
   CalendarEvent& e = cal->events[event];
   if (w.state == 0) {
     // Marked worded last: a wording cut short by an error is made again on the next visit.
-    const bool shown = Calendar_IsShown(cal, event);
+    std::string text;
+    const bool shown = Calendar_WordEvent(cal, event, leap_day_cell, day_index, &text);
     if (shown) {
-      const std::string text = cell_text(cal, event, leap_day_cell, day_index);
+      cut_to_line(&text);
       w.at = static_cast<std::uint32_t>(cal->wordingText.size());
       w.length = static_cast<std::uint16_t>(text.size());
       cal->wordingText += text;
@@ -141,6 +152,25 @@ void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const 
   }
   fit.stamp = cal->fitStamp;
   cal->fits[event] = fit;
+}
+
+// Sorts the visits by their keys' kind and record (bits 29 up), keeping the order of equal ones,
+// with `scratch` as room: digit by digit from the lowest, a pass over a digit every key shares
+// left out.
+void sort_visits(std::vector<CalendarVisit>& visits, std::vector<CalendarVisit>& scratch) {
+  constexpr unsigned kDigitBits = 12;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  scratch.resize(visits.size());
+  std::vector<std::size_t> count(kDigits);
+  for (unsigned shift = 29; shift < 64; shift += kDigitBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const CalendarVisit& v : visits) ++count[(v.key >> shift) & (kDigits - 1)];
+    if (std::find(count.begin(), count.end(), visits.size()) != count.end()) continue;
+    std::size_t at = 0;
+    for (std::size_t& c : count) at += std::exchange(c, at);
+    for (const CalendarVisit& v : visits) scratch[count[(v.key >> shift) & (kDigits - 1)]++] = v;
+    visits.swap(scratch);
+  }
 }
 
 // Words and fits the events of months first..last not yet worded (after February's leap-day
@@ -178,8 +208,7 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
       }
     }
   }
-  std::sort(visits.begin(), visits.end(),
-            [](const CalendarVisit& a, const CalendarVisit& b) { return a.key < b.key; });
+  sort_visits(visits, cal->visitScratch);
   for (const CalendarVisit& v : visits) {
     const auto e = static_cast<std::uint32_t>(v.key & kCalVisitEvent);
     const CalendarWording& w =
