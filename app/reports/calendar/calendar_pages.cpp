@@ -185,9 +185,11 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
       Calendar_CellFormat(cal->cellWidth, cal->cellHeight - cal->dayNumberHeight);
   if (cal->unworded == 0) {
     if (first != 0 || last != 11) return;
+    cal->progressTotal += static_cast<std::uint32_t>(cal->wordOrder.size());
     for (const std::uint32_t e : cal->wordOrder) {
       if (cal->fits[e].stamp != cal->fitStamp)
         find_fit(cal, ctx, format, item, e, cal->wordings[e]);
+      count_progress(cal);
     }
     return;
   }
@@ -209,11 +211,14 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
     }
   }
   sort_visits(visits, cal->visitScratch);
+  // The progress box moves (and may be cancelled) here too: this is most of a layout's work.
+  cal->progressTotal += static_cast<std::uint32_t>(visits.size());
   for (const CalendarVisit& v : visits) {
     const auto e = static_cast<std::uint32_t>(v.key & kCalVisitEvent);
     const CalendarWording& w =
         word_event(cal, e, (v.cell & kCalVisitLeapCell) != 0, v.cell & ~kCalVisitLeapCell);
     find_fit(cal, ctx, format, item, e, w);
+    count_progress(cal);
   }
   visits.clear();
 }
