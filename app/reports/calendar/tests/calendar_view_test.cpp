@@ -61,6 +61,29 @@ class CalendarViewKind : public CalendarViewTest {
     SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
     Pump();
   }
+  // A rebuild with Cancel pressed in its progress box at once and the question to stop answered
+  // Yes: the texts of the message boxes it showed.
+  std::vector<std::string> RebuildCancelled() {
+    std::vector<std::string> told;
+    set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+      told.emplace_back(text != nullptr ? text : "");
+      return IDYES;
+    });
+    tick_count_use_manual(1000);
+    WaitBox_SetTimes(0, 0, 0);
+    WaitBox_Begin();
+    tick_count_advance(10);
+    EXPECT_NE(WaitBox_Current(), nullptr);
+    if (WaitBox_Current() != nullptr) {
+      PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+    WaitBox_End();
+    WaitBox_ResetTimes();
+    tick_count_use_system();
+    set_message_box_answerer(nullptr);
+    return told;
+  }
 };
 
 TEST_F(CalendarViewKind, StoredYearsAndMonthsOutsideTheirRangesShowTheCurrentYearOrAllMonths) {
@@ -196,24 +219,9 @@ TEST_F(CalendarViewKind, ACancelledCollectionLeavesAnEmptyCalendarAndNoError) {
   ASSERT_NE(c, nullptr);
   ASSERT_FALSE(c->cal->pages.empty());
   const std::size_t events = c->cal->events.size();
-  std::vector<std::string> told;
-  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
-    told.emplace_back(text != nullptr ? text : "");
-    return IDYES;
-  });
   Put(kStyleKeyCalendarMonth, 0);
   c->head.lastCommand = kCalCmdIndividuals;  // the events are collected again
-  tick_count_use_manual(1000);
-  WaitBox_SetTimes(0, 0, 0);
-  WaitBox_Begin();
-  tick_count_advance(10);
-  ASSERT_NE(WaitBox_Current(), nullptr);
-  PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
-  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
-  WaitBox_End();
-  WaitBox_ResetTimes();
-  tick_count_use_system();
-  set_message_box_answerer(nullptr);
+  const std::vector<std::string> told = RebuildCancelled();
   EXPECT_EQ(told.size(), 1u) << "the user was not asked whether to stop";
   EXPECT_EQ(ErrorGet(), 0);
   EXPECT_EQ(WaitBox_ActiveRanges(), 0);
@@ -242,22 +250,7 @@ TEST_F(CalendarViewKind, ALayoutCancelledWhileItsTextsAreMadeMakesTheRestAtTheNe
     Name_Parse(&stored, ("Renamed " + std::to_string(p) + " /Cancelled/").c_str());
     Ind_SetName(File(), p, IND_NAME, stored.bytes);
   }
-  std::vector<std::string> told;
-  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
-    told.emplace_back(text != nullptr ? text : "");
-    return IDYES;
-  });
-  tick_count_use_manual(1000);
-  WaitBox_SetTimes(0, 0, 0);
-  WaitBox_Begin();
-  tick_count_advance(10);
-  ASSERT_NE(WaitBox_Current(), nullptr);
-  PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
-  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
-  WaitBox_End();
-  WaitBox_ResetTimes();
-  tick_count_use_system();
-  set_message_box_answerer(nullptr);
+  const std::vector<std::string> told = RebuildCancelled();
   EXPECT_EQ(told.size(), 1u) << "the user was not asked whether to stop";
   EXPECT_EQ(ErrorGet(), 0);
   EXPECT_EQ(WaitBox_ActiveRanges(), 0);
