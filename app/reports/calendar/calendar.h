@@ -123,6 +123,12 @@ struct CalendarWording {
   std::uint16_t length = 0;  // of the text
   std::uint8_t state = 0;    // 0 not yet worded, 1 hidden, 2 shown
 };
+// A shown event's text in the order the texts were made: the event and where its text is.
+struct CalendarMade {
+  std::uint32_t event;
+  std::uint32_t at;
+  std::uint16_t length;
+};
 struct CalendarWordingKey {
   std::uint32_t changes = 0, mode = 0, events = 0, year = 0, flags = 0, locale = 0;
   std::int32_t nameFormat = 0, nameMode = 0;
@@ -189,7 +195,7 @@ struct CalendarRecord {
   CalendarWordingKey wordingKey{};
   std::uint32_t eventsChanged = 0;
   std::uint32_t unworded = 0;               // events whose wording is still to be made
-  std::vector<std::uint32_t> wordOrder;     // the shown events in the order of their texts
+  std::vector<CalendarMade> wordOrder;      // the shown events in the order of their texts
   std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
   std::vector<CalendarVisit> visitScratch;  // room for sorting them
 

@@ -125,7 +125,7 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
       w.at = static_cast<std::uint32_t>(cal->wordingText.size());
       w.length = static_cast<std::uint16_t>(text.size());
       cal->wordingText += text;
-      cal->wordOrder.push_back(event);
+      cal->wordOrder.push_back(CalendarMade{event, w.at, w.length});
     }
     w.state = shown ? 2 : 1;
     if (cal->unworded != 0) --cal->unworded;
@@ -186,9 +186,9 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
   if (cal->unworded == 0) {
     if (first != 0 || last != 11) return;
     cal->progressTotal += static_cast<std::uint32_t>(cal->wordOrder.size());
-    for (const std::uint32_t e : cal->wordOrder) {
-      if (cal->fits[e].stamp != cal->fitStamp)
-        find_fit(cal, ctx, format, item, e, cal->wordings[e]);
+    // The texts' places come with them: the wordings, kept in the events' order, are not read.
+    for (const CalendarMade& made : cal->wordOrder) {
+      find_fit(cal, ctx, format, item, made.event, CalendarWording{made.at, made.length, 2});
       count_progress(cal);
     }
     return;
