@@ -111,7 +111,9 @@ struct CalendarFit {
   std::uint32_t stamp = 0;
   std::int32_t height = 0;  // of its lines
   std::uint16_t lines = 0;
-  bool laid = false;  // the layout succeeded
+  std::uint16_t length = 0;  // of its text, and whether it is shown: its wording's, so that the
+  bool shown = false;        // pages read no more than the fit of an event they visit
+  bool laid = false;         // the layout succeeded
 };
 
 // An event's show test and its text in its cell (cut to a date-file line's most), kept from one

@@ -150,6 +150,8 @@ void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const 
     fit.lines = set->count;
     fit.height = set->column_height[0];
   }
+  fit.shown = w.state == 2;
+  fit.length = w.length;
   fit.stamp = cal->fitStamp;
   cal->fits[event] = fit;
 }
@@ -240,15 +242,20 @@ std::uint32_t fit_cell(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& 
   std::uint32_t lines = 0;
   for (std::uint32_t e = page[day_index]; e != 0 && e < cal->events.size();
        e = CalEvent_Next(cal->events[e])) {
-    const CalendarWording& w = word_event(cal, e, leap_day_cell, day_index);
-    if (cal->fits[e].stamp != cal->fitStamp) find_fit(cal, ctx, format, item, e, w);
+    // A fit of this layout carries what the pages need of its wording.
+    if (cal->fits[e].stamp != cal->fitStamp) {
+      find_fit(cal, ctx, format, item, e, word_event(cal, e, leap_day_cell, day_index));
+    }
+    const bool shown = cal->fits[e].shown;
+    cal->events[e].word = (cal->events[e].word & ~4u) | (shown ? 4u : 0u);
     count_progress(cal);
-    if (w.state != 2) continue;
+    if (!shown) continue;
     const CalendarFit& fit = cal->fits[e];
-    if (used + w.length + 1 > kCalCellCap) return e;
-    if (w.length != 0) {
+    if (used + fit.length + 1 > kCalCellCap) return e;
+    if (fit.length != 0) {
       if (*laid == 0 && !(fit.laid && fit.height <= format.inner_height)) {
         // Too long for the whole cell: laid out for real, cut at the cell's end.
+        const CalendarWording& w = cal->wordings[e];
         BoxLineSet* set = BoxText_GetWork();
         BoxText_Reset(ctx, set);
         if (!lay_text(ctx, &format, set, item, cal->wordingText.data() + w.at, w.length, true))
@@ -264,7 +271,7 @@ std::uint32_t fit_cell(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& 
       }
     }
     ++*laid;
-    used += w.length + 1;
+    used += fit.length + 1;
   }
   return 0;
 }
