@@ -177,22 +177,23 @@ void Name_FormatCouple(const StoredName* name_a, const char* title_a, const char
   if (out == nullptr || max_len == 0) return;
   const Person a(name_a, title_a, nickname_a);
   const Person b(name_b, title_b, nickname_b);
+  // Each name formatted alone, from the parts read above.
   if (second_first && Nameless(a)) {
-    Name_FormatEx(name_b, title_b, nickname_b, out, HalfLimit(max_len), format, placeholder,
-                  locale);
+    names::FormatParts(name_b, b.parts, title_b, nickname_b, out, HalfLimit(max_len), format,
+                       placeholder, locale);
     return;
   }
   if (!second_first && Nameless(b)) {
-    Name_FormatEx(name_a, title_a, nickname_a, out, HalfLimit(max_len), format, placeholder,
-                  locale);
+    names::FormatParts(name_a, a.parts, title_a, nickname_a, out, HalfLimit(max_len), format,
+                       placeholder, locale);
     return;
   }
   char half_a[kHalfSize] = {}, half_b[kHalfSize] = {};
   if (!share_surname) {
-    Name_FormatEx(name_a, title_a, nickname_a, half_a, kNameCompareLimit, format, placeholder,
-                  locale);
-    Name_FormatEx(name_b, title_b, nickname_b, half_b, kNameCompareLimit, format, placeholder,
-                  locale);
+    names::FormatParts(name_a, a.parts, title_a, nickname_a, half_a, kNameCompareLimit, format,
+                       placeholder, locale);
+    names::FormatParts(name_b, b.parts, title_b, nickname_b, half_b, kNameCompareLimit, format,
+                       placeholder, locale);
   } else {
     char sa[sizeof(a.parts.surname)];
     std::strcpy(sa, a.s());

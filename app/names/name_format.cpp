@@ -175,8 +175,8 @@ using names::TextBuilder;
 void Name_FormatEx(const StoredName* name, const char* title, const char* nickname, char* out,
                    std::uint16_t max_len, std::int32_t format, int placeholder, LCID locale) {
   if (out == nullptr || max_len == 0) return;
-  char work[kNameWorkLength + 1];
   if (format == kNameFormatAsTyped) {
+    char work[kNameWorkLength + 1];
     Name_GetText(name, work);
     work[std::min<std::size_t>(std::strlen(work), max_len - 1u)] = 0;
     names::FinishName(work, out, max_len, placeholder);
@@ -184,6 +184,20 @@ void Name_FormatEx(const StoredName* name, const char* title, const char* nickna
   }
   names::NameParts p;
   p.Read(name);
+  names::FormatParts(name, p, title, nickname, out, max_len, format, placeholder, locale);
+}
+
+namespace names {
+
+void FormatParts(const StoredName* name, NameParts p, const char* title, const char* nickname,
+                 char* out, std::uint16_t max_len, std::int32_t format, int placeholder,
+                 LCID locale) {
+  if (out == nullptr || max_len == 0) return;
+  if (format == kNameFormatAsTyped) {
+    Name_FormatEx(name, title, nickname, out, max_len, format, placeholder, locale);
+    return;
+  }
+  char work[kNameWorkLength + 1];
   std::int32_t current = format;
   if (format == kNameFormatExchange) {
     p.ToExchange();
@@ -194,15 +208,14 @@ void Name_FormatEx(const StoredName* name, const char* title, const char* nickna
   // empty text, which always fits, so a handful of passes ends every road.
   for (int pass = 0; pass < 80; ++pass, ++current) {
     TextBuilder text(work, sizeof(work));
-    names::BuildFormat(locale, &text, current, title, p.given, p.middle, nickname, p.surname,
-                       p.suffix);
+    BuildFormat(locale, &text, current, title, p.given, p.middle, nickname, p.surname, p.suffix);
     // A name with no parts shows nothing rather than the bare title.
     if (title != nullptr && text.length() > 0 &&
         Locale_StringCompare(Locale_Id(), 0, work, -1, title, -1) == 0) {
       text.Clear();
     }
     if (!text.overflow() && text.length() < max_len) {
-      names::FinishName(work, out, max_len, placeholder);
+      FinishName(work, out, max_len, placeholder);
       return;
     }
     if (CutsWhenTooLong(current)) {
@@ -212,6 +225,8 @@ void Name_FormatEx(const StoredName* name, const char* title, const char* nickna
   }
   out[0] = 0;
 }
+
+}  // namespace names
 
 void Name_Format(const StoredName* name, const char* title, char* out, std::uint16_t max_len,
                  std::int32_t format, int placeholder) {

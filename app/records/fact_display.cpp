@@ -323,11 +323,21 @@ char* Mrg_FormatCoupleName(FamilyFile* file, std::uint32_t marriage, std::uint32
 
   const std::uint32_t husband = Mrg_GetHusband(file, marriage);
   const std::uint32_t wife = Mrg_GetWife(file, marriage);
+  const StoredName his = chosen_name(file, husband, chosen, 0);
+  StoredName his_aka, her_aka;
+  if (individual != 0 && individual != wife) {
+    // The husband's name alone: neither her name nor the marriage's kind is needed.
+    if (nickname) {
+      Name_FormatWithNickname(&his, aka(husband, &his_aka), nullptr, out, limit, name_format,
+                              placeholder);
+    } else {
+      Name_Format(&his, nullptr, out, limit, name_format, placeholder);
+    }
+    return out;
+  }
   const int kind = Mrg_GetKind(file, marriage, MRG_KIND);
   if (kind == 3 || kind == 4 || kind == 5) married_form = 0;
-  const StoredName his = chosen_name(file, husband, chosen, 0);
   const StoredName hers = chosen_name(file, wife, chosen, 0);
-  StoredName his_aka, her_aka;
 
   if (individual == 0) {
     if (nickname)
@@ -336,7 +346,7 @@ char* Mrg_FormatCoupleName(FamilyFile* file, std::uint32_t marriage, std::uint32
     else
       Name_FormatCoupleLocale(&his, nullptr, &hers, nullptr, out, limit, name_format, married_form,
                               placeholder, 0);
-  } else if (individual == wife) {
+  } else {
     const std::uint32_t style = Ind_GetNumber(file, individual, IND_NAME_FMT);
     if (nickname)
       Name_FormatWithAltNickname(&his, &hers, aka(wife, &her_aka), nullptr, out, limit, name_format,
@@ -344,11 +354,6 @@ char* Mrg_FormatCoupleName(FamilyFile* file, std::uint32_t marriage, std::uint32
     else
       Name_FormatWithAltNameLocale(&his, &hers, nullptr, out, limit, name_format, married_form,
                                    placeholder, style);
-  } else if (nickname) {
-    Name_FormatWithNickname(&his, aka(husband, &his_aka), nullptr, out, limit, name_format,
-                            placeholder);
-  } else {
-    Name_Format(&his, nullptr, out, limit, name_format, placeholder);
   }
   return out;
 }

@@ -111,7 +111,9 @@ struct CalendarFit {
   std::uint32_t stamp = 0;
   std::int32_t height = 0;  // of its lines
   std::uint16_t lines = 0;
-  bool laid = false;  // the layout succeeded
+  std::uint16_t length = 0;  // of its text, and whether it is shown: its wording's, so that the
+  bool shown = false;        // pages read no more than the fit of an event they visit
+  bool laid = false;         // the layout succeeded
 };
 
 // An event's show test and its text in its cell (cut to a date-file line's most), kept from one
@@ -123,11 +125,26 @@ struct CalendarWording {
   std::uint16_t length = 0;  // of the text
   std::uint8_t state = 0;    // 0 not yet worded, 1 hidden, 2 shown
 };
+// A shown event's text in the order the texts were made: the event and where its text is.
+struct CalendarMade {
+  std::uint32_t event;
+  std::uint32_t at;
+  std::uint16_t length;
+};
 struct CalendarWordingKey {
   std::uint32_t changes = 0, mode = 0, events = 0, year = 0, flags = 0, locale = 0;
   std::int32_t nameFormat = 0, nameMode = 0;
   bool operator==(const CalendarWordingKey&) const = default;
 };
+
+// An event to word and fit before a layout's pages are made: its kind (bits 61-62), record
+// (bits 29-60) and index (bits 0-28) as one sort key, and the day cell it is visited in.
+struct CalendarVisit {
+  std::uint64_t key;
+  std::uint32_t cell;
+};
+constexpr std::uint64_t kCalVisitEvent = (std::uint64_t{1} << 29) - 1;
+constexpr std::uint32_t kCalVisitLeapCell = 0x100;  // in cell: 28 February of a year without a 29th
 
 struct CalendarRecord {
   // The view the pages draw for (fonts, colours, text buffer, style set); may be null for the
@@ -179,6 +196,10 @@ struct CalendarRecord {
   std::string wordingText;
   CalendarWordingKey wordingKey{};
   std::uint32_t eventsChanged = 0;
+  std::uint32_t unworded = 0;               // events whose wording is still to be made
+  std::vector<CalendarMade> wordOrder;      // the shown events in the order of their texts
+  std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
+  std::vector<CalendarVisit> visitScratch;  // room for sorting them
 
   // Progress of the layout.
   std::uint32_t progress = 0, progressTotal = 0;
@@ -220,6 +241,10 @@ std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool le
 // The whole text of an event in a cell: prefix and wording.
 std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                                std::uint32_t day_index);
+// Both at once, the event's date read once: false when the event is not shown, else true with
+// its whole text (as Calendar_EventText gives it) in *text.
+bool Calendar_WordEvent(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
+                        std::uint32_t day_index, std::string* text);
 // Moves 29 February's chain onto the end of the 28th's (not_leap_year) or cuts it off again.
 void Calendar_FoldLeapDay(CalendarRecord* cal, bool not_leap_year);
 

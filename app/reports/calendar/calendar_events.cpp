@@ -161,22 +161,23 @@ bool Calendar_PresumedDead(CalendarRecord* cal, std::uint32_t individual) {
   return static_cast<int>(cal->year) - static_cast<int>(DateGetYear(birth)) > kCalMostAge;
 }
 
-bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
-  if (event == 0 || event >= cal->events.size()) return false;
-  const CalendarEvent& e = cal->events[event];
+namespace {
+
+// The show test of an event whose date (of the birth or the marriage) is in hand.
+bool is_shown(CalendarRecord* cal, const CalendarEvent& e, PackedDate date) {
   const bool living_only = (cal->flags & kCalLivingOnly) != 0;
   int years = 0;
   switch (CalEvent_Kind(e)) {
     case kCalBirthday: {
       const std::uint32_t p = e.subject;
-      if (years_to(event_date(cal, e), cal->year, 1, 1, &years) && years < 0) return false;
+      if (years_to(date, cal->year, 1, 1, &years) && years < 0) return false;
       if ((cal->flags & kCalShowBirthdays) == 0) return false;
       if (living_only && Calendar_PresumedDead(cal, p)) return false;
       return in_calendar(cal, p);
     }
     case kCalAnniversary: {
       const std::uint32_t m = e.subject;
-      const bool known = years_to(event_date(cal, e), cal->year, 1, 1, &years);
+      const bool known = years_to(date, cal->year, 1, 1, &years);
       if (known && years < 0) return false;
       const std::uint32_t husband = Mrg_GetHusband(cal->file, m);
       const std::uint32_t wife = Mrg_GetWife(cal->file, m);
@@ -191,6 +192,14 @@ bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
     default:
       return true;
   }
+}
+
+}  // namespace
+
+bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
+  if (event == 0 || event >= cal->events.size()) return false;
+  const CalendarEvent& e = cal->events[event];
+  return is_shown(cal, e, event_date(cal, e));
 }
 
 namespace {
@@ -236,22 +245,38 @@ std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool le
   return day_prefix(event_date(cal, e), leap_day_cell, day_index);
 }
 
+namespace {
+
+std::string event_text(CalendarRecord* cal, const CalendarEvent& e, PackedDate date,
+                       bool leap_day_cell, std::uint32_t day_index) {
+  switch (CalEvent_Kind(e)) {
+    case kCalBirthday:
+      return day_prefix(date, leap_day_cell, day_index) + birthday_text(cal, e.subject, date);
+    case kCalAnniversary:
+      return day_prefix(date, leap_day_cell, day_index) + anniversary_text(cal, e.subject, date);
+    default:
+      return Calendar_DateFileText(cal, e.subject);
+  }
+}
+
+}  // namespace
+
 std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                                std::uint32_t day_index) {
   if (event == 0 || event >= cal->events.size()) return "";
   const CalendarEvent& e = cal->events[event];
-  switch (CalEvent_Kind(e)) {
-    case kCalBirthday: {
-      const PackedDate birth = event_date(cal, e);
-      return day_prefix(birth, leap_day_cell, day_index) + birthday_text(cal, e.subject, birth);
-    }
-    case kCalAnniversary: {
-      const PackedDate date = event_date(cal, e);
-      return day_prefix(date, leap_day_cell, day_index) + anniversary_text(cal, e.subject, date);
-    }
-    default:
-      return Calendar_DateFileText(cal, e.subject);
-  }
+  return event_text(cal, e, event_date(cal, e), leap_day_cell, day_index);
+}
+
+bool Calendar_WordEvent(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
+                        std::uint32_t day_index, std::string* text) {
+  text->clear();
+  if (event == 0 || event >= cal->events.size()) return false;
+  const CalendarEvent& e = cal->events[event];
+  const PackedDate date = event_date(cal, e);
+  if (!is_shown(cal, e, date)) return false;
+  *text = event_text(cal, e, date, leap_day_cell, day_index);
+  return true;
 }
 
 void Calendar_FoldLeapDay(CalendarRecord* cal, bool not_leap_year) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/reports/calendar/calendar.h"
 #include "app/store/change_count.h"
@@ -47,11 +49,15 @@ void count_progress(CalendarRecord* cal) {
   WaitBox(cal->progress, std::max<std::uint32_t>(cal->progressTotal, cal->progress), 1);
 }
 
-// The text of an event in a cell, no longer than a date-file line.
+// A cell shows no more of an event's text than a date-file line holds.
+void cut_to_line(std::string* text) {
+  if (text->size() > static_cast<std::size_t>(kCalLineMost)) text->resize(kCalLineMost);
+}
+
 std::string cell_text(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                       std::uint32_t day_index) {
   std::string text = Calendar_EventText(cal, event, leap_day_cell, day_index);
-  if (text.size() > static_cast<std::size_t>(kCalLineMost)) text.resize(kCalLineMost);
+  cut_to_line(&text);
   return text;
 }
 
@@ -69,14 +75,10 @@ bool lay_text(DrawCtx* ctx, BoxFormat* format, BoxLineSet* set, const ViewItem* 
   return result == kBoxTextOk && !(first && set->count == lines_before && run.length != 0);
 }
 
-// A month's pagination finds every event's fit afresh, and words the events again when anything
-// their wording is made of has changed since the last.
-void begin_fits(CalendarRecord* cal) {
-  if (cal->fits.size() < cal->events.size()) cal->fits.resize(cal->events.size());
-  if (++cal->fitStamp == 0) {
-    for (CalendarFit& fit : cal->fits) fit.stamp = 0;
-    cal->fitStamp = 1;
-  }
+constexpr std::size_t kCalWordingRoom = 40;
+
+// Words the events again when anything their wording is made of has changed since the last.
+void begin_wordings(CalendarRecord* cal) {
   FamilyFile* file = cal->file;
   const CalendarWordingKey key{file != nullptr ? DB_ChangeCount(file) : 0,
                                file != nullptr ? DB_GetMode(file) : 0,
@@ -90,7 +92,22 @@ void begin_fits(CalendarRecord* cal) {
     cal->wordingKey = key;
     cal->wordings.assign(cal->events.size(), CalendarWording{});
     cal->wordingText.clear();
+    cal->wordOrder.clear();
+    // Room for a name, a year and a note per event: the text is not copied over as it grows.
+    cal->wordingText.reserve(cal->events.size() * kCalWordingRoom);
+    cal->unworded = static_cast<std::uint32_t>(cal->events.empty() ? 0 : cal->events.size() - 1);
   }
+}
+
+// A layout (or a month paginated alone) finds every event's fit afresh, and words the events
+// again when their wording has changed.
+void begin_fits(CalendarRecord* cal) {
+  if (cal->fits.size() < cal->events.size()) cal->fits.resize(cal->events.size());
+  if (++cal->fitStamp == 0) {
+    for (CalendarFit& fit : cal->fits) fit.stamp = 0;
+    cal->fitStamp = 1;
+  }
+  begin_wordings(cal);
 }
 
 // An event's show test (kept in its shown bit) and text, worded on its first visit since they
@@ -101,21 +118,24 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
   CalendarEvent& e = cal->events[event];
   if (w.state == 0) {
     // Marked worded last: a wording cut short by an error is made again on the next visit.
-    const bool shown = Calendar_IsShown(cal, event);
+    std::string text;
+    const bool shown = Calendar_WordEvent(cal, event, leap_day_cell, day_index, &text);
     if (shown) {
-      const std::string text = cell_text(cal, event, leap_day_cell, day_index);
+      cut_to_line(&text);
       w.at = static_cast<std::uint32_t>(cal->wordingText.size());
       w.length = static_cast<std::uint16_t>(text.size());
       cal->wordingText += text;
+      cal->wordOrder.push_back(CalendarMade{event, w.at, w.length});
     }
     w.state = shown ? 2 : 1;
+    if (cal->unworded != 0) --cal->unworded;
   }
   e.word = (e.word & ~4u) | (w.state == 2 ? 4u : 0u);
   return w;
 }
 
-// An event's first visit in a month's pagination: when it is shown, its text laid alone with no
-// limit on the height.
+// An event's first visit in a layout: when it is shown, its text laid alone with no limit on the
+// height.
 void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const ViewItem* item,
               std::uint32_t event, const CalendarWording& w) {
   CalendarFit fit{};
@@ -130,8 +150,79 @@ void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const 
     fit.lines = set->count;
     fit.height = set->column_height[0];
   }
+  fit.shown = w.state == 2;
+  fit.length = w.length;
   fit.stamp = cal->fitStamp;
   cal->fits[event] = fit;
+}
+
+// Sorts the visits by their keys' kind and record (bits 29 up), keeping the order of equal ones,
+// with `scratch` as room: digit by digit from the lowest, a pass over a digit every key shares
+// left out.
+void sort_visits(std::vector<CalendarVisit>& visits, std::vector<CalendarVisit>& scratch) {
+  constexpr unsigned kDigitBits = 12;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  scratch.resize(visits.size());
+  std::vector<std::size_t> count(kDigits);
+  for (unsigned shift = 29; shift < 64; shift += kDigitBits) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const CalendarVisit& v : visits) ++count[(v.key >> shift) & (kDigits - 1)];
+    if (std::find(count.begin(), count.end(), visits.size()) != count.end()) continue;
+    std::size_t at = 0;
+    for (std::size_t& c : count) at += std::exchange(c, at);
+    for (const CalendarVisit& v : visits) scratch[count[(v.key >> shift) & (kDigits - 1)]++] = v;
+    visits.swap(scratch);
+  }
+}
+
+// Words and fits the events of months first..last not yet worded (after February's leap-day
+// fold) in the order of their records, before their pages are made. A day's chain runs in the
+// group's order, which jumps about the family file; records read one after another are found in
+// memory far sooner, and the texts just made are laid out while they are at hand. Each event is
+// worded with the cell its month's pagination visits it in. With every event worded, a layout of
+// the whole year lays the texts out in the order they were made, which is the order they lie in.
+void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std::uint32_t last) {
+  const ViewItem* item = View_GetItem(cal->view, kCalItemCells);
+  const BoxFormat format =
+      Calendar_CellFormat(cal->cellWidth, cal->cellHeight - cal->dayNumberHeight);
+  if (cal->unworded == 0) {
+    if (first != 0 || last != 11) return;
+    cal->progressTotal += static_cast<std::uint32_t>(cal->wordOrder.size());
+    // The texts' places come with them: the wordings, kept in the events' order, are not read.
+    for (const CalendarMade& made : cal->wordOrder) {
+      find_fit(cal, ctx, format, item, made.event, CalendarWording{made.at, made.length, 2});
+      count_progress(cal);
+    }
+    return;
+  }
+  std::vector<CalendarVisit>& visits = cal->visits;
+  visits.clear();
+  for (std::uint32_t month = first; month <= last; ++month) {
+    const CalendarMonth m = Calendar_MonthOf(month, cal->year);
+    if (month == 1) Calendar_FoldLeapDay(cal, m.days == 28);
+    for (std::uint32_t i = 0; i < m.days; ++i) {
+      const std::uint32_t cell = i | (m.days == 28 && i == 27 ? kCalVisitLeapCell : 0u);
+      for (std::uint32_t e = cal->days[month][i]; e != 0 && e < cal->events.size();
+           e = CalEvent_Next(cal->events[e])) {
+        if (cal->wordings[e].state != 0) continue;
+        const CalendarEvent& event = cal->events[e];
+        visits.push_back(CalendarVisit{
+            std::uint64_t{CalEvent_Kind(event)} << 61 | std::uint64_t{event.subject} << 29 | e,
+            cell});
+      }
+    }
+  }
+  sort_visits(visits, cal->visitScratch);
+  // The progress box moves (and may be cancelled) here too: this is most of a layout's work.
+  cal->progressTotal += static_cast<std::uint32_t>(visits.size());
+  for (const CalendarVisit& v : visits) {
+    const auto e = static_cast<std::uint32_t>(v.key & kCalVisitEvent);
+    const CalendarWording& w =
+        word_event(cal, e, (v.cell & kCalVisitLeapCell) != 0, v.cell & ~kCalVisitLeapCell);
+    find_fit(cal, ctx, format, item, e, w);
+    count_progress(cal);
+  }
+  visits.clear();
 }
 
 // The layout pass of a cell: every event visited counts progress and gets its show test; the
@@ -151,15 +242,20 @@ std::uint32_t fit_cell(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& 
   std::uint32_t lines = 0;
   for (std::uint32_t e = page[day_index]; e != 0 && e < cal->events.size();
        e = CalEvent_Next(cal->events[e])) {
-    const CalendarWording& w = word_event(cal, e, leap_day_cell, day_index);
-    if (cal->fits[e].stamp != cal->fitStamp) find_fit(cal, ctx, format, item, e, w);
+    // A fit of this layout carries what the pages need of its wording.
+    if (cal->fits[e].stamp != cal->fitStamp) {
+      find_fit(cal, ctx, format, item, e, word_event(cal, e, leap_day_cell, day_index));
+    }
+    const bool shown = cal->fits[e].shown;
+    cal->events[e].word = (cal->events[e].word & ~4u) | (shown ? 4u : 0u);
     count_progress(cal);
-    if (w.state != 2) continue;
+    if (!shown) continue;
     const CalendarFit& fit = cal->fits[e];
-    if (used + w.length + 1 > kCalCellCap) return e;
-    if (w.length != 0) {
+    if (used + fit.length + 1 > kCalCellCap) return e;
+    if (fit.length != 0) {
       if (*laid == 0 && !(fit.laid && fit.height <= format.inner_height)) {
         // Too long for the whole cell: laid out for real, cut at the cell's end.
+        const CalendarWording& w = cal->wordings[e];
         BoxLineSet* set = BoxText_GetWork();
         BoxText_Reset(ctx, set);
         if (!lay_text(ctx, &format, set, item, cal->wordingText.data() + w.at, w.length, true))
@@ -175,9 +271,47 @@ std::uint32_t fit_cell(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& 
       }
     }
     ++*laid;
-    used += w.length + 1;
+    used += fit.length + 1;
   }
   return 0;
+}
+
+// A month's pages, from the fits of the layout (or of the month alone) in hand.
+void paginate_month(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t month) {
+  month %= 12;
+  const CalendarMonth m = Calendar_MonthOf(month, cal->year);
+  if (month == 1) Calendar_FoldLeapDay(cal, m.days == 28);
+  add_page(cal, month);
+  if (cal->printEmpty) return;
+  std::size_t current = cal->pages.size() - 1;
+  cal->pages[current] = cal->days[month];
+  for (std::uint32_t k = 0;; ++k) {
+    cal->pages[current][31] = month | (k & 0xFFFFu) << 4;
+    std::size_t added = 0;
+    for (std::uint32_t i = 0; i < m.days; ++i) {
+      const bool leap_day_cell = m.days == 28 && i == 27;
+      std::uint32_t laid = 0;
+      std::uint32_t e = Calendar_CellText(cal, ctx, cal->pages[current], i, true, leap_day_cell,
+                                          false, POINT{0, 0}, &laid);
+      if (e == 0) continue;
+      if (laid == 0) {
+        // Not even the cell's first event could show a line: pass over it, or the pages would
+        // never end.
+        for (e = CalEvent_Next(cal->events[e]); e != 0; e = CalEvent_Next(cal->events[e])) {
+          count_progress(cal);
+          if (Calendar_IsShown(cal, e)) break;
+        }
+      }
+      if (e == 0 || (cal->flags & kCalTooSmall) != 0) continue;
+      if (added == 0) {
+        add_page(cal, month);
+        added = cal->pages.size() - 1;
+      }
+      cal->pages[added][i] = e;
+    }
+    if (added == 0) break;
+    current = added;
+  }
 }
 
 }  // namespace
@@ -277,48 +411,19 @@ void Calendar_Layout(CalendarRecord* cal, DrawCtx* ctx, POINT origin, std::int32
   WaitBox_Begin();
   WaitBox_SetRange(40, 100);
   WaitBox_SetLabel(static_cast<int>(kStrCalendarLayout));
+  if (!cal->printEmpty) {
+    begin_fits(cal);
+    prepare_events(cal, ctx, all ? 0 : cal->month, all ? 11 : cal->month);
+  }
   for (std::uint32_t m = all ? 0 : cal->month; m < (all ? 12 : cal->month + 1); ++m) {
-    Calendar_PaginateMonth(cal, ctx, m);
+    paginate_month(cal, ctx, m);
   }
   WaitBox_End();
 }
 
 void Calendar_PaginateMonth(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t month) {
-  month %= 12;
-  const CalendarMonth m = Calendar_MonthOf(month, cal->year);
-  if (month == 1) Calendar_FoldLeapDay(cal, m.days == 28);
-  add_page(cal, month);
-  if (cal->printEmpty) return;
-  begin_fits(cal);
-  std::size_t current = cal->pages.size() - 1;
-  cal->pages[current] = cal->days[month];
-  for (std::uint32_t k = 0;; ++k) {
-    cal->pages[current][31] = month | (k & 0xFFFFu) << 4;
-    std::size_t added = 0;
-    for (std::uint32_t i = 0; i < m.days; ++i) {
-      const bool leap_day_cell = m.days == 28 && i == 27;
-      std::uint32_t laid = 0;
-      std::uint32_t e = Calendar_CellText(cal, ctx, cal->pages[current], i, true, leap_day_cell,
-                                          false, POINT{0, 0}, &laid);
-      if (e == 0) continue;
-      if (laid == 0) {
-        // Not even the cell's first event could show a line: pass over it, or the pages would
-        // never end.
-        for (e = CalEvent_Next(cal->events[e]); e != 0; e = CalEvent_Next(cal->events[e])) {
-          count_progress(cal);
-          if (Calendar_IsShown(cal, e)) break;
-        }
-      }
-      if (e == 0 || (cal->flags & kCalTooSmall) != 0) continue;
-      if (added == 0) {
-        add_page(cal, month);
-        added = cal->pages.size() - 1;
-      }
-      cal->pages[added][i] = e;
-    }
-    if (added == 0) break;
-    current = added;
-  }
+  if (!cal->printEmpty) begin_fits(cal);
+  paginate_month(cal, ctx, month);
 }
 
 std::uint32_t Calendar_CellText(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& page,

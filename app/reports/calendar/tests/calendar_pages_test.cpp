@@ -217,6 +217,58 @@ TEST_F(CalendarPages, EveryCellStopsWhereItsDrawingStopsWhateverTheCellsHeight) 
   }
 }
 
+// A layout words its events before it makes the pages, in the order of their records rather
+// than of their days: each kept wording must still be the one its own cell gives it (the leap-day
+// note on 28 February only in a year without a 29th, the no-day note on the 1st), a layout of one
+// month followed by one of the year must word the rest alike, and hidden events stay hidden.
+TEST_F(CalendarPages, EachEventIsWordedAsItsOwnCellWordsItWhateverOrderItsRecordIsReadIn) {
+  // Made in an order other than the names' (the group's) order.
+  const std::uint32_t zoe = Person("Zoe Leap", 2, "29 Feb 1980");
+  Person("Yves Before", 1, "28 Feb 1975");
+  Person("Xena Noday", 2, "Mar 1990");
+  Person("Will Dead", 1, "28 Feb 1930", "1 Jan 1999");
+  const std::uint32_t adam = Person("Adam Leap", 1, "29 Feb 1984");
+  Marry(adam, zoe, "29 Feb 2004");
+  CalendarOwner_Defaults().flags =
+      kCalShowBirthdays | kCalShowAnniversaries | kCalShowAges | kCalLivingOnly;
+  CalendarOwner_Defaults().month = 1;
+  CalendarOwner_Defaults().year = 2023;
+  CalendarRecord* cal = Show();
+  ASSERT_NE(cal, nullptr);
+  const std::string leap_note = String_Load(kStrCalendarLeapDay);
+  const std::string no_day = String_Load(kStrCalendarNoDay);
+  for (const std::uint32_t year : {2023u, 2024u}) {
+    SCOPED_TRACE(year);
+    cal->year = year;
+    cal->month = kCalAllMonths;
+    Measure m(cal->view);
+    Calendar_Layout(cal, &m.ctx, cal->pageOrigin, cal->pageWidth, cal->pageHeight);
+    std::uint32_t worded = 0, noted = 0, undated = 0;
+    for (std::uint32_t month = 0; month < 12; ++month) {
+      const CalendarMonth mm = Calendar_MonthOf(month, year);
+      for (std::uint32_t i = 0; i < mm.days; ++i) {
+        const bool leap_cell = mm.days == 28 && i == 27;
+        for (std::uint32_t e = cal->days[month][i]; e != 0; e = CalEvent_Next(cal->events[e])) {
+          const CalendarWording& w = cal->wordings[e];
+          ASSERT_EQ(w.state, Calendar_IsShown(cal, e) ? 2 : 1);
+          EXPECT_EQ(CalEvent_Shown(cal->events[e]), w.state == 2);
+          if (w.state != 2) continue;
+          const std::string kept = cal->wordingText.substr(w.at, w.length);
+          EXPECT_EQ(kept, Calendar_EventText(cal, e, leap_cell, i));
+          ++worded;
+          if (kept.rfind(leap_note, 0) == 0) ++noted;
+          if (kept.rfind(no_day, 0) == 0) ++undated;
+        }
+      }
+    }
+    // Both birthdays and the wedding of the 29th, the 28th's and the day-less birthday; the dead
+    // man is hidden.
+    EXPECT_EQ(worded, 5u);
+    EXPECT_EQ(noted, year == 2023 ? 3u : 0u);
+    EXPECT_EQ(undated, 1u);
+  }
+}
+
 TEST_F(CalendarPages, APageTooSmallIsToldAndMakesNoFurtherPages) {
   for (int i = 0; i < 60; ++i) Person(("Crowded " + std::to_string(i)).c_str(), 1, "10 Mar 1970");
   CalendarOwner_Defaults().month = 2;

@@ -61,6 +61,29 @@ class CalendarViewKind : public CalendarViewTest {
     SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
     Pump();
   }
+  // A rebuild with Cancel pressed in its progress box at once and the question to stop answered
+  // Yes: the texts of the message boxes it showed.
+  std::vector<std::string> RebuildCancelled() {
+    std::vector<std::string> told;
+    set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+      told.emplace_back(text != nullptr ? text : "");
+      return IDYES;
+    });
+    tick_count_use_manual(1000);
+    WaitBox_SetTimes(0, 0, 0);
+    WaitBox_Begin();
+    tick_count_advance(10);
+    EXPECT_NE(WaitBox_Current(), nullptr);
+    if (WaitBox_Current() != nullptr) {
+      PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
+    WaitBox_End();
+    WaitBox_ResetTimes();
+    tick_count_use_system();
+    set_message_box_answerer(nullptr);
+    return told;
+  }
 };
 
 TEST_F(CalendarViewKind, StoredYearsAndMonthsOutsideTheirRangesShowTheCurrentYearOrAllMonths) {
@@ -196,24 +219,9 @@ TEST_F(CalendarViewKind, ACancelledCollectionLeavesAnEmptyCalendarAndNoError) {
   ASSERT_NE(c, nullptr);
   ASSERT_FALSE(c->cal->pages.empty());
   const std::size_t events = c->cal->events.size();
-  std::vector<std::string> told;
-  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
-    told.emplace_back(text != nullptr ? text : "");
-    return IDYES;
-  });
   Put(kStyleKeyCalendarMonth, 0);
   c->head.lastCommand = kCalCmdIndividuals;  // the events are collected again
-  tick_count_use_manual(1000);
-  WaitBox_SetTimes(0, 0, 0);
-  WaitBox_Begin();
-  tick_count_advance(10);
-  ASSERT_NE(WaitBox_Current(), nullptr);
-  PostMessage(WaitBox_Current()->dialog, WM_COMMAND, IDCANCEL, 0);
-  SendMessage(State().view_window, kMsgViewRebuild, 0, 0);
-  WaitBox_End();
-  WaitBox_ResetTimes();
-  tick_count_use_system();
-  set_message_box_answerer(nullptr);
+  const std::vector<std::string> told = RebuildCancelled();
   EXPECT_EQ(told.size(), 1u) << "the user was not asked whether to stop";
   EXPECT_EQ(ErrorGet(), 0);
   EXPECT_EQ(WaitBox_ActiveRanges(), 0);
@@ -223,6 +231,48 @@ TEST_F(CalendarViewKind, ACancelledCollectionLeavesAnEmptyCalendarAndNoError) {
   Rebuild();
   EXPECT_EQ(c->cal->events.size(), events);
   EXPECT_EQ(c->cal->pages.size(), 12u);
+}
+
+// Cancel in the progress box while a layout makes its texts (the names changed since the last
+// one): the box is live there, the layout stops with texts still to make, and the next rebuild
+// makes the rest as their own cells word them, every event on its page.
+TEST_F(CalendarViewKind, ALayoutCancelledWhileItsTextsAreMadeMakesTheRestAtTheNextRebuild) {
+  std::vector<std::uint32_t> people;
+  for (int i = 0; i < 40; ++i) {
+    people.push_back(Person(("Person " + std::to_string(i)).c_str(), 1 + i % 2, "29 Feb 1980"));
+  }
+  Put(kStyleKeyCalendarMonth, 2);
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  ASSERT_FALSE(c->cal->pages.empty());
+  for (const std::uint32_t p : people) {
+    StoredName stored;
+    Name_Parse(&stored, ("Renamed " + std::to_string(p) + " /Cancelled/").c_str());
+    Ind_SetName(File(), p, IND_NAME, stored.bytes);
+  }
+  const std::vector<std::string> told = RebuildCancelled();
+  EXPECT_EQ(told.size(), 1u) << "the user was not asked whether to stop";
+  EXPECT_EQ(ErrorGet(), 0);
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+  EXPECT_TRUE(c->cal->pages.empty());
+  EXPECT_GT(c->cal->unworded, 0u) << "stopped only once every text was made";
+
+  Rebuild();
+  ASSERT_FALSE(c->cal->pages.empty());
+  EXPECT_EQ(c->cal->unworded, 0u);
+  // In a year without a 29th the birthdays are on the 28th with their note.
+  const bool leap_cell = Calendar_MonthOf(1, c->cal->year).days == 28;
+  const std::uint32_t day = leap_cell ? 27 : 28;
+  std::uint32_t worded = 0;
+  for (std::uint32_t e = c->cal->days[1][day]; e != 0; e = CalEvent_Next(c->cal->events[e])) {
+    const CalendarWording& w = c->cal->wordings[e];
+    ASSERT_EQ(w.state, 2);
+    EXPECT_EQ(c->cal->wordingText.substr(w.at, w.length),
+              Calendar_EventText(c->cal, e, leap_cell, day));
+    ++worded;
+  }
+  EXPECT_EQ(worded, 40u);
+  EXPECT_NE(c->cal->wordingText.find("Renamed"), std::string::npos);
 }
 
 // The rebuild gives the tool bar back: every button, the calendar's own among them.
