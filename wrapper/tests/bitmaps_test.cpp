@@ -1,5 +1,6 @@
 // The bitmap pack, DIB records, masked images, banded DIB stretching, tiling and the colour
 // table.
+#include "platform/win/tests/support/removed_after.h"
 #include "wrapper/bitmaps.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ class Bitmaps : public DrawingWrapperTest {
 
 TEST_F(Bitmaps, ThePackLoadsOrStopsWith621) {
   // A data folder without the pack.
-  const std::string empty = ::testing::TempDir() + "no_packs";
+  const RemovedAfter folder(::testing::TempDir() + "no_packs");
+  const std::string& empty = folder.path();
   std::filesystem::create_directories(empty);
   setenv("GENVORA_DATA", empty.c_str(), 1);
   EXPECT_EQ(Raised([] { Bitmap_Initialize(); }), kErrBitmapLibrary);

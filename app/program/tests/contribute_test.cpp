@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,10 @@ class HandOffTest : public ContributeTest {
     ContributeTest::SetUp();
     runtime_ = Path("runtime");
     fs::create_directories(runtime_);
+    // The runtime folder CTest gave the process comes back afterwards: the tests after this one
+    // must not find theirs gone.
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    given_runtime_ = given != nullptr ? std::optional<std::string>(given) : std::nullopt;
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     // A slot an earlier test of this process took lies in another runtime folder.
     running_copies_release();
@@ -437,9 +442,14 @@ class HandOffTest : public ContributeTest {
   void TearDown() override {
     RunningCopies_SetHandOffHandler(nullptr);
     running_copies_release();
-    ::unsetenv("XDG_RUNTIME_DIR");
+    if (given_runtime_) {
+      ::setenv("XDG_RUNTIME_DIR", given_runtime_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
     ContributeTest::TearDown();
   }
+  std::optional<std::string> given_runtime_;
   // Serves the socket and the frame until the process ends; its exit status (-1: it did not).
   int ServeUntilEnded(int pid, int wait_ms = 60000) {
     for (int waited = 0; waited < wait_ms; waited += 10) {
