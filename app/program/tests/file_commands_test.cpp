@@ -72,6 +72,7 @@
 #include "platform/win/module.h"
 #include "platform/win/property_sheet.h"
 #include "platform/win/tests/support/left_open.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "platform/win/window.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/dialog_manager.h"
@@ -121,6 +122,8 @@ std::string independent_listing(const std::string& path) {
 
 class FileCommandsTest : public ::testing::Test {
  protected:
+  // Given back after the test: the open and save dialogs move into the test's folder.
+  KeptWorkingFolder working_folder_;
   static void SetUpTestSuite() { StartProgramForTests(); }
   // Released as shutdown releases them: a keyboard hook left behind would stay unanswered.
   static void TearDownTestSuite() { App_StopWindowClasses(); }
