@@ -1,6 +1,5 @@
 // The bitmap pack, DIB records, masked images, banded DIB stretching, tiling and the colour
 // table.
-#include "platform/win/tests/support/removed_after.h"
 #include "wrapper/bitmaps.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "support/drawing_support.h"
 #include "wrapper/color_table.h"
 #include "wrapper/drawing_settings.h"

@@ -34,7 +34,8 @@ inline std::string LeftOpen_Describe(HWND window) {
       [](HWND child, LPARAM p) {
         auto* texts = reinterpret_cast<std::string*>(p);
         char t[256] = {};
-        if (IsWindowVisible(child) && GetWindowText(child, t, sizeof t) > 0 && texts->size() < 400) {
+        if (IsWindowVisible(child) && GetWindowText(child, t, sizeof t) > 0 &&
+            texts->size() < 400) {
           *texts += (texts->empty() ? "" : " | ") + std::string(t);
         }
         return TRUE;
