@@ -29,6 +29,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/rich_edit_min.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/tests/support/window_fixture.h"
 #include "platform/win/window.h"
 
@@ -81,10 +82,10 @@ class ExportsTest : public WindowTest {
   void When(std::function<void()> step) {
     auto steps = std::make_shared<std::deque<std::function<void()>>>();
     steps->push_back(std::move(step));
-    headless_set_idle_handler([steps] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([steps, left_open] {
       if (steps->empty()) {
-        ADD_FAILURE() << "a dialog is still open when the script has run out";
-        PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+        (*left_open)("the script");
         return;
       }
       auto next = std::move(steps->front());

@@ -31,6 +31,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/property_sheet.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/tests/support/test_home.h"
 #include "platform/win/tests/support/window_fixture.h"
 #include "platform/win/window.h"
@@ -142,10 +143,10 @@ class TreeDialogsTest : public WindowTest {
   // Next()); a dialog still open when the steps have run out fails the test and is cancelled.
   void Script(std::vector<std::function<void()>> steps) {
     auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
-    headless_set_idle_handler([queue] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([queue, left_open] {
       if (queue->empty()) {
-        ADD_FAILURE() << "a dialog is still open when the script has run out";
-        PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+        (*left_open)("the script");
         return;
       }
       auto next = std::move(queue->front());

@@ -20,6 +20,7 @@
 #include "platform/win/pen_brush.h"
 #include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "support/drawing_support.h"
 #include "wrapper/color_table.h"
 #include "wrapper/drawing_settings.h"
@@ -60,7 +61,8 @@ class Bitmaps : public DrawingWrapperTest {
 
 TEST_F(Bitmaps, ThePackLoadsOrStopsWith621) {
   // A data folder without the pack.
-  const std::string empty = ::testing::TempDir() + "no_packs";
+  const RemovedAfter folder(::testing::TempDir() + "no_packs");
+  const std::string& empty = folder.path();
   std::filesystem::create_directories(empty);
   setenv("GENVORA_DATA", empty.c_str(), 1);
   EXPECT_EQ(Raised([] { Bitmap_Initialize(); }), kErrBitmapLibrary);

@@ -15,6 +15,7 @@
 #include "app/books/tests/support/books_fixture.h"
 #include "app/names/style_access.h"
 #include "app/relationship/number_text.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "wrapper/ini.h"
 
 namespace {
@@ -240,7 +241,8 @@ TEST(BookNumbers, RomanNumeralsReadBackByAnIndependentReader) {
     ASSERT_TRUE(Roman_Parse(Book_FormatPageNumber(n, true).c_str(), &back)) << n;
     ASSERT_EQ(back, n);
   }
-  const std::string path = testing::TempDir() + "numerals.txt";
+  const RemovedAfter written(testing::TempDir() + "numerals.txt");
+  const std::string& path = written.path();
   {
     FILE* out = std::fopen(path.c_str(), "w");
     ASSERT_NE(out, nullptr);

@@ -49,16 +49,23 @@ namespace {
 constexpr UINT kStep = WM_USER + 91;
 constexpr std::uint32_t kPeople = 10000;
 
-// The generated file, made once per run of the tests and copied for each test.
+// The generated file, made once per run of the tests and copied for each test; its folder goes
+// when the run ends.
 const std::string& generated_file() {
-  static const std::string path = [] {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("indndx_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string p = (dir / "people.gvx").string();
-    MakeFamilyFile(p, kPeople, 11);
-    return p;
-  }();
-  return path;
+  struct Generated {
+    fs::path dir = fs::path(::testing::TempDir()) / ("indndx_" + std::to_string(getpid()));
+    std::string path = (dir / "people.gvx").string();
+    Generated() {
+      fs::create_directories(dir);
+      MakeFamilyFile(path, kPeople, 11);
+    }
+    ~Generated() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  };
+  static const Generated generated;
+  return generated.path;
 }
 
 class IndNdxTest : public ProgramTest {

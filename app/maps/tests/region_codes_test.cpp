@@ -123,6 +123,8 @@ class PlaceLogTest : public IndRecordTest {
   }
   void TearDown() override {
     LocApprox_Close(&matcher_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
     IndRecordTest::TearDown();
   }
   std::vector<std::string> Lines() {

@@ -58,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > (1u << 20)) return 0;
   static const std::string in = temp_name("in"), out = temp_name("out"), again = temp_name("again"),
                            round = temp_name("round");
+  // The files go when the run ends.
+  static const struct Removed {
+    ~Removed() {
+      for (const std::string* path : {&in, &out, &again, &round}) ::unlink(path->c_str());
+    }
+  } removed;
   {
     std::ofstream f(in, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

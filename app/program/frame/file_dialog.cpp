@@ -157,7 +157,14 @@ void replace_with(HWND owner, const std::string& made, const std::string& target
 FamilyFile* create_family_file(HWND owner, const std::string& name) {
   if (!FileDlg_Exists(name)) return DB_CreateDefault(name.c_str());
   const std::string made = private_temp_name(Label(kLabelGvx));
-  DB_Close(DB_CreateDefault(made.c_str()));
+  // A new file that could not be made whole leaves nothing in the private folder either.
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { DB_Close(DB_CreateDefault(made.c_str())); });
+  if (code != 0) {
+    DB_FileSystem()->Remove(made);
+    DB_FileSystem()->Remove(made + "-journal");
+    ErrorLongJmp(code);
+  }
   replace_with(owner, made, name);
   int version = 0;
   return DB_OpenPath(name.c_str(), &version);

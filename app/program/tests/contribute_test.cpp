@@ -12,7 +12,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +51,7 @@
 #include "platform/win/focus.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "platform/win/window.h"
 #include "wrapper/companion_channel.h"
 #include "wrapper/date_packed.h"
@@ -426,8 +430,18 @@ class HandOffTest : public ContributeTest {
  protected:
   void SetUp() override {
     ContributeTest::SetUp();
-    runtime_ = Path("runtime");
-    fs::create_directories(runtime_);
+    // The refusal of another user's process must be the program's, not the file system's: the
+    // runtime folder is one every user may pass through, in the system's shared temporary folder
+    // (the test's own may be private to this user).
+    char made[] = "/tmp/gvx_handoff_XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    ::chmod(made, 0755);
+    runtime_folder_.emplace(made);
+    runtime_ = made;
+    // The runtime folder CTest gave the process comes back afterwards: the tests after this one
+    // must not find theirs gone.
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    given_runtime_ = given != nullptr ? std::optional<std::string>(given) : std::nullopt;
     ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     // A slot an earlier test of this process took lies in another runtime folder.
     running_copies_release();
@@ -437,9 +451,15 @@ class HandOffTest : public ContributeTest {
   void TearDown() override {
     RunningCopies_SetHandOffHandler(nullptr);
     running_copies_release();
-    ::unsetenv("XDG_RUNTIME_DIR");
+    if (given_runtime_) {
+      ::setenv("XDG_RUNTIME_DIR", given_runtime_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
     ContributeTest::TearDown();
   }
+  std::optional<std::string> given_runtime_;
+  std::optional<RemovedAfter> runtime_folder_;
   // Serves the socket and the frame until the process ends; its exit status (-1: it did not).
   int ServeUntilEnded(int pid, int wait_ms = 60000) {
     for (int waited = 0; waited < wait_ms; waited += 10) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,6 +71,8 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/property_sheet.h"
+#include "platform/win/tests/support/left_open.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "platform/win/window.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/dialog_manager.h"
@@ -119,6 +122,8 @@ std::string independent_listing(const std::string& path) {
 
 class FileCommandsTest : public ::testing::Test {
  protected:
+  // Given back after the test: the open and save dialogs move into the test's folder.
+  KeptWorkingFolder working_folder_;
   static void SetUpTestSuite() { StartProgramForTests(); }
   // Released as shutdown releases them: a keyboard hook left behind would stay unanswered.
   static void TearDownTestSuite() { App_StopWindowClasses(); }
@@ -154,6 +159,7 @@ class FileCommandsTest : public ::testing::Test {
 
   void TearDown() override {
     headless_set_idle_handler(nullptr);
+    left_open_.reset();
     DB_SetFileSystem(nullptr);
     if (frame_ != nullptr && IsWindow(frame_)) {
       Frame_CloseFile(frame_, false);
@@ -181,14 +187,13 @@ class FileCommandsTest : public ::testing::Test {
   }
 
   // The scripted user of the dialogs: each time a loop waits for input, the next step runs; a
-  // script that runs out cancels what is open and fails the test.
+  // script that runs out fails the test naming the window left open, and ends its loop.
   void Script(std::deque<std::function<void()>> steps) {
     script_ = std::move(steps);
+    left_open_ = std::make_unique<LeftOpenCloser>();
     headless_set_idle_handler([this] {
       if (script_.empty()) {
-        ADD_FAILURE() << "a dialog is still open when the script has run out";
-        EndDialog(GetActiveWindow(), IDCANCEL);
-        PostMessage(GetActiveWindow(), WM_NULL, 0, 0);
+        (*left_open_)("the script");
         return;
       }
       auto step = std::move(script_.front());
@@ -199,6 +204,7 @@ class FileCommandsTest : public ::testing::Test {
   void ScriptDone() {
     EXPECT_TRUE(script_.empty()) << script_.size() << " steps were not needed";
     headless_set_idle_handler(nullptr);
+    left_open_.reset();
   }
   // Steps: type a name into the active file dialog and confirm it; cancel it.
   std::function<void()> Choose(const std::string& path) {
@@ -255,6 +261,7 @@ class FileCommandsTest : public ::testing::Test {
   fs::path dir_;
   HWND frame_ = nullptr;
   std::deque<std::function<void()>> script_;
+  std::unique_ptr<LeftOpenCloser> left_open_;
   std::deque<int> answers_;
   std::vector<std::string> boxes_;
   std::vector<std::string> titles_;
@@ -566,6 +573,14 @@ TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "Old.gvx" || name == "Old.FBK") << "left behind: " << name;
+    }
+    // Nor is a half-made new file of this run left in the program's private folder.
+    char temp[kMaxPath] = {};
+    File_TempDirPath(temp, 0);
+    const std::string ours = "new-" + std::to_string(getpid()) + "-";
+    for (const auto& entry : fs::directory_iterator(temp)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(name.rfind(ours, 0), 0u) << "left in the private folder: " << name;
     }
     script_.clear();
   }

@@ -38,8 +38,13 @@ pid_t start_gvx() {
   return pid;
 }
 
+// The copies are programs built with the sanitizers: under a loaded machine (a build beside the
+// tests, a cold page cache) one may take many seconds to start, so the waits are generous; they
+// end as soon as what they wait for has happened.
+constexpr int kStartMs = 30000;
+
 bool wait_until(const auto& done) {
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < kStartMs / 10; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -72,10 +77,10 @@ TEST(RunningCopiesShellTest, AThirdCopyBringsTheFirstForwardAndStops) {
         ASSERT_GT(second, 0);
         ASSERT_TRUE(wait_until([] { return wCheckNumGvxRunning() == 2; }));
         third = std::thread(
-            [&] { third_exit = run_program_and_wait(GVX_PROGRAM, {GVX_PROGRAM}, 20000); });
+            [&] { third_exit = run_program_and_wait(GVX_PROGRAM, {GVX_PROGRAM}, 2 * kStartMs); });
         // Hand the loop the third copy's request once it waits on this copy's socket.
         pollfd fd{RunningCopies_ListenHandle(), POLLIN, 0};
-        EXPECT_EQ(::poll(&fd, 1, 10000), 1);
+        EXPECT_EQ(::poll(&fd, 1, kStartMs), 1);
         return;
       }
       case 1:

@@ -12,6 +12,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -97,7 +98,8 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
 TEST(WinMainTest, AnErrorThatEndsStartUpLeavesNoMainWindowAndExitsWith602) {
   // A data folder without the string pack: start-up stops at its texts with error 620, shown
   // once, and the program ends with the code that says no main window came up.
-  const std::string empty = ::testing::TempDir() + "winmain_no_packs";
+  const RemovedAfter folder(::testing::TempDir() + "winmain_no_packs");
+  const std::string& empty = folder.path();
   std::filesystem::create_directories(empty);
   setenv("GENVORA_DATA", empty.c_str(), 1);
   int boxes = 0;

@@ -14,6 +14,7 @@
 #include "app/relationship/number_text.h"
 #include "app/relationship/relationship_code.h"
 #include "platform/win/child_process.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "wrapper/ini.h"
 
 namespace {
@@ -125,8 +126,9 @@ TEST(NumberTextTest, AgainstPython) {
     numbers.push_back(n);
   }
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  const std::string in = (folder / "numbers.txt").string();
-  const std::string out = (folder / "number_texts.txt").string();
+  const RemovedAfter in_file((folder / "numbers.txt").string());
+  const RemovedAfter out_file((folder / "number_texts.txt").string());
+  const std::string &in = in_file.path(), &out = out_file.path();
   {
     std::ofstream file(in);
     for (std::int64_t n : numbers) file << n << "\n";

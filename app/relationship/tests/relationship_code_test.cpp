@@ -15,6 +15,7 @@
 
 #include "app/relationship/relation_text.h"
 #include "platform/win/child_process.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "reltext/reltext.h"
 
 namespace {
@@ -96,8 +97,9 @@ TEST(RelationshipCodeTest, HashAgreesWithTheLibraryAndAnIndependentComputation) 
     codes.insert(code);
   }
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  const std::string in = (folder / "relationship_codes.txt").string();
-  const std::string out = (folder / "relationship_ids.txt").string();
+  const RemovedAfter in_file((folder / "relationship_codes.txt").string());
+  const RemovedAfter out_file((folder / "relationship_ids.txt").string());
+  const std::string &in = in_file.path(), &out = out_file.path();
   {
     std::ofstream file(in);
     for (RelationshipCode code : codes) file << std::hex << code << "\n";

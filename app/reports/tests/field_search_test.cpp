@@ -21,6 +21,7 @@
 #include "app/records/marriage.h"
 #include "app/records/tests/support/data_layer.h"
 #include "app/records/tests/support/ind_fixture.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/date_parse.h"
 
@@ -215,7 +216,8 @@ TEST(FieldSearchDates, AgesAtTheLimitsAgreeWithTheCalendarsReckoning) {
             "  else:\n    m, d = months(a, b)\n"
             "  if code in under:\n    print(1 if m < under[code] else 0)\n"
             "  else:\n    print(1 if m > over[code] or (m == over[code] and d > 0) else 0)\n";
-  const std::string path = ::testing::TempDir() + "/ages.py";
+  const RemovedAfter script_file(::testing::TempDir() + "/ages.py");
+  const std::string& path = script_file.path();
   {
     std::FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);

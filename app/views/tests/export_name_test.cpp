@@ -12,6 +12,7 @@
 #include "platform/win/common_dialog_file.h"
 #include "platform/win/display.h"
 #include "platform/win/input.h"
+#include "platform/win/tests/support/left_open.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -49,10 +50,10 @@ class ExportNameTest : public BoxGridFrameTest {
   // out is cancelled.
   void Script(std::deque<std::function<void()>> steps) {
     steps_ = std::move(steps);
-    headless_set_idle_handler([this] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([this, left_open] {
       if (steps_.empty()) {
-        ADD_FAILURE() << "the dialog is still open";
-        PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+        (*left_open)("the script");
         return;
       }
       auto step = std::move(steps_.front());

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/win/child_process.h"
+#include "platform/win/tests/support/removed_after.h"
 
 namespace {
 
@@ -273,8 +274,9 @@ TEST(LabelStockTest, RowsAgreeWithTheLabelTemplates) {
   const std::filesystem::path templates = "/usr/share/libglabels-3.0/templates/paper-sizes.xml";
   ASSERT_TRUE(std::filesystem::exists(templates)) << "glabels-data is in tools/packages.txt";
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  const std::string in = (folder / "label_stock_rows.txt").string();
-  const std::string out = (folder / "label_stock_failures.txt").string();
+  const RemovedAfter in_file((folder / "label_stock_rows.txt").string());
+  const RemovedAfter out_file((folder / "label_stock_failures.txt").string());
+  const std::string &in = in_file.path(), &out = out_file.path();
   {
     std::ofstream dump(in);
     for (std::uint16_t n = 0; n < LabelStock_Count(); ++n) {

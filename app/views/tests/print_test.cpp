@@ -53,6 +53,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/printer.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -378,11 +379,10 @@ class PrintViewTest : public FrameFixture {
   // A scripted user: each time a loop runs dry the next step runs.
   void Script(std::deque<std::function<void()>> steps) {
     script_ = std::move(steps);
-    headless_set_idle_handler([this] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([this, left_open] {
       if (script_.empty()) {
-        ADD_FAILURE() << "a dialog is still open when the script has run out";
-        EndDialog(GetActiveWindow(), IDCANCEL);
-        PostMessage(GetActiveWindow(), WM_NULL, 0, 0);
+        (*left_open)("the script");
         return;
       }
       auto step = std::move(script_.front());

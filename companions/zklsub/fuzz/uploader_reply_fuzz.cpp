@@ -7,21 +7,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "companions/zklsub/uploader.h"
 #include "wrapper/ini.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool started = [] {
-    const std::string home =
+  // The settings' folder of the run, gone when the run ends.
+  static const struct Home {
+    std::string path =
         std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
         "/zklsub_fuzz_" + std::to_string(::getpid());
-    ::setenv("GENVORA_HOME", home.c_str(), 1);
-    Ini_Initialize(nullptr);
-    return true;
-  }();
-  (void)started;
+    Home() {
+      ::setenv("GENVORA_HOME", path.c_str(), 1);
+      Ini_Initialize(nullptr);
+    }
+    ~Home() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } home;
   const std::string reply(reinterpret_cast<const char*>(data), size);
   UploaderStatus status;
   if (Uploader_ParseStatusLine(reply.substr(0, reply.find('\n')), &status)) {

@@ -23,6 +23,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
 #include "platform/win/system_metrics.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "platform/win/tests/support/test_home.h"
 #include "platform/win/window.h"
 #include "wrapper/companion_channel.h"
@@ -66,7 +67,8 @@ std::string ini_value(const std::string& section, const std::string& key) {
       "s=[x for x in c.sections() if x.lower()==sys.argv[2].lower()]\n"
       "k=[x for x in (c[s[0]] if s else {}) if x.lower()==sys.argv[3].lower()]\n"
       "print(c[s[0]][k[0]] if k else '<none>',end='')\n";
-  const std::string path = fs::temp_directory_path() / ("ini_read_" + std::to_string(::getpid()));
+  const RemovedAfter reader(fs::temp_directory_path() / ("ini_read_" + std::to_string(::getpid())));
+  const std::string& path = reader.path();
   write_file(path, script);
   return run("/usr/bin/python3 " + path + " '" + Ini_GetIniName() + "' '" + section + "' '" + key +
              "'");

@@ -25,6 +25,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/tests/support/window_fixture.h"
 #include "platform/win/window.h"
 
@@ -231,11 +232,16 @@ class LikelyMatchesTest : public WindowTest {
   int Run(int two_files, std::vector<std::function<void(CLikelyMatchesDlg*)>> steps) {
     auto queue = std::make_shared<std::deque<std::function<void(CLikelyMatchesDlg*)>>>(
         steps.begin(), steps.end());
-    headless_set_idle_handler([queue] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([queue, left_open] {
       HWND active = GetActiveWindow();
       auto* dialog = dynamic_cast<CLikelyMatchesDlg*>(CWnd::FromHandlePermanent(active));
-      if (queue->empty() || dialog == nullptr) {
-        ADD_FAILURE() << "the dialog is still open when the script has run out";
+      if (queue->empty()) {
+        (*left_open)("the script");
+        return;
+      }
+      if (dialog == nullptr) {
+        ADD_FAILURE() << "the dialog is not the one the script answers";
         EndDialog(active, IDCANCEL);
         return;
       }

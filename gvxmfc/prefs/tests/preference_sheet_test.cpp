@@ -25,6 +25,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/tests/support/test_home.h"
 #include "platform/win/tests/support/window_fixture.h"
 #include "platform/win/window.h"
@@ -157,10 +158,14 @@ class PreferenceSheetTest : public WindowTest {
   int Run(std::vector<std::function<void(CPreference*)>> steps) {
     auto queue =
         std::make_shared<std::deque<std::function<void(CPreference*)>>>(steps.begin(), steps.end());
-    headless_set_idle_handler([queue] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([queue, left_open] {
       CPreference* sheet = Shown<CPreference>();
-      if (queue->empty() || sheet == nullptr) {
-        if (queue->empty()) ADD_FAILURE() << "the sheet is still open when the script has run out";
+      if (queue->empty()) {
+        (*left_open)("the script");
+        return;
+      }
+      if (sheet == nullptr) {
         PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
         return;
       }

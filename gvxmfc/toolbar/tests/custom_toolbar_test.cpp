@@ -19,6 +19,7 @@
 #include "platform/win/list_view.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/tests/support/window_fixture.h"
 #include "platform/win/window.h"
 
@@ -84,11 +85,11 @@ class CustomToolbarTest : public WindowTest {
   int Run(ToolbarCustomizeRec* rec, std::vector<std::function<void(HWND)>> steps) {
     auto queue =
         std::make_shared<std::deque<std::function<void(HWND)>>>(steps.begin(), steps.end());
-    headless_set_idle_handler([queue] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([queue, left_open] {
       HWND dialog = GetActiveWindow();
       if (queue->empty()) {
-        ADD_FAILURE() << "the dialog is still open when the script has run out";
-        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        (*left_open)("the script");
         return;
       }
       auto next = std::move(queue->front());

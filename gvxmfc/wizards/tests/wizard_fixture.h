@@ -24,6 +24,7 @@
 #include "platform/win/paint.h"
 #include "platform/win/property_sheet.h"
 #include "platform/win/static_control.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/tests/support/test_home.h"
 #include "platform/win/tests/support/window_fixture.h"
 #include "platform/win/window.h"
@@ -52,10 +53,10 @@ class WizardTest : public WindowTest, public WizardUser {
 
   void Script(std::vector<std::function<void()>> steps) {
     auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
-    headless_set_idle_handler([queue] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([queue, left_open] {
       if (queue->empty()) {
-        ADD_FAILURE() << "the wizard is still open when the script has run out";
-        PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+        (*left_open)("the script");
         return;
       }
       auto next = std::move(queue->front());

@@ -10,6 +10,7 @@
 #include "platform/richtext/html_import.h"
 #include "platform/richtext/tests/richtext_test_support.h"
 #include "platform/richtext/text_editor.h"
+#include "platform/win/tests/support/removed_after.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ TEST(EngineDocTest, RoundTripIsExactAndPartsHoldOnlyTheirPart) {
   EXPECT_GE(pgGetNamedStyle(again, "HTML Heading 1"), 0);
 
   // Through the filters' factories and a file, as the editor's Save Text As and Insert File go.
-  const std::string path = ::testing::TempDir() + "/engine_doc_test.gvd";
+  const RemovedAfter written(::testing::TempDir() + "/engine_doc_test.gvd");
+  const std::string& path = written.path();
   HFILE out = _lcreat(path.c_str(), 0);
   ASSERT_EQ(ExportFile(doc, kPgFormatEngineDoc, 0, 0, nullptr, 0, out), 0);
   _lclose(out);
@@ -162,7 +164,9 @@ TEST(EngineDocTest, TheTextEditorSavesAndInsertsWebPagesAndItsOwnForm) {
   ed.TypeUtf8("Parish <records> & more\rsecond line");
   ed.SetSelection(0, 6);
   ed.SetFlag(kPgBold, true);
-  const std::string htm = dir + "/editor.htm", gvd = dir + "/editor.gvd", bad = dir + "/bad.gvd";
+  const RemovedAfter htm_file(dir + "/editor.htm"), gvd_file(dir + "/editor.gvd"),
+      bad_file(dir + "/bad.gvd");
+  const std::string &htm = htm_file.path(), &gvd = gvd_file.path(), &bad = bad_file.path();
   ASSERT_EQ(ed.SaveFile(htm.c_str(), kTextFormatHtml), 0);
   ASSERT_EQ(ed.SaveFile(gvd.c_str(), kTextFormatEngineDoc), 0);
   EXPECT_NE(richtext_test::read_file(htm).find("<b>Parish</b> &lt;records&gt; &amp; more"),

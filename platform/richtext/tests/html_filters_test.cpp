@@ -11,6 +11,7 @@
 #include "platform/richtext/html_export.h"
 #include "platform/richtext/html_import.h"
 #include "platform/richtext/tests/richtext_test_support.h"
+#include "platform/win/tests/support/removed_after.h"
 
 namespace {
 
@@ -260,7 +261,8 @@ TEST(HtmlExportTest, ImportOfTheExportKeepsTextAndFaces) {
 // hyphen; and the Macintosh table is the codec's, but for 0xDB, the currency sign of the systems
 // that wrote these files (the codec has the euro sign there).
 TEST(HtmlImportTest, EntitiesAndMacRomanAgreeWithPython) {
-  const std::string out = ::testing::TempDir() + "/html_entities.txt";
+  const RemovedAfter written(::testing::TempDir() + "/html_entities.txt");
+  const std::string& out = written.path();
   const std::string script =
       "import html.entities, sys\n"
       "for n in sys.argv[1:]: print(n, html.entities.name2codepoint[n])\n"

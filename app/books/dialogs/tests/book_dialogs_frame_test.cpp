@@ -77,11 +77,19 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Waits a moment for a program started in the background to leave its file.
+// Waits for a program started in the background to leave its file (a loaded machine may take
+// seconds to start it; the wait ends as soon as the file is there).
 bool AppearsSoon(const std::string& path) {
-  for (int i = 0; i < 100 && !fs::exists(path); ++i)
+  for (int i = 0; i < 1500 && !fs::exists(path); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return fs::exists(path);
+}
+
+// Waits until the file holds a whole line: a shell's echo makes the file before it writes.
+bool HoldsALineSoon(const std::string& path) {
+  for (int i = 0; i < 1500 && ReadAll(path).find('\n') == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return ReadAll(path).find('\n') != std::string::npos;
 }
 
 std::string Caption(HWND window) {
@@ -497,7 +505,8 @@ TEST_F(BookDialogsTest, ThePreviewGoesToTheOpenerAsItsOneArgumentAndOnlyOneAtATi
   ::setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
   Press(kBooksPdfPreview);
   Pump();
-  const bool opened = AppearsSoon(log);
+  const bool opened = HoldsALineSoon(log);
+  // Time for a second opener, which would add its own line.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const std::vector<std::string> args = Lines(ReadAll(log));
   const std::string preview = Books_PreviewPath();
@@ -526,9 +535,11 @@ TEST_F(BookDialogsTest, PublishingAddsTheIndexAndHandsThePdfAndNamesToTheUploade
   const std::string folder = Path("programs");
   fs::create_directories(folder);
   const std::string log = Path("uploader.log");
-  // The uploader keeps a copy of each request it is given: its fourth argument, by its kind.
-  StandIn(folder + "/zklsub",
-          "echo \"$@\" >> '" + log + "'; cp \"$4\" '" + Path("") + "request-'\"$3\"");
+  // The uploader keeps a copy of each request it is given: its fourth argument, by its kind. The
+  // copy is renamed into place whole, so that the test never reads half of it.
+  StandIn(folder + "/zklsub", "echo \"$@\" >> '" + log + "'; cp \"$4\" '" + Path("") +
+                                  "part-'\"$3\" && mv '" + Path("") + "part-'\"$3\" '" + Path("") +
+                                  "request-'\"$3\"");
   upload_use_program_folder(folder);
   Ini_PutString("Online", "TermsOfService", "TRUE");
   // OK to publish, Yes to the index, Yes to the contents, No to contributing the tree.

@@ -20,6 +20,7 @@
 
 #include "platform/storage/file_system.h"
 #include "platform/win/gdi_types.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "platform/win/types.h"
 
 struct FrameState;
@@ -38,6 +39,8 @@ void StartProgramForTests();
 
 class FrameFixture : public ::testing::Test {
  protected:
+  // Given back after the test, whatever its file dialogs chose.
+  KeptWorkingFolder working_folder_;
   static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;

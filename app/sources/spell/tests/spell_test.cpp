@@ -24,6 +24,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/module.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/instance.h"
@@ -36,11 +37,11 @@ namespace {
 class CheckUser {
  public:
   explicit CheckUser(std::deque<std::function<void(HWND)>> steps) : steps_(std::move(steps)) {
-    headless_set_idle_handler([this] {
+    auto left_open = std::make_shared<LeftOpenCloser>();
+    headless_set_idle_handler([this, left_open] {
       HWND dialog = GetActiveWindow();
       if (steps_.empty()) {
-        ADD_FAILURE() << "the check dialog is still open";
-        PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        (*left_open)("the check dialog's script");
         return;
       }
       auto step = std::move(steps_.front());

@@ -35,6 +35,8 @@ LoggingChecker::LoggingChecker(FamilyFile* file, const std::string& path, int re
 
 LoggingChecker::~LoggingChecker() {
   if (open_) Finish();
+  // The log is read through Finish; it goes with the checker, however the test ended.
+  std::remove(path_.c_str());
 }
 
 CheckLogLines LoggingChecker::Finish() {

@@ -13,7 +13,8 @@ using CheckLogLines = std::vector<std::pair<std::uint32_t, std::string>>;
 
 CheckLogLines ReadCheckLog(const std::string& path);
 
-// A checker of `file` logging to `path` (made anew), in repair mode or not.
+// A checker of `file` logging to `path` (made anew, and removed with the checker), in repair mode
+// or not.
 class LoggingChecker {
  public:
   LoggingChecker(FamilyFile* file, const std::string& path, int repair);

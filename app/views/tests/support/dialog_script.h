@@ -21,17 +21,18 @@
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/tests/support/left_open.h"
 #include "platform/win/window.h"
 
-// Each step runs when a dialog waits for the user; a dialog still open after the last step is
-// cancelled and the test fails. The script ends with its owner.
+// Each step runs when a dialog waits for the user; when a loop still waits after the last step,
+// the test fails naming the window left open, and that window's loop is ended (left_open.h). The
+// script ends with its owner.
 class DialogScript {
  public:
   explicit DialogScript(std::deque<std::function<void()>> steps) : steps_(std::move(steps)) {
     headless_set_idle_handler([this] {
       if (steps_.empty()) {
-        ADD_FAILURE() << "a dialog is still open";
-        PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+        left_open_("the dialog script");
         return;
       }
       auto step = std::move(steps_.front());
@@ -59,6 +60,7 @@ class DialogScript {
 
  private:
   std::deque<std::function<void()>> steps_;
+  LeftOpenCloser left_open_;
 };
 
 // The words of a text joined by single spaces, so that texts compare whatever their layout.

@@ -34,14 +34,22 @@ fs::path own_folder(const std::string& name) {
 }  // namespace
 
 const std::string& TestCertificates() {
-  static const std::string folder = [] {
-    const fs::path made = own_folder("certs");
-    const std::string command =
-        std::string("/bin/sh ") + NET_TEST_DIR + "/servers/make_certs.sh '" + made.string() + "'";
-    if (std::system(command.c_str()) != 0) return std::string();
-    return made.string();
-  }();
-  return folder;
+  // Made once a run; the folder goes when the run ends.
+  struct Made {
+    fs::path folder = own_folder("certs");
+    std::string path;
+    Made() {
+      const std::string command = std::string("/bin/sh ") + NET_TEST_DIR +
+                                  "/servers/make_certs.sh '" + folder.string() + "'";
+      if (std::system(command.c_str()) == 0) path = folder.string();
+    }
+    ~Made() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  };
+  static const Made made;
+  return made.path;
 }
 
 LocalServer::LocalServer(const std::string& script, const std::vector<std::string>& args) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/messages.h"
+#include "platform/win/tests/support/removed_after.h"
 #include "platform/win/types.h"
 
 struct LoggedMessage {
@@ -50,6 +51,8 @@ const char* message_name(UINT message);
 class WindowTest : public ::testing::Test {
  protected:
   static constexpr const char* kClass = "TestLogged";
+  // Given back after the test, whatever its dialogs chose.
+  KeptWorkingFolder working_folder_;
   void SetUp() override;
   void TearDown() override;
   // A window of kClass (registered with CS_DBLCLKS and a white brush in SetUp).
