@@ -131,6 +131,11 @@ TEST_F(TitleDialog, ACustomTitleBelongsToTheSubjectItWasChosenFor) {
   EXPECT_EQ(Run(1, 1), 0);
 }
 
+TEST_F(TitleDialog, TheKithseekReportAndTheResearchJournalHaveTitlesOfTheirOwn) {
+  EXPECT_EQ(ViewTitle_AutoTitle(File(), Props(41), 41, 0, true), "Kithseek Report");
+  EXPECT_EQ(ViewTitle_AutoTitle(File(), Props(52), 52, 0, true), "Research Journal");
+}
+
 TEST_F(TitleDialog, TheSetsBoundByIndividualAloneKeepTheCustomTitleForEverySubject) {
   Put(41, kStyleKeyBoundIndividual, 3);
   Then("Title & Footnote for Task List", [](HWND d) {
