@@ -1,7 +1,8 @@
 // The shape of the main menu as the user sees it, read back from the real menu of the frame after
 // each popup opened as the menu loop opens it (the frame's rules, then the view's): no popup shows
-// two separators together or one at either end, and no popup gives two items the same
-// mnemonic, on the Family Page and in the views that add items of their own.
+// two separators together, one at either end or an item without text, and no popup gives two
+// items the same mnemonic, on the Family Page, in the views that add items of their own and in the
+// archive-CD viewer, which sets the popups after the frame.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/kithseekcd/engine/ks_id_set.h"
+#include "app/kithseekcd/engine/ks_view_record.h"
+#include "app/kithseekcd/viewer/ks_menu.h"
 #include "app/program/frame/view_switch.h"
+#include "app/program/tests/support/archcd_frame_fixture.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/draw/draw_ctx.h"
@@ -17,6 +23,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
 #include "wrapper/ini.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -45,6 +52,55 @@ bool is_separator(HMENU menu, int position) {
          (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
 }
 
+// Opens the popup (and each of its submenus) as the menu loop does and reports what the user
+// would see wrong in it, under the path of popup names that leads to it.
+struct Faults {
+  std::vector<std::string> separators;
+  std::vector<std::string> mnemonics;
+  std::vector<std::string> blanks;  // items that are neither separators nor submenus, and no text
+};
+void Walk(HWND frame, HMENU popup, int position, const std::string& path, Faults* faults,
+          bool open) {
+  if (open) {
+    SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(position, 0));
+  }
+  const int count = GetMenuItemCount(popup);
+  std::map<char, std::string> letters;
+  for (int i = 0; i < count; ++i) {
+    if (is_separator(popup, i)) {
+      if (i == 0 || i == count - 1) faults->separators.push_back(path + ": one at an end");
+      if (i > 0 && is_separator(popup, i - 1)) {
+        faults->separators.push_back(path + ": two after \"" + item_text(popup, i - 2) + "\"");
+      }
+      continue;
+    }
+    const std::string text = item_text(popup, i);
+    if (text.empty()) {
+      faults->blanks.push_back(path + ": after \"" + (i > 0 ? item_text(popup, i - 1) : "") + "\"");
+    }
+    if (const char letter = mnemonic_of(text)) {
+      auto [at, fresh] = letters.emplace(letter, text);
+      if (!fresh) faults->mnemonics.push_back(path + ": \"" + at->second + "\", \"" + text + "\"");
+    }
+    if (HMENU sub = GetSubMenu(popup, i)) Walk(frame, sub, i, path + " > " + text, faults, open);
+  }
+}
+// The frame's whole menu bar in its present state, each popup opened unless told not to.
+Faults Read(HWND frame, const std::string& where, bool open = true) {
+  Faults faults;
+  HMENU bar = GetMenu(frame);
+  std::map<char, std::string> letters;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    const std::string text = item_text(bar, i);
+    if (const char letter = mnemonic_of(text)) {
+      auto [at, fresh] = letters.emplace(letter, text);
+      if (!fresh) faults.mnemonics.push_back(where + ": \"" + at->second + "\", \"" + text + "\"");
+    }
+    Walk(frame, GetSubMenu(bar, i), i, where + ": " + text, &faults, open);
+  }
+  return faults;
+}
+
 class MenuShapeTest : public ViewFrameFixture {
  protected:
   std::vector<int> RealPages() const override { return {2}; }
@@ -62,70 +118,49 @@ class MenuShapeTest : public ViewFrameFixture {
     Draw_Term();
   }
 
-  // Opens the popup (and each of its submenus) as the menu loop does and reports what the user
-  // would see wrong in it, under the path of popup names that leads to it.
-  struct Faults {
-    std::vector<std::string> separators;
-    std::vector<std::string> mnemonics;
-  };
-  void Walk(HMENU popup, int position, const std::string& path, Faults* faults, bool open) {
-    if (open) {
-      SendMessage(frame_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
-                  MAKELPARAM(position, 0));
-    }
-    const int count = GetMenuItemCount(popup);
-    std::map<char, std::string> letters;
-    for (int i = 0; i < count; ++i) {
-      if (is_separator(popup, i)) {
-        if (i == 0 || i == count - 1) faults->separators.push_back(path + ": one at an end");
-        if (i > 0 && is_separator(popup, i - 1)) {
-          faults->separators.push_back(path + ": two after \"" + item_text(popup, i - 2) + "\"");
-        }
-        continue;
-      }
-      const std::string text = item_text(popup, i);
-      if (const char letter = mnemonic_of(text)) {
-        auto [at, fresh] = letters.emplace(letter, text);
-        if (!fresh)
-          faults->mnemonics.push_back(path + ": \"" + at->second + "\", \"" + text + "\"");
-      }
-      if (HMENU sub = GetSubMenu(popup, i)) Walk(sub, i, path + " > " + text, faults, open);
-    }
-  }
-  // The whole menu bar in the frame's present state, each popup opened unless told not to.
-  Faults Read(const std::string& where, bool open = true) {
-    Faults faults;
-    HMENU bar = GetMenu(frame_);
-    std::map<char, std::string> letters;
-    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
-      const std::string text = item_text(bar, i);
-      if (const char letter = mnemonic_of(text)) {
-        auto [at, fresh] = letters.emplace(letter, text);
-        if (!fresh)
-          faults.mnemonics.push_back(where + ": \"" + at->second + "\", \"" + text + "\"");
-      }
-      Walk(GetSubMenu(bar, i), i, where + ": " + text, &faults, open);
-    }
-    return faults;
-  }
-
   // The menu with no file, on the Family Page of a small file and in its ancestor tree.
   std::vector<Faults> ReadInEachState() {
-    std::vector<Faults> states = {Read("no file")};
+    std::vector<Faults> states = {Read(frame_, "no file")};
     const std::string path = Path("Shape.gvx");
     MakeFile(path, 7, 3);
     OpenFile(path);
-    states.push_back(Read("Family Page"));
+    states.push_back(Read(frame_, "Family Page"));
     ShowView(3);
     Pump();
     EXPECT_EQ(State().view, 3);
-    states.push_back(Read("ancestor tree"));
+    states.push_back(Read(frame_, "ancestor tree"));
     return states;
   }
 };
 
-TEST_F(MenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOrOneAtAnEnd) {
-  for (const Faults& f : ReadInEachState()) EXPECT_EQ(f.separators, std::vector<std::string>{});
+TEST_F(MenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOneAtAnEndOrAnItemWithoutText) {
+  for (const Faults& f : ReadInEachState()) {
+    EXPECT_EQ(f.separators, std::vector<std::string>{});
+    EXPECT_EQ(f.blanks, std::vector<std::string>{});
+  }
+}
+
+// The archive-CD viewer (Kithseek > Archive CD) sets the main menu's popups after the frame:
+// its entry tab as it opens, then with an entry marked, when Print is named for the entries.
+class ArchiveCdMenuShapeTest : public ArchiveCdFrameFixture {};
+
+TEST_F(ArchiveCdMenuShapeTest, TheViewersPopupsShowNoItemWithoutTextNorTwoSeparatorsTogether) {
+  SearchCdInDrive();
+  MakeFile(Path("People.gvx"), 4, 1);
+  OpenFile(Path("People.gvx"));
+  KsViewRecord* viewer = OpenViewer(kEntryTabCode);
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_EQ(State().view, kViewKindArchiveCdViewer);
+  std::vector<Faults> states = {Read(frame_, "entry tab")};
+  ASSERT_TRUE(Choose(127)) << "Edit > Select Entry";
+  Pump();
+  ASSERT_EQ(KsIdSet_Count(&viewer->markSets[2]), 1u);
+  states.push_back(Read(frame_, "entry tab, one marked"));
+  EXPECT_EQ(ItemText(OpenPopup(kPopupFile), 106), String_Load(kKsTextPrintEntries));
+  for (const Faults& f : states) {
+    EXPECT_EQ(f.blanks, std::vector<std::string>{});
+    EXPECT_EQ(f.separators, std::vector<std::string>{});
+  }
 }
 
 }  // namespace
@@ -144,7 +179,7 @@ TEST_F(MenuShapeTest, NoPopupGivesTwoItemsTheSameMnemonic) {
       Frame_UpdateMenuTexts(frame_);
       const std::string where =
           "texts of kind " + std::to_string(kind) + (cd ? " in a CD tree" : "");
-      EXPECT_EQ(Read(where, false).mnemonics, std::vector<std::string>{});
+      EXPECT_EQ(Read(frame_, where, false).mnemonics, std::vector<std::string>{});
     }
   }
   state.view = shown;
