@@ -74,6 +74,9 @@ constexpr unsigned kStrCopyMarriage = 2681;
 constexpr unsigned kStrCopyMarriageNone = 2682;
 constexpr unsigned kStrNewIndividual = 2683;  // %s1 the record's name
 constexpr unsigned kStrNewMarriage = 2684;
+// The same for a record without a name.
+constexpr unsigned kStrNewIndividualUnnamed = 2677;
+constexpr unsigned kStrNewMarriageUnnamed = 2680;
 
 // The name item of a CD record's entry.
 constexpr int kItemRecordName = 14;
@@ -188,10 +191,12 @@ void set_start_text(KsExpertRecord* r, const std::string& name) {
                  : KsDlg_StringText(
                        with, KsDlg_StringText(marriage ? kStrCopyToMarriage : kStrCopyTo, name));
       if (r->page == 3) {
-        SetDlgItemText(r->window, kKsExpertNewLabel,
-                       KsDlg_StringText(marriage ? kStrNewMarriage : kStrNewIndividual,
-                                        std::string(r->recordName))
-                           .c_str());
+        const std::string record(r->recordName);
+        const std::string label =
+            record.empty()
+                ? KsDlg_String(marriage ? kStrNewMarriageUnnamed : kStrNewIndividualUnnamed)
+                : KsDlg_StringText(marriage ? kStrNewMarriage : kStrNewIndividual, record);
+        SetDlgItemText(r->window, kKsExpertNewLabel, label.c_str());
       }
       break;
     }

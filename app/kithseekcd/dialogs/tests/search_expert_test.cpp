@@ -352,6 +352,42 @@ TEST_F(SearchExpertTest, TheCopyDialogsTakeTheChosenIndividualOrANewOne) {
   }
 }
 
+// The page that makes a new individual or marriage names the record by its item 14; a record
+// without one (Jones on the index tab) gets the sentence without a name.
+TEST_F(SearchExpertTest, TheNewRecordPageNamesTheRecordOrDoesWithoutAName) {
+  Open();
+  struct Case {
+    int tab;
+    int field;
+    std::size_t entry;
+    const char* name;  // nullptr: the record has none
+  };
+  const Case cases[] = {{kEntryTabCode, kSearchCdEntryField, 1, "John Smith"},
+                        {4, 0, std::size(kSearchCdPeople), nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name != nullptr ? c.name : "no name");
+    SendMessage(viewer_->hwnd, kKsMsgSelectTab, static_cast<WPARAM>(c.tab), 0);
+    Pump();
+    SendMessage(GetDlgItem(viewer_->hwnd, kKsIndexId), kKsMsgGoToEntry, 1,
+                numbers_[static_cast<std::size_t>(c.field)][c.entry]);
+    for (int mode : {kKsCopyInformation, kKsCopyMarriage}) {
+      SCOPED_TRACE(mode);
+      std::string label;
+      EXPECT_EQ(RunCopy(mode, {Pressing(kKsExpertSecondChoice),
+                               [&] {
+                                 label = Text(kKsExpertNewLabel);
+                                 Press(IDOK);
+                               }}),
+                kKsExpertNew);
+      const unsigned id = mode == kKsCopyMarriage ? (c.name != nullptr ? 2684 : 2680)
+                                                  : (c.name != nullptr ? 2683 : 2677);
+      EXPECT_EQ(label, c.name != nullptr ? osprintf_string(String_Load(id), c.name)
+                                         : std::string(String_Load(id)));
+      EXPECT_EQ(label.find(" ."), std::string::npos) << label;
+    }
+  }
+}
+
 TEST_F(SearchExpertTest, CopyMarriageAsksBeforeANewMarriageAndTakesAChosenOne) {
   Open();
   const std::uint32_t johns = Ind_GetMarriage(State().current.file, kJohn, 1);
