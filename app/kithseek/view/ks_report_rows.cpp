@@ -265,10 +265,13 @@ void KsReportView_RowTexts(KsViewSession* s, const KsCursor& c, std::string* fir
       *first = indent + String_Load(kKsLegendStrings + 10 * KsModel_RowCategory(m, &c) +
                                     KsModel_RowNumber(m, &c));
       return;
-    case kKsLineSummary:
-      *first = indent + osprintf_string(String_Load(kStrKsSummary), KsModel_ShownCount(m),
+    case kKsLineSummary: {
+      // The model counts the summary line among the lines shown; the row counts the matches.
+      const std::uint32_t shown = KsModel_ShownCount(m);
+      *first = indent + osprintf_string(String_Load(kStrKsSummary), shown > 0 ? shown - 1 : 0,
                                         KsModel_NewCount(m));
       return;
+    }
     default:
       return;
   }

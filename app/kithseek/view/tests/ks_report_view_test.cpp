@@ -240,6 +240,8 @@ TEST_F(KsReportViewTest, TheReportShowsItsMatchesByKindWithStarsAndTheStateInThe
       << all;
   EXPECT_TRUE(Has(rows, String_Load(kStrKsCategoryTitles + 6))) << all;
   EXPECT_FALSE(Has(rows, "1 more results")) << all;
+  // The summary counts the three matches, not itself.
+  EXPECT_TRUE(Has(rows, "3 matches shown, 3 of them new")) << all;
   EXPECT_EQ(KsReportView_State(View()), kStrKsStateShown);
   // The cursor stands on a result, never on a task of the journal.
   EXPECT_TRUE(KsReportView_Selectable(Session(), Session()->cursor));
@@ -449,6 +451,21 @@ TEST_F(KsReportViewTest, TheLinesComeBackAtTheNextSwitchAndDamagedOnesAreRebuilt
   EXPECT_FALSE(Session()->restored);
   EXPECT_TRUE(Has(Rows(), "Carl Berg"));
   EXPECT_TRUE(KsModel_CheckLines(&Session()->model));
+}
+
+// A file that has no report yet: the results task shows the summary of no matches (the summary
+// line is not one of them), and the status bar says there is no report.
+TEST_F(KsReportViewTest, AFileWithoutAReportShowsASummaryOfNoMatches) {
+  Command(kCmdKithseekReport);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindKithseekReport);
+  ASSERT_NE(Table(), nullptr);
+  const std::vector<std::string> rows = Rows();
+  std::string all;
+  for (const std::string& r : rows) all += r + "\n";
+  EXPECT_TRUE(Has(rows, "0 matches shown, 0 of them new")) << all;
+  EXPECT_FALSE(Has(rows, "1 matches shown")) << all;
+  EXPECT_EQ(KsReportView_State(View()), kStrKsStateAbsent);
 }
 
 TEST_F(KsReportViewTest, TheReportPrintsToPdfAndExportsDelimitedRows) {
