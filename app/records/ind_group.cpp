@@ -804,6 +804,7 @@ std::int32_t SaveGroup(FamilyFile* file, std::uint32_t group,
   if (Group_IsMulti(group) && !SlotInUse(file, group)) return -1;
   const std::unordered_set<std::uint32_t> drop = Dropped(file, group, deleted);
   GroupState* s = State(file);
+  bool written = false;
   if (select || (group == s->current && s->loaded)) {
     if (select) Group_Select(file, group, 0);
     if (!drop.empty()) {
@@ -814,19 +815,28 @@ std::int32_t SaveGroup(FamilyFile* file, std::uint32_t group,
         DropSorted(s);
       }
     }
-    if (s->changed) WriteStream(file, group, s->members, s->count);
+    if (s->changed) {
+      WriteStream(file, group, s->members, s->count);
+      written = true;
+    }
     s->changed = false;
   } else if (!drop.empty()) {
     std::vector<std::uint32_t> ids = ReadStream(file, group);
     const std::uint32_t kept = Compact(ids.data(), static_cast<std::uint32_t>(ids.size()), drop);
-    if (kept != ids.size()) WriteStream(file, group, ids.data(), kept);
+    if (kept != ids.size()) {
+      WriteStream(file, group, ids.data(), kept);
+      written = true;
+    }
   }
   if (Group_IsMulti(group) && mode != kModeUndone) {
     SetSlot(file, group - kGroupFirstMulti, StampWord(file));
     // A group made since the last commit gets its stream now, empty when nothing was saved.
-    Held<IStorage> storage;
-    Held<IStream> stream;
-    if (OpenGroupStorage(file, &storage)) OpenGroupStream(file, storage.get(), group, false, &stream);
+    if (!written) {
+      Held<IStorage> storage;
+      Held<IStream> stream;
+      if (OpenGroupStorage(file, &storage))
+        OpenGroupStream(file, storage.get(), group, false, &stream);
+    }
   }
   return 0;
 }

@@ -23,14 +23,8 @@ namespace {
 // The stream's bytes, or false when there is none.
 bool read_stream(FamilyFile* file, const char16_t* name, std::vector<unsigned char>* bytes) {
   bytes->clear();
-  StgRef<IStream> stream;
-  for (;;) {
-    const HRESULT hr = Runtime(file)->root->OpenStream(
-        name, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stream.out());
-    if (hr == STG_E_FILENOTFOUND) return false;
-    if (SUCCEEDED(hr)) break;
-    DB_ReportStorageError(file, hr, 1);
-  }
+  StgRef<IStream> stream(Stream_Open(file, name));
+  if (!stream) return false;
   const std::uint64_t size = Stream_GetSize(file, stream.get());
   bytes->resize(static_cast<std::size_t>(size));
   LARGE_INTEGER start{};
