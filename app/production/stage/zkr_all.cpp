@@ -1,0 +1,259 @@
+#include "app/production/stage/zkr_all.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "app/maps/region_codes.h"
+#include "app/production/zkr_contents.h"
+#include "app/production/zkr_files.h"
+#include "app/production/zkr_strings.h"
+#include "app/production/zkr_submission.h"
+#include "app/production/zkr_utilities.h"
+#include "app/shell/cmdline_split.h"
+#include "platform/win/common_dialog_file.h"
+#include "platform/win/files.h"
+#include "wrapper/error.h"
+
+namespace {
+
+constexpr const char* kSubInfo = "SubInfo";
+constexpr const char* kContInfo = "ContInfo";
+constexpr const char* kErrorSection = "ERROR";
+constexpr int kLineMax = 1023;
+constexpr DWORD kOpenPathMax = 260;
+
+// The files a run leaves in its work folder, deleted by name.
+constexpr const char* kRunFiles[] = {
+    "30.gvx",       "40.gvx",       "50.gvx",       "APRXLOCS.TXT", "BOGN0000.TXT",
+    "BOGNTRIG.TXT", "CONT0000.ZKR", "INDX0000.ZKR", "LOAD.FBC",     "LOAD.DAT",
+    "POSTMNG.GVX",  "PREMNG.GVX",   "POSTMNG.TMP",  "STNDCHNG.TXT"};
+
+std::string argument(const char* key) {
+  for (int i = 0; i < CmdLine_Count(); ++i) {
+    const CmdLineArg* arg = CmdLine_GetArg(i);
+    if (arg->name != nullptr && strcasecmp(arg->name, key) == 0) {
+      return arg->value != nullptr ? arg->value : "";
+    }
+  }
+  return "";
+}
+
+bool is_file(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Deleting a file that may be missing: its absence is no failure.
+void remove_file(const std::string& path) {
+  if (Zkr_Exists(path.c_str())) DeleteFile(path.c_str());
+}
+
+void write_text(ZkrIniFile* ini, const char* section, const char* key, const char* text) {
+  ZkrIniFile_WriteString(ini, section, key, text);
+}
+
+// Texts joined by ", ".
+void append_entry(std::string* list, const char* entry) {
+  if (!list->empty()) *list += ", ";
+  *list += entry;
+}
+
+}  // namespace
+
+bool ZkrAll_GetParameters(ZkrIniFile* ini, ZkrRunLog* log, std::string* input,
+                          std::string* outdir) {
+  *input = argument("INFILE");
+  *outdir = argument("OUTDIR");
+  ZkrRunLog_Open(log, argument("LOG").c_str());
+  if (!is_file(*input)) {
+    char path[kOpenPathMax + 1] = {};
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFilter = "All files (*.*)\0*.*\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = kOpenPathMax;
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileName(&ofn)) return false;
+    *input = path;
+  }
+  if (outdir->empty()) {
+    const std::size_t slash = input->find_last_of('/');
+    *outdir = slash == std::string::npos ? std::string("./") : input->substr(0, slash + 1);
+  }
+  if (outdir->back() != '/') *outdir += '/';
+  if (!is_folder(*outdir)) CreateDirectory(outdir->c_str(), nullptr);
+  ZkrIniFile_SetPath(ini, (*outdir + "OUT.INI").c_str());
+  return true;
+}
+
+void ZkrAll_WriteSubInfo(const SubmissionRecord& record, ZkrIniFile* ini) {
+  write_text(ini, kSubInfo, "ZkrAllVer", Zkr_String(kZkrTextAllVersion));
+  if (record.mailing == 0) {
+    write_text(ini, kSubInfo, "Mailing", "UNSOLICITED");
+  } else if (record.mailing != -1) {
+    char mailing[24];
+    std::snprintf(mailing, sizeof(mailing), "%010ld", static_cast<long>(record.mailing));
+    write_text(ini, kSubInfo, "Mailing", mailing);
+  }
+  const bool master = std::toupper(static_cast<unsigned char>(record.primary)) == 'Y';
+  write_text(ini, kSubInfo, "Master", master ? "TRUE" : "FALSE");
+  write_text(ini, kSubInfo, "ProcessDate", record.received);
+  write_text(ini, kSubInfo, "SubmitDate", record.submitted);
+  write_text(ini, kSubInfo, "NameLast", record.last_name);
+  write_text(ini, kSubInfo, "NameFirst", record.first_name);
+  write_text(ini, kSubInfo, "NameMiddle", record.middle_name);
+  write_text(ini, kSubInfo, "Address1", record.address1);
+  write_text(ini, kSubInfo, "Address2", record.address2);
+  write_text(ini, kSubInfo, "City", record.city);
+  write_text(ini, kSubInfo, "State", record.state);
+  write_text(ini, kSubInfo, "Zip", record.zip);
+  write_text(ini, kSubInfo, "Country", record.country);
+  write_text(ini, kSubInfo, "Phone", record.phone);
+  write_text(ini, kSubInfo, "Email", record.email);
+  ZkrIniFile_WriteInt(ini, kSubInfo, "FileSize", record.gvx_file_size);
+  ZkrIniFile_WriteInt(ini, kSubInfo, "NumInds", record.gvx_individuals);
+  write_text(ini, kSubInfo, "OrigId", record.orig_id);
+  write_text(ini, kSubInfo, "OrigFile", record.orig_file);
+  write_text(ini, kSubInfo, "OrigFormat", record.orig_format);
+  write_text(ini, kSubInfo, "OrigCreator", record.orig_creator);
+  ZkrIniFile_WriteInt(ini, kSubInfo, "OrigSize", record.orig_size);
+  write_text(ini, kSubInfo, "Warnings", record.warnings);
+  char letters[kSubStatusLettersSize];
+  write_text(ini, kSubInfo, "Status", ZkrData_StatusLetters(record.status, letters));
+}
+
+void ZkrAll_WriteContInfo(const char* contents_path, ZkrIniFile* ini) {
+  ContentsFile file{};
+  ContentsRecord record;
+  std::uint32_t count = 0;
+  ZkrAll_Check(ContentsFile_OpenRead(&file, contents_path, &count));
+  ZkrAll_Check(ContentsFile_Read(&file, 0, &record));
+  ZkrAll_Check(ContentsFile_Close(&file));
+
+  write_text(ini, kContInfo, "Name", record.title);
+  ZkrIniFile_WriteDate(ini, kContInfo, "SubmissionDate", record.date);
+  ZkrIniFile_WriteInt(ini, kContInfo, "NumInds", static_cast<long>(record.individuals));
+  ZkrIniFile_WriteInt(ini, kContInfo, "NumMoreAbt", static_cast<long>(record.more_about));
+  ZkrIniFile_WriteInt(ini, kContInfo, "NumNotes", static_cast<long>(record.notes));
+  ZkrIniFile_WriteInt(ini, kContInfo, "NumScrapbook", static_cast<long>(record.scrapbook));
+
+  std::string surnames;
+  char text[kTopValuesTextMax + 1];
+  for (int rank = 0; TopValues_GetText(&record.surnames, rank, text) == kZkrNone; ++rank) {
+    append_entry(&surnames, text);
+  }
+  write_text(ini, kContInfo, "CommonSurnames", surnames.c_str());
+
+  char name[256];
+  std::string us_places;
+  std::uint8_t code = 0;
+  for (int rank = 0; TopValues_GetByte(&record.regions, rank, &code) == kZkrNone; ++rank) {
+    append_entry(&us_places, Region_GetName(code, name, sizeof(name)));
+  }
+  write_text(ini, kContInfo, "CommonLocsUS", us_places.c_str());
+
+  std::string other_places;
+  for (int i = 0; i < kContentsRegionListSize && record.region_list[i] != 0; ++i) {
+    append_entry(&other_places, Region_GetName(record.region_list[i], name, sizeof(name)));
+  }
+  write_text(ini, kContInfo, "CommonLocsNonUs", other_places.c_str());
+
+  ZkrIniFile_WriteRange(ini, kContInfo, "DateRange", record.early_years[0], record.late_year);
+  for (int i = 0; i < kContentsEarlyYears; ++i) {
+    char key[24];
+    std::snprintf(key, sizeof(key), "DateEarly%d", i);
+    const std::uint16_t year = record.early_years[i];
+    char value[8] = "";
+    if (year != kContentsNoYear && year != 0) std::snprintf(value, sizeof(value), "%u", year);
+    write_text(ini, kContInfo, key, value);
+  }
+  TopValues_Free(&record.surnames);
+  TopValues_Free(&record.regions);
+}
+
+void ZkrAll_WriteError(std::int32_t error_class, ZkrIniFile* ini) {
+  const ZkrError id = Zkr_ErrorCode(error_class, kZkrNone);
+  ZkrIniFile_WriteInt(ini, kErrorSection, "ID", id);
+  write_text(ini, kErrorSection, "INTERNAL_ID", Zkr_ErrorName(id));
+  char description[kZkrTextSize];
+  write_text(ini, kErrorSection, "DESCRIPTION",
+             id == kZkrNone ? "No Error" : Zkr_ErrorText(id, description));
+  write_text(ini, kErrorSection, "REFERENCE", id == kZkrNone ? "" : Zkr_ErrorReference(id));
+}
+
+void ZkrAll_ExtractKpx(const char* premerge_path, const char* tree50_path, const char* work) {
+  ZkrIndexMap* map = nullptr;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    const std::string folder = work;
+    map = ZkrIndexMap_Load((folder + "INDX0000.ZKR").c_str());
+    ZkrAll_Check(Zkr_MakeFolder((folder + "pre").c_str()));
+    ZkrAll_Check(ZkrAll_CopyFile(premerge_path, (folder + "pre/1.gvx").c_str(), false));
+    ZkrAll_Check(Zkr_MakeFolder((folder + "post").c_str()));
+    ZkrAll_Check(ZkrAll_CopyFile(tree50_path, (folder + "post/1.gvx").c_str(), false));
+  });
+  ZkrIndexMap_Free(&map);
+  if (code != 0) ErrorLongJmp(code);
+}
+
+void ZkrAll_CleanTemp(const char* work) {
+  const std::string folder = work;
+  for (const char* sub : {"pre", "post"}) {
+    remove_file(folder + sub + "/1.gvx");
+    RemoveDirectory((folder + sub).c_str());
+  }
+  remove_file(folder + "OMNIFIXED/load.gvx");
+  RemoveDirectory((folder + "OMNIFIXED").c_str());
+  for (const char* name : kRunFiles) remove_file(folder + name);
+  // Whatever else a step left: its head goes to the run log, so that a reviewer can still see
+  // what it was, and the file goes. (The listing holds neither "." nor "..", so every entry is
+  // a real one.)
+  WIN32_FIND_DATA found{};
+  HANDLE find = FindFirstFile((folder + "*.*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      const std::string path = folder + found.cFileName;
+      ZkrAll_LogFileHead(path.c_str(), kZkrAllHeadLines);
+      remove_file(path);
+    } while (FindNextFile(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectory(folder.c_str());
+}
+
+void ZkrAll_LogFileHead(const char* path, int lines) {
+  ZkrRunLog* log = ZkrRunLog_Global();
+  ZkrRunLog_Print(log, "The following information was pulled from the file: %s", path);
+  ZkrTextReader reader;
+  if (!ZkrTextReader_Open(&reader, path)) return;
+  char line[kLineMax + 1];
+  for (int i = 0; i < lines && !ZkrTextReader_AtEnd(&reader); ++i) {
+    ZkrTextReader_ReadLine(&reader, line, sizeof(line), '\n');
+    ZkrRunLog_Print(log, "%s", line);
+  }
+  if (!ZkrTextReader_AtEnd(&reader)) {
+    ZkrRunLog_Print(log, "%s", "... (and more - the rest of the file was deleted) ...");
+  }
+  ZkrTextReader_Close(&reader);
+}
+
+ZkrError ZkrAll_CopyFile(const char* source, const char* target, bool create_empty) {
+  // A step that wrote no report leaves an empty one, never the report of an earlier run.
+  if (create_empty && !Zkr_Exists(source)) {
+    FILE* empty = std::fopen(target, "wb");
+    if (empty != nullptr && std::fclose(empty) == 0) return kZkrNone;
+    Zkr_SetErrorText(kZkrFileWrite, target);
+    return kZkrFileWrite;
+  }
+  return Zkr_CopyFile(target, source);
+}
