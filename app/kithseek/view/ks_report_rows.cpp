@@ -255,7 +255,7 @@ void KsReportView_RowTexts(KsViewSession* s, const KsCursor& c, std::string* fir
       // what the category holds.
       const std::uint32_t more = KsModel_MoreCount(m, &c);
       if (KsModel_RowFlag(m, &c) == 0 && KsModel_RowAll(m, &c) == 0 && more != 0) {
-        *first = indent + osprintf_string(String_Load(kStrKsMore), more);
+        *first = indent + osprintf_string(String_Load(more == 1 ? kStrKsMoreOne : kStrKsMore), more);
       } else {
         *first = indent + String_Load(kStrKsCategoryTitles + KsModel_RowCategory(m, &c));
       }
@@ -268,8 +268,10 @@ void KsReportView_RowTexts(KsViewSession* s, const KsCursor& c, std::string* fir
     case kKsLineSummary: {
       // The model counts the summary line among the lines shown; the row counts the matches.
       const std::uint32_t shown = KsModel_ShownCount(m);
-      *first = indent + osprintf_string(String_Load(kStrKsSummary), shown > 0 ? shown - 1 : 0,
-                                        KsModel_NewCount(m));
+      const std::uint32_t matches = shown > 0 ? shown - 1 : 0;
+      *first = indent + osprintf_string(
+                            String_Load(matches == 1 ? kStrKsSummaryOne : kStrKsSummary), matches,
+                            KsModel_NewCount(m));
       return;
     }
     default:

@@ -54,6 +54,8 @@ inline constexpr unsigned kStrKsHeaderVolume = 5211;
 inline constexpr unsigned kStrKsHeaderRecord = 5212;
 inline constexpr unsigned kStrKsMore = 5213;     // "%u more results"
 inline constexpr unsigned kStrKsSummary = 5214;  // "%u matches shown, %u of them new"
+inline constexpr unsigned kStrKsMoreOne = 5217;     // "%u more result"
+inline constexpr unsigned kStrKsSummaryOne = 5218;  // "%u match shown, %u new"
 inline constexpr unsigned kStrKsEntries = 5215;  // a group's sub-header
 inline constexpr unsigned kStrKsRecord = 5216;   // "Record %u"
 // The title row of result category n (2 to 7) has the text kStrKsCategoryTitles + n.

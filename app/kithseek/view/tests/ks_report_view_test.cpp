@@ -619,6 +619,8 @@ TEST_F(KsReportStarTest, AClickOnAMatchStarShowsTheReportOfThatIndividualAlone) 
   EXPECT_TRUE(Has(rows, "|Kent Parish Registers")) << all;
   EXPECT_FALSE(Has(rows, "|Census of Ohio")) << all;
   EXPECT_FALSE(Has(rows, "|Land Grants of Maine")) << all;
+  // One match is counted in the singular.
+  EXPECT_TRUE(Has(rows, "1 match shown, 1 new")) << all;
   // A later build of the view keeps its subject.
   SendMessage(View(), kMsgViewRebuild, 0, 0);
   Pump();
