@@ -50,23 +50,12 @@ void check(ZkrError result, int line) {
   if (Zkr_ErrorSeverity(result) > 0) Zkr_Error(result, __FILE__, line);
 }
 
-std::string stem(std::int32_t number) {
-  char text[kZkrShortTextSize];
-  return Zkr_ErrorNumberText(number, text);
-}
-
 // folder + the submission's stem + extension.
 std::string submission_file(const char* folder, std::int32_t number, const std::string& extension) {
-  return std::string(folder) + stem(number) + extension;
+  return std::string(folder) + ZkrStage_Stem(number) + extension;
 }
 
 std::string text_of(unsigned id) { return Zkr_String(id); }
-
-// A folder from [Directories] with its trailing separator (an empty value stays empty).
-std::string with_separator(std::string folder) {
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-  return folder;
-}
 
 void copy_text(char* out, std::size_t size, const std::string& text) {
   if (text.size() >= size) Zkr_Error(kZkrDirCreate, __FILE__, __LINE__);
@@ -86,13 +75,6 @@ struct OpenIndex {
     if (file.fd >= 0) IndexFile_Close(&file);
   }
 };
-struct OpenDescriptor {
-  int fd = -1;
-  ~OpenDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 void show_box(HWND owner, const std::string& text, UINT icon) {
   MessageBox(owner, text.c_str(), kCaption, MB_OK | icon);
 }
@@ -236,16 +218,7 @@ bool ZkrIndex_YieldDue(IndexRun* run) {
   return true;
 }
 
-bool ZkrIndex_PollCancel(IndexRun* run) {
-  if (run->cancel != 0) return true;
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (run->window != nullptr && IsDialogMessage(run->window, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  return run->cancel != 0;
-}
+bool ZkrIndex_PollCancel(IndexRun* run) { return ZkrStage_PollCancel(run->window, &run->cancel); }
 
 namespace {
 
@@ -260,40 +233,7 @@ void poll(IndexRun* run) {
 
 void ZkrIndex_LogLine(IndexRun* run, std::int32_t number, std::int32_t error_class, bool notice) {
   ++run->problems;
-  if (Zkr_ErrorReference(error_class) == nullptr) {
-    Zkr_SetErrorText(error_class, stem(number).c_str());
-  }
-  if (run->log_path[0] == '\0') return;
-  const ZkrError failed = Zkr_Run(kZkrLogWrite, run->log_path, [&] {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[kZkrShortTextSize], time[kZkrShortTextSize], message[kZkrTextSize];
-    Zkr_DateText(&local, date);
-    Zkr_TimeText(&local, time);
-    Zkr_ErrorText(error_class, message);
-    unsigned label = kZkrTextLabelNotice;
-    if (!notice) {
-      label = Zkr_ErrorSeverity(error_class) < 4 ? kZkrTextLabelError : kZkrTextLabelFatal;
-    }
-    const std::string label_text = text_of(label);
-    const std::string number_text = stem(number);
-    const std::string format = text_of(kZkrTextProblemLine);
-    char line[kZkrTextSize * 3];
-    std::snprintf(line, sizeof line - 2, format.c_str(), number_text.c_str(), date, time,
-                  label_text.c_str(), message);
-    std::strcat(line, "\r\n");
-    OpenDescriptor log;
-    log.fd = Zkr_OpenRetry(run->log_path, kZkrOpenWrite | kZkrOpenExclusive, kZkrRetryPause);
-    if (log.fd < 0) Zkr_Error(Zkr_DosErrorClass(kZkrLogWrite), __FILE__, __LINE__);
-    const std::uint32_t length = static_cast<std::uint32_t>(std::strlen(line));
-    if (::lseek(log.fd, 0, SEEK_END) < 0 ||
-        Zkr_WriteRetry(log.fd, line, length, kZkrRetryPause) != static_cast<long>(length)) {
-      Zkr_Error(Zkr_DosErrorClass(kZkrLogWrite), __FILE__, __LINE__);
-    }
-  });
-  // Logging stops at its first failure; the run goes on.
-  if (failed != kZkrNone) run->log_path[0] = '\0';
+  ZkrStage_AppendProblem(run->log_path, number, error_class, notice);
 }
 
 // ---- The steps ----
@@ -330,7 +270,7 @@ ZkrError ZkrIndex_ApplyExclusions(IndexRun* run) {
   const std::string path = std::string(run->done) + text_of(kZkrTextExclusionList);
   return Zkr_Run(kZkrTreeIndexing, path.c_str(), [&] {
     if (!std::filesystem::is_regular_file(path)) return;
-    OpenDescriptor list;
+    ZkrOpenDescriptor list;
     // A list that another program holds is tried again a pause apart, not for ever.
     for (int attempt = 1; list.fd < 0; ++attempt) {
       list.fd = Zkr_OpenRetry(path.c_str(), kZkrOpenRead | kZkrOpenExclusive, 0);
@@ -392,7 +332,7 @@ ZkrError ZkrIndex_SortTrees(IndexRun* run) {
       const TreeEntry& entry = table->entries[p];
       if (before.excluded != 0 || entry.excluded != 0) continue;
       if (compare_names(before, entry) != 0) continue;
-      Zkr_SetErrorText(kZkrTreeDuplicate, stem(before.submission).c_str());
+      Zkr_SetErrorText(kZkrTreeDuplicate, ZkrStage_Stem(before.submission).c_str());
       ZkrIndex_LogLine(run, entry.submission, kZkrTreeDuplicate, true);
     }
   });
@@ -497,7 +437,7 @@ ZkrError ZkrIndex_WriteTreeFiles(IndexRun* run) {
     for (std::uint32_t p = 0; p < table->count; ++p) {
       const TreeEntry& entry = table->entries[p];
       if (entry.excluded != 0) {
-        Zkr_SetErrorText(kZkrTreeRemoved, stem(entry.submission).c_str());
+        Zkr_SetErrorText(kZkrTreeRemoved, ZkrStage_Stem(entry.submission).c_str());
         ZkrIndex_LogLine(run, entry.submission, kZkrTreeRemoved, true);
         continue;
       }
@@ -612,35 +552,18 @@ ZkrError ZkrIndex_Build(IndexRun* run) {
 
 // ---- The dialog and the run ----
 
-void ZkrIndex_Elapsed(std::uint32_t milliseconds, int* hours, int* tenths) {
-  const std::uint64_t seconds = (std::uint64_t{milliseconds} + 999) / 1000;
-  const std::uint64_t minutes = (seconds + 30) / 60;
-  *hours = static_cast<int>(minutes / 60);
-  *tenths = static_cast<int>(std::min<std::uint64_t>(((minutes % 60) * 10 + 30) / 60, 9));
-}
-
 void ZkrIndex_Run(HWND dialog) {
   auto* run = reinterpret_cast<IndexRun*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
   if (run == nullptr) return;
   const std::uint32_t start = GetTickCount();
   run->last_tick = start;
-  std::string done = with_separator(run->done);
+  std::string done = ZkrStage_WithSeparator(run->done);
   copy_text(run->done, sizeof run->done, done);
   char log_name[kZkrPathSize];
   std::snprintf(log_name, sizeof log_name, Zkr_String(kZkrTextProblemLog),
                 static_cast<unsigned long>(run->volume));
   copy_text(run->log_path, sizeof run->log_path, done + log_name);
-  {
-    OpenDescriptor log;
-    log.fd = Zkr_OpenRetry(run->log_path, kZkrOpenWrite | kZkrOpenExclusive, kZkrRetryPause);
-    if (log.fd < 0 && errno == ENOENT) {
-      log.fd = Zkr_OpenRetry(run->log_path, kZkrOpenCreate | kZkrOpenExclusive, kZkrRetryPause);
-    }
-    if (log.fd < 0) {
-      Zkr_SetErrorText(kZkrLogWrite, run->log_path);
-      Zkr_Error(Zkr_DosErrorClass(kZkrLogWrite), __FILE__, __LINE__);
-    }
-  }
+  ZkrStage_CreateLog(run->log_path);
   const std::string log_path = run->log_path;
 
   const ZkrError result = ZkrIndex_Build(run);
@@ -652,22 +575,13 @@ void ZkrIndex_Run(HWND dialog) {
   if (Zkr_ErrorSeverity(result) < 1) {
     ShowWindow(dialog, SW_HIDE);
     int hours = 0, tenths = 0;
-    ZkrIndex_Elapsed(GetTickCount() - start, &hours, &tenths);
+    ZkrStage_Elapsed(GetTickCount() - start, &hours, &tenths);
     char summary[kZkrTextSize + kZkrPathSize];
     std::snprintf(summary, sizeof summary, Zkr_String(kZkrTextSummary), hours, tenths,
                   static_cast<int>(run->problems), log_path.c_str());
     show_box(dialog, summary, MB_ICONINFORMATION);
   }
-  if (run->problems > 0) {
-    char too_big[kZkrTextSize + kZkrPathSize];
-    std::snprintf(too_big, sizeof too_big, Zkr_String(kZkrTextLogTooBig), log_path.c_str());
-    // The log opens in the program's own text viewer, the path handed over whole.
-    const std::int64_t size = Zkr_FileSize(log_path.c_str());
-    if (size > kZkrProblemLogShowMax ||
-        TextFile_Load(dialog, log_path.c_str(), log_path.c_str(), 0, 0) != kTextViewerOk) {
-      show_box(dialog, too_big, MB_ICONEXCLAMATION);
-    }
-  }
+  if (run->problems > 0) ZkrStage_ShowLog(dialog, log_path.c_str(), kCaption);
   if (Zkr_FileSize(log_path.c_str()) < 1) Zkr_DeleteFile(log_path.c_str());
   EndDialog(dialog, Zkr_ErrorSeverity(result) < 1 ? 1 : 0);
 }
@@ -695,10 +609,7 @@ void on_command(HWND dialog, WPARAM wparam) {
   if (LOWORD(wparam) != IDCANCEL || HIWORD(wparam) != 0) return;
   auto* run = reinterpret_cast<IndexRun*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
   if (run == nullptr) return;
-  const std::string question = text_of(kZkrTextAskCancel);
-  if (MessageBox(dialog, question.c_str(), kCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDNO) {
-    run->cancel = 1;
-  }
+  if (ZkrStage_AskCancel(dialog, kCaption)) run->cancel = 1;
 }
 
 }  // namespace
@@ -737,10 +648,10 @@ int ZkrIndex_Stage(HWND parent, std::uint16_t options) {
       std::size_t size;
     };
     const Output outputs[] = {
-        {"BooksTxtLog", with_separator(ZkrFolder_BooksTxtLog()), run.books_txt_log,
+        {"BooksTxtLog", ZkrStage_WithSeparator(ZkrFolder_BooksTxtLog()), run.books_txt_log,
          sizeof run.books_txt_log},
-        {"40Cd", with_separator(ZkrFolder_40Cd()), run.cd40, sizeof run.cd40},
-        {"50FILES", with_separator(ZkrFolder_50Files()), run.files50, sizeof run.files50}};
+        {"40Cd", ZkrStage_WithSeparator(ZkrFolder_40Cd()), run.cd40, sizeof run.cd40},
+        {"50FILES", ZkrStage_WithSeparator(ZkrFolder_50Files()), run.files50, sizeof run.files50}};
     for (const Output& o : outputs) {
       if (Zkr_CheckFolder(parent, o.folder.c_str(), o.key) == 0) return;
       copy_text(o.buffer, o.size, o.folder);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/production/zkr_error.h"
+#include "app/production/stage/zkr_stage_run.h"
 #include "app/production/zkr_files.h"
 #include "platform/win/dialog.h"
 #include "platform/win/types.h"
@@ -23,8 +24,6 @@ constexpr UINT kZkrIndexRunMessage = 2024;  // posted by the dialog to itself: s
 constexpr int kZkrIndexStepControl = 100;
 constexpr int kZkrIndexCountControl = 101;
 constexpr std::uint16_t kZkrNoPosition = 0xFFFF;
-// The problem log is shown only up to this size.
-constexpr std::int64_t kZkrProblemLogShowMax = 16384;
 // Tries at an exclusion list that exists but cannot be opened, a pause apart.
 constexpr int kZkrExclusionOpenTries = 30;
 
@@ -36,13 +35,7 @@ constexpr unsigned kZkrTextPacked = 9051;      // the extension of a packed subm
 constexpr unsigned kZkrTextVolumeCaption = 9777;
 constexpr unsigned kZkrTextDoneTitle = 9780;
 constexpr unsigned kZkrTextDoneFilter = 9781;
-constexpr unsigned kZkrTextLogTooBig = 9785;
-constexpr unsigned kZkrTextAskCancel = 9792;
 constexpr unsigned kZkrTextSummary = 9801;
-constexpr unsigned kZkrTextProblemLine = 9816;
-constexpr unsigned kZkrTextLabelError = 9821;
-constexpr unsigned kZkrTextLabelNotice = 9822;
-constexpr unsigned kZkrTextLabelFatal = 9823;
 constexpr unsigned kZkrTextStepLoad = 9851;  // 9851-9857: the steps' texts
 
 // A tree of the volume (128 bytes as the table stores it).
@@ -129,8 +122,6 @@ bool ZkrIndex_PollCancel(IndexRun* run);
 
 // Whether the folder holds a file with the extension whose name begins with 8 digits.
 bool ZkrIndex_HasNumberedFiles(const char* folder, const char* extension);
-// The run's time as the summary shows it: whole hours and tenths of the hour left (at most 9).
-void ZkrIndex_Elapsed(std::uint32_t milliseconds, int* hours, int* tenths);
 
 // Test seam: the pause between tries at a held exclusion list (1 s; negative restores it).
 void zkr_index_set_exclusion_pause(double seconds);

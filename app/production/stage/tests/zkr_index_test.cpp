@@ -225,7 +225,7 @@ TEST(IndexStageTime, TheElapsedTimeIsRoundedToTenthsOfAnHour) {
   };
   for (const Case& c : cases) {
     int hours = -1, tenths = -1;
-    ZkrIndex_Elapsed(c.ms, &hours, &tenths);
+    ZkrStage_Elapsed(c.ms, &hours, &tenths);
     EXPECT_EQ(hours, c.hours) << c.ms;
     EXPECT_EQ(tenths, c.tenths) << c.ms;
   }
