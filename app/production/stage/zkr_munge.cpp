@@ -15,6 +15,7 @@
 #include "app/production/zkr_guards.h"
 #include "app/production/stage/zkr_stage_run.h"
 #include "app/production/zkr_didit.h"
+#include "app/production/zkr_estimates.h"
 #include "app/production/zkr_files.h"
 #include "app/production/zkr_folders.h"
 #include "app/production/zkr_strings.h"
@@ -127,13 +128,29 @@ void clear_submission_group(MungeRun* run, bool all) {
   }
 }
 
-// What a run starts before its first submission and closes after its last.
+// What a run starts before its first submission and closes after its last, in the order they
+// close: done marks, bogus-data checker, trigger-word checker, standards checker, date
+// estimates, region matcher, index and contents record files.
 struct MungeServices {
   MungeJob* job;
-  bool index = false;
-  bool contents = false;
+  bool bogons = false, triggers = false, standards = false, matcher = false;
+  bool index = false, contents = false;
   explicit MungeServices(MungeJob* j) : job(j) {}
   void Start(HWND owner) {
+    const CdOptions& o = job->options;
+    ZkrAll_Check(ZkrBogon_Open(&job->bogons, on(o, kCdBogonDetection) ? job->work : nullptr,
+                               job->volume, on(o, kCdBogonDetection) ? owner : nullptr));
+    bogons = true;
+    ZkrAll_Check(ZkrTrig_Open(&job->triggers, on(o, kCdBogonTriggerWords) ? job->work : nullptr));
+    triggers = true;
+    ZkrAll_Check(ZkrStnds_Open(&job->standards, job->work, job->volume,
+                               on(o, kCdStandardsChanges) ? job->work : nullptr, false,
+                               on(o, kCdBogonDetection)));
+    standards = true;
+    ZkrAll_Check(LocApprox_Load(&job->matcher,
+                                on(o, kCdApproximateLocations) ? job->work : nullptr));
+    matcher = true;
+    ZkrAll_Check(ZkrEstimate_Start(&job->estimates));
     char path[kZkrVolumePathSize];
     IndexFile_Path(path, job->work, job->volume);
     ZkrAll_Check(IndexFile_Create(&job->index, path, owner));
@@ -146,6 +163,11 @@ struct MungeServices {
   // Closed in any case; their own failures are not raised.
   ~MungeServices() {
     job->didit[0] = '\0';
+    if (bogons) ZkrBogon_Close(&job->bogons);
+    if (triggers) ZkrTrig_Close(&job->triggers);
+    if (standards) ZkrStnds_Close(&job->standards);
+    ZkrEstimate_Stop(&job->estimates);
+    if (matcher) LocApprox_Close(&job->matcher);
     if (index) IndexFile_Close(&job->index);
     if (contents) ContentsFile_Close(&job->contents);
   }

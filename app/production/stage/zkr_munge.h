@@ -16,7 +16,13 @@
 #include "app/production/zkr_stage_log.h"
 #include "platform/win/dialog.h"
 #include "platform/win/types.h"
+#include "app/maps/region_codes.h"
+#include "app/production/zkr_bogons.h"
+#include "app/production/zkr_standards.h"
+#include "app/production/zkr_triggers.h"
 #include "wrapper/wait_box.h"
+
+struct DateEstRules;
 
 constexpr UINT kZkrMungeRunMessage = 2024;  // posted by the dialog to itself: start the run
 constexpr std::uint16_t kZkrMungeTiming = 1;  // the stage's -T: time the phases
@@ -139,6 +145,12 @@ struct MungeJob {
   std::int32_t max_size = 4194304;
   std::uint16_t min_inds = 20;
   std::uint16_t max_loop = 5;
+  // The run's services, started before its first submission and closed after its last.
+  BogonChecker bogons;
+  TriggerChecker triggers;
+  ZkrStandards standards;
+  DateEstRules* estimates = nullptr;
+  LocApprox matcher{};
   IndexFile index;
   ContentsFile contents;
   MungeRun* run = nullptr;  // none for ZkrMunge_ProcessFile
