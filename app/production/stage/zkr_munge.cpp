@@ -412,7 +412,12 @@ ZkrError ZkrMunge_FinishFile(MungeJob* job, const char* path, ZkrError result) {
   if (Zkr_ErrorSeverity(result) == 0) {
     const std::string target =
         job->level30[0] != '\0' ? std::string(job->level30) : without_extension(path) + ".GVX";
-    own = Zkr_MoveFile(target.c_str(), path);
+    if (job->level28_in_place && Zkr_Exists(target.c_str())) {
+      // The export wrote the oldest level there; the working copy holds only the preferences.
+      own = Zkr_DeleteFile(path);
+    } else {
+      own = Zkr_MoveFile(target.c_str(), path);
+    }
   }
   if (Zkr_ErrorSeverity(result) > 0 || Zkr_ErrorSeverity(own) > 0) {
     const ZkrError deleted = Zkr_DeleteFile(path);
@@ -448,7 +453,16 @@ ZkrError ZkrMunge_ProcessList(MungeJob* job) {
       if (Zkr_ErrorSeverity(result) == 0) {
         // A failing submission is that submission's result: it is logged and counted, its
         // working copy goes, and the run goes on with the next one.
-        result = ZkrMunge_ProcessSubmission(job, path, log, false, "", "", "", 0);
+        // The three levels go where the INDEX stage packs them: the newest into 50FILES, the
+        // next into 40Cd, the oldest under the submission's own name in the working folder,
+        // which the finish then leaves to it.
+        const std::string stem = without_extension(name_of(entry));
+        const std::string level30 = std::string(job->files50) + stem + ".GVX";
+        const std::string level29 = std::string(job->cd40) + stem + ".GVX";
+        const std::string level28 = std::string(job->work) + stem + ".GVX";
+        job->level28_in_place = true;
+        result = ZkrMunge_ProcessSubmission(job, path, log, false, level28.c_str(),
+                                            level29.c_str(), level30.c_str(), 0);
         if (Zkr_ErrorSeverity(result) == 0) result = ZkrMunge_Save(job, path);
         result = ZkrMunge_FinishFile(job, path, result);
       }
@@ -538,7 +552,11 @@ void ZkrMunge_Run(HWND dialog) {
     const int problems =
         run->error_files + run->warnings + (on(run->options, kCdBogonDetection) ? 0 : run->bogus_files);
     const ZkrError counted = ZkrStageLog_AddCounts(run->log, problems, run->files, 0, 0);
-    if (Zkr_ErrorSeverity(counted) >= 2) Zkr_Error(counted, __FILE__, __LINE__);
+    // A stage log without a file still keeps the counts for the stage's summary; only a log
+    // that has a file and cannot take them fails the run.
+    const bool kept_in_memory =
+        counted == kZkrLogWrite && run->log != nullptr && run->log->path[0] == '\0';
+    if (!kept_in_memory && Zkr_ErrorSeverity(counted) >= 2) Zkr_Error(counted, __FILE__, __LINE__);
     if (Zkr_ErrorSeverity(result) == 0) {
       int hours = 0, tenths = 0;
       ZkrStage_Elapsed(elapsed, &hours, &tenths);

@@ -145,6 +145,8 @@ struct MungeJob {
   std::int32_t max_size = 4194304;
   std::uint16_t min_inds = 20;
   std::uint16_t max_loop = 5;
+  // The stage form: the export writes the oldest level under the submission's final name.
+  bool level28_in_place = false;
   // The run's services, started before its first submission and closed after its last.
   BogonChecker bogons;
   TriggerChecker triggers;

@@ -8,6 +8,9 @@
 
 #include "app/online/oms_submit_packed.h"
 #include "app/production/stage/zkr_index.h"
+#include "app/production/stage/zkr_munge.h"
+#include "app/production/zkr_guards.h"
+#include "app/production/zkr_stage_log.h"
 #include "app/production/zkr_error.h"
 #include "app/production/zkr_strings.h"
 #include "platform/win/module.h"
@@ -175,7 +178,7 @@ int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std:
     Error_Close();
     return result;
   }
-  if (stage != kZkrStageIndex) {
+  if (stage != kZkrStageIndex && stage != kZkrStageMunge) {
     if (stage == kZkrStageNone) {
       std::fprintf(stderr, "zkrstage: error %d: no such stage\n", kZkrExitCannotRun);
     } else {
@@ -190,13 +193,27 @@ int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std:
     Error_Close();
     return kZkrExitCannotRun;
   }
-  const int indexed = ZkrIndex_Stage(nullptr, switches.options);
+  int done = 0;
+  if (stage == kZkrStageIndex) {
+    done = ZkrIndex_Stage(nullptr, switches.options);
+  } else {
+    // MUNGE: its own stage log around the run, the start and end lines and the summary.
+    ZkrStageLog* log = ZkrStageLog_Global();
+    ZkrStageLog_Open(log, "ZKRMUNGE");
+    ZkrStageLog_Write(log, kZkrLogStart, 0);
+    std::int32_t cancelled = 0;
+    done = ZkrMunge_Stage(nullptr, switches.options, &cancelled, log);
+    if (cancelled != 0) done = 0;
+    if (done != 0) ZkrStageLog_Write(log, kZkrLogEnd, 0);
+    ZkrStageLog_MungeSummary(log);
+    ZkrStageLog_Clear(log);
+  }
   const ErrorCode pending = ErrorGet();
   Zkr_EndStage();
   Error_Close();
   // The stage shows its own failures and leaves nothing pending; a volume that was not indexed
-  // (stopped, failed or never started) must not exit as a success.
-  if (pending == 0 && indexed == 0) return kZkrExitNotIndexed;
+  // or processed (stopped, failed or never started) must not exit as a success.
+  if (pending == 0 && done == 0) return kZkrExitNotIndexed;
   return static_cast<int>(pending);
 }
 

@@ -1,7 +1,7 @@
 // The production line's stage driver: a stage's name and number, the switches of its command
 // line, and the one routine a stage program's main runs (start-up, the stage, shut-down, the
-// exit code). This build runs the INDEX stage and OMSCONV, the unpacking of one packed
-// collection file; the other stages answer that they are not available.
+// exit code). This build runs the MUNGE and INDEX stages and OMSCONV, the unpacking of one
+// packed collection file; the other stages answer that they are not available.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ enum ZkrStage : int {
 // Exit codes of a stage program besides the pending error code.
 constexpr int kZkrExitNoErrorLayer = 601;
 constexpr int kZkrExitCannotRun = 602;
-constexpr int kZkrExitNotIndexed = 1;  // INDEX: the volume was not indexed (stopped or failed)
+constexpr int kZkrExitNotIndexed = 1;  // MUNGE, INDEX: the volume was not done (stopped or failed)
 
 // The stage of a name, compared without regard to case; 0 for any other text or none.
 ZkrStage Zkr_StageFromName(const char* name);
