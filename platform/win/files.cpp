@@ -193,6 +193,24 @@ DWORD GetFileAttributes(LPCSTR path) {
   return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
+BOOL SetFileAttributes(LPCSTR path, DWORD attributes) {
+  struct stat st;
+  if (path == nullptr || ::stat(path, &st) != 0) {
+    fail_errno();
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(kErrorInvalidParameter);
+    return FALSE;
+  }
+  const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0
+                          ? st.st_mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)
+                          : st.st_mode | S_IWUSR;
+  if (::chmod(path, mode & 07777) == 0) return TRUE;
+  fail_errno();
+  return FALSE;
+}
+
 BOOL CreateDirectory(LPCSTR path, void*) {
   if (path != nullptr && ::mkdir(path, 0777) == 0) return TRUE;
   fail_errno();

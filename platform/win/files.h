@@ -61,6 +61,9 @@ BOOL MoveFile(LPCSTR from, LPCSTR to);
 // FILE_ATTRIBUTE_DIRECTORY for folders, READONLY for files we may not write, HIDDEN for names
 // starting with '.', else NORMAL; INVALID_FILE_ATTRIBUTES when the path does not exist.
 DWORD GetFileAttributes(LPCSTR path);
+// READONLY takes every write permission away; without it the owner may write again. The other
+// attributes have no counterpart here and are ignored. Folders are refused.
+BOOL SetFileAttributes(LPCSTR path, DWORD attributes);
 BOOL CreateDirectory(LPCSTR path, void* security);
 BOOL RemoveDirectory(LPCSTR path);
 

@@ -8,7 +8,11 @@
 #include <cstring>
 
 #include "app/maps/region_codes.h"
+#include "app/online/oms_submit_packed.h"
+#include "app/production/stage/zkr_munge.h"
 #include "app/production/zkr_contents.h"
+#include "app/production/zkr_prep.h"
+#include "app/production/zkr_submitter.h"
 #include "app/production/zkr_files.h"
 #include "app/production/zkr_strings.h"
 #include "app/production/zkr_submission.h"
@@ -68,6 +72,78 @@ void append_entry(std::string* list, const char* entry) {
 }
 
 }  // namespace
+
+ZkrError ZkrAll_Process() {
+  ZkrIniFile* ini = ZkrIniFile_Global();
+  ZkrRunLog* log = ZkrRunLog_Global();
+  std::string input, outdir;
+  if (!ZkrAll_GetParameters(ini, log, &input, &outdir)) return kZkrNone;
+  const std::string temp = outdir + "TEMP/";
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    ZkrRunLog_Print(log, "Processing file: %s", input.c_str());
+    SetFileAttributes(input.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    ZkrAll_CleanTemp(temp.c_str());
+    CreateDirectory(temp.c_str(), nullptr);
+
+    const std::size_t slash = input.find_last_of('/');
+    const std::size_t dot = input.rfind('.');
+    const std::string extension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? input.substr(dot)
+                                                                                : "";
+    const std::string load = temp + "LOAD" + extension;
+    ZkrAll_Check(ZkrAll_CopyFile(input.c_str(), load.c_str(), false));
+    SetFileAttributes(load.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    SubmissionRecord record{};
+    const bool older = ZkrPrep_Load(load.c_str(), (temp + "LOAD.DAT").c_str(), nullptr, nullptr,
+                                    &record, ini->path.c_str());
+    ZkrAll_WriteSubInfo(record, ini);
+    ZkrRunLog_Print(log, "%s", "Finished Load Stage");
+
+    const std::string in = temp + "IN.GVX";
+    Zkr_MoveFile(in.c_str(), (temp + "LOAD.GVX").c_str());
+    if (!Zkr_Exists(in.c_str())) {
+      Zkr_SetErrorText(kZkrLoading, in.c_str());
+      Zkr_Error(kZkrLoading, __FILE__, __LINE__);
+    }
+    record.entered = 1;
+    ZkrAll_Check(SubmitterStream_WriteFile(in.c_str(), &record, false));
+    ZkrRunLog_Print(log, "%s", "Finished In Stage");
+
+    const std::string premerge = temp + "PREMNG.GVX";
+    const std::string postmerge = temp + "POSTMNG.GVX";
+    ZkrAll_Check(Zkr_MoveFile(premerge.c_str(), in.c_str()));
+    ZkrAll_Check(ZkrAll_CopyFile(premerge.c_str(), postmerge.c_str(), false));
+    const std::string tree30 = temp + "30.GVX", tree40 = temp + "40.GVX", tree50 = temp + "50.GVX";
+    // The three older levels: 30 the oldest, 50 the newest.
+    ZkrAll_Check(ZkrMunge_ProcessFile(postmerge.c_str(), temp.c_str(), tree30.c_str(),
+                                      tree40.c_str(), tree50.c_str(), older ? 1 : 0));
+    ZkrRunLog_Print(log, "%s", "Finished Munge Stage");
+
+    ZkrAll_CopyFile((temp + "BOGN0000.TXT").c_str(), (outdir + "BOGONS.TXT").c_str(), true);
+    ZkrAll_CopyFile((temp + "BOGNTRIG.TXT").c_str(), (outdir + "BADWORDS.TXT").c_str(), true);
+    for (const char* level : {"30", "40", "50"}) {
+      const std::string packed = outdir + level + ".OMS";
+      const std::string tree = temp + level + ".GVX";
+      ZkrAll_Check(OmsSubmit_PackFile(packed.c_str(), tree.c_str(), 0));
+    }
+    ZkrAll_WriteContInfo((temp + "CONT0000.ZKR").c_str(), ini);
+    ZkrRunLog_Print(log, "%s", "Finished Compressing OMS files");
+    ZkrAll_ExtractKpx(premerge.c_str(), tree50.c_str(), temp.c_str());
+    ZkrRunLog_Print(log, "%s", "Finished KPX Extraction");
+  });
+  ZkrError ended = kZkrNone;
+  if (code != 0) {
+    ended = Zkr_ErrorCode(code, kZkrNone);
+    ErrorClear();
+  }
+  ZkrAll_WriteError(ended, ini);
+  ZkrAll_CleanTemp(temp.c_str());
+  ZkrRunLog_Print(log, "%s", code != 0 ? "Error, submission rejected" : "No Error");
+  ZkrRunLog_Print(log, "Finished processing %s", input.c_str());
+  return ended;
+}
 
 bool ZkrAll_GetParameters(ZkrIniFile* ini, ZkrRunLog* log, std::string* input,
                           std::string* outdir) {

@@ -16,6 +16,13 @@ struct SubmissionRecord;
 constexpr int kZkrAllHeadLines = 30;
 constexpr unsigned kZkrTextAllVersion = 9512;
 
+// The whole run of one submitted file: parameters, load, intake, munge, packing, contents
+// summary and KPX step in the work folder TEMP/ of the output folder, which is emptied before
+// and after. Every failure ends the guarded steps with its class, recorded in [ERROR] (0 when
+// none) and in the run log; files already written to the output folder stay. Answers the class
+// that ended the run (0 also when the user cancelled the question for the input file).
+ZkrError ZkrAll_Process();
+
 // The run's parameters from the split command line (INFILE, OUTDIR, LOG; keys without regard to
 // case): opens the run log, asks for the input file in the open-file dialog when INFILE names
 // no existing file, takes the input file's folder when OUTDIR is empty, makes the output folder

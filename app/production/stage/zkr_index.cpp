@@ -343,7 +343,7 @@ ZkrError ZkrIndex_PackFiles(IndexRun* run) {
     if (!ZkrIndex_HasNumberedFiles(run->done, "GVX")) return;
     const TreeTable* table = &run->table;
     if (table->map.empty()) return;
-    const std::string temp = text_of(kZkrTextPackedTemp);
+    const std::string temp = text_of(kZkrTextWorkExtension);
     const std::string packed = text_of(kZkrTextPacked);
     const char* folders[3] = {run->done, run->cd40, run->files50};
     for (std::int64_t n = table->lowest; n <= table->highest; ++n) {

@@ -30,7 +30,6 @@ constexpr int kZkrExclusionOpenTries = 30;
 // Texts of the production string pack.
 constexpr unsigned kZkrTextExclusionList = 9035;
 constexpr unsigned kZkrTextProblemLog = 9036;  // with the volume
-constexpr unsigned kZkrTextPackedTemp = 9045;  // the extension while a file is packed
 constexpr unsigned kZkrTextPacked = 9051;      // the extension of a packed submission
 constexpr unsigned kZkrTextVolumeCaption = 9777;
 constexpr unsigned kZkrTextDoneTitle = 9780;

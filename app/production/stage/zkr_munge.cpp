@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::uint16_t kMungeRunTag = 0x4d52;  // "RM" in memory order
 constexpr const char* kCaption = "Zorvane CD Processing";
-constexpr const char* kWorkingExtensionFallback = ".OMT";
+constexpr const char* kWorkingExtensionFallback = ".TMP";
 
 // The submission last shown in the right-hand group, kept for the whole process.
 std::int32_t shown_submission = -2;

@@ -72,7 +72,6 @@ constexpr int kZkrLogSubmissionDone = 7;
 
 // Texts of the production string pack.
 constexpr unsigned kZkrTextRunLog = 9034;  // with the volume
-constexpr unsigned kZkrTextWorkExtension = 9045;
 constexpr unsigned kZkrTextMungeCaption = 9776;
 constexpr unsigned kZkrTextListTitle = 9778;
 constexpr unsigned kZkrTextListFilter = 9782;

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "app/online/oms_submit_packed.h"
+#include "app/production/stage/zkr_all.h"
 #include "app/production/stage/zkr_index.h"
+#include "app/shell/cmdline_split.h"
 #include "app/production/stage/zkr_munge.h"
 #include "app/production/zkr_guards.h"
 #include "app/production/zkr_stage_log.h"
@@ -178,7 +180,7 @@ int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std:
     Error_Close();
     return result;
   }
-  if (stage != kZkrStageIndex && stage != kZkrStageMunge) {
+  if (stage != kZkrStageIndex && stage != kZkrStageMunge && stage != kZkrStageAll) {
     if (stage == kZkrStageNone) {
       std::fprintf(stderr, "zkrstage: error %d: no such stage\n", kZkrExitCannotRun);
     } else {
@@ -194,7 +196,19 @@ int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std:
     return kZkrExitCannotRun;
   }
   int done = 0;
-  if (stage == kZkrStageIndex) {
+  if (stage == kZkrStageAll) {
+    // ZKRALL: its parameters from the split line; its outcome is in OUT.INI and the run log.
+    CmdLine_Split(line.c_str(), false);
+    ZkrStageLog* log = ZkrStageLog_Global();
+    ZkrStageLog_Open(log, "ZKRALL");
+    ZkrStageLog_Write(log, kZkrLogStart, 0);
+    const ZkrError ended = ZkrAll_Process();
+    if (ended == kZkrNone) ZkrStageLog_Write(log, kZkrLogEnd, 0);
+    ZkrStageLog_LoadSummary(log, ended);
+    ZkrStageLog_Clear(log);
+    ZkrRunLog_Close(ZkrRunLog_Global());
+    done = 1;
+  } else if (stage == kZkrStageIndex) {
     done = ZkrIndex_Stage(nullptr, switches.options);
   } else {
     // MUNGE: its own stage log around the run, the start and end lines and the summary.
@@ -223,7 +237,18 @@ int Zkr_StageMain(const std::vector<std::string>& args) {
     return kZkrExitCannotRun;
   }
   const ZkrStage stage = Zkr_StageFromName(args[0].c_str());
+  // The words again as one line; a word with blanks keeps them behind double quotes, so that the
+  // split of the all-stages run gives it back whole.
   std::string line;
-  for (std::size_t i = 1; i < args.size(); ++i) line += (line.empty() ? "" : " ") + args[i];
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string word = args[i];
+    if (word.find(' ') != std::string::npos && word.find('"') == std::string::npos) {
+      const std::size_t colon = word.find(':');
+      const bool keyed = !word.empty() && (word[0] == '-' || word[0] == '/') && colon != std::string::npos;
+      word = keyed ? word.substr(0, colon + 1) + "\"" + word.substr(colon + 1) + "\""
+                   : "\"" + word + "\"";
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
   return Zkr_RunStage(stage, line, std::vector<std::string>(args.begin() + 1, args.end()));
 }

@@ -13,6 +13,7 @@
 constexpr std::int64_t kZkrRunLogShowMax = 16384;
 
 // Texts of the production string pack the stages share.
+constexpr unsigned kZkrTextWorkExtension = 9045;  // a family file while a stage works on it
 constexpr unsigned kZkrTextLogTooBig = 9785;
 constexpr unsigned kZkrTextAskCancel = 9792;
 constexpr unsigned kZkrTextProblemLine = 9816;

@@ -119,14 +119,14 @@ TEST_F(MungeStageTest, AVolumesSubmissionsAreProcessedLoggedAndLeftForTheIndexSt
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[0].rfind("00001202", 0), 0u) << log[0];
   EXPECT_NE(log[0].find("Error"), std::string::npos);
-  EXPECT_NE(log[3].find("Notice"), std::string::npos) << log[3];
+  EXPECT_NE(log[2].find("Notice"), std::string::npos) << log[2];
 
   // The tree at its three levels, where the INDEX stage looks for them.
   for (const std::string& folder : {done_, cd40_, files50_}) {
     EXPECT_TRUE(Exists(folder + "00001201.GVX")) << folder;
   }
   EXPECT_EQ(Bytes(done_ + "00001203.GVX"), "finished earlier");
-  EXPECT_FALSE(Exists(temp_ + "00001201.OMT")) << "no working copy stays";
+  EXPECT_FALSE(Exists(temp_ + "00001201.TMP")) << "no working copy stays";
   // The volume's index records (one per individual) and its contents record, read back.
   const std::vector<std::string> index = Independent("index", done_ + "INDX0001.ZKR");
   ASSERT_EQ(index.size(), 6u) << (index.empty() ? "" : index[0]);
@@ -166,7 +166,7 @@ TEST_F(MungeStageTest, TheListSkipsSeparatorsAndCommentsAndKeepsAWholeLine) {
 TEST_F(MungeStageTest, FilesAreCheckedBeforeTheWork) {
   WriteFile(source_ + "00000001.GVX", std::string(64, 'x'));
   WriteFile(source_ + "00000002.GVX", std::string(64, 'x'));
-  WriteFile(done_ + "00000002.OMT", "in work");
+  WriteFile(done_ + "00000002.TMP", "in work");
   WriteFile(source_ + "00000003.GVX", std::string(4096, 'x'));
   WriteFile(source_ + "00000004.TXT", "text");
   MungeJob job;
