@@ -232,6 +232,25 @@ TEST_F(EntryDialogs, DoneStoresWhatTheOperatorTypedTrimmedWithTheCustomerFromThe
   EXPECT_EQ(GlobalSize(info_), std::strlen("Ann Smith|12 Oak Street\r\nChecked.") + 2);
 }
 
+TEST_F(EntryDialogs, AnErrorWhileTheDialogRunsEndsItWithTheRecordAndInformationUnchanged) {
+  info_ = Block("the disk's text");
+  SubmissionRecord record = Smith();
+  const SubmissionRecord before = record;
+  const int answer = Run(&record, {[&] {
+    Type(kEntryFirstName, "Anne");
+    Type(kEntryInfoText, "edited");
+    // The information's block cannot grow to take the edited text.
+    global_memory_fail_next(1);
+    DialogScript::PressOk();
+  }});
+  global_memory_fail_next(0);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+  EXPECT_EQ(BlockText(info_), "the disk's text");
+  EXPECT_TRUE(boxes_.empty());  // no Exit question: the error ended it
+  EXPECT_EQ(ErrorGet(), 0);     // and nothing is left pending for the stage
+}
+
 TEST_F(EntryDialogs, AMissingOrInvalidFieldIsAskedAboutYesCorrectsItNoAcceptsIt) {
   struct Case {
     int control;
