@@ -176,16 +176,26 @@ struct LevelTarget {
   }
 };
 
-// Level 29 or 28: the slot map, the marks, the preferences and every record appended.
-void write_old_level(FamilyFile** file, const char* path, bool older_file,
+// Level 29 or 28 from the open file at work_path: the slot map, the marks, the preferences and
+// every record appended. The level file's default name is the submission's (path).
+void write_old_level(FamilyFile** file, const char* work_path, const char* path, bool older_file,
                      const ZkrFactKinds& kinds, const char* level_path, int version,
                      LevelTarget* target) {
   target->Open(level_path, path, version);
-  ZkrMunge_SetFactSlots(file, path, older_file, kinds);
+  ZkrMunge_SetFactSlots(file, work_path, older_file, kinds);
   mark_live(*file);
   Prefs_CopyToFile(*file, target->file, 1);
   DB_Append(*file, target->file, kWaitText, version);
   target->Close();
+}
+
+// The copy of the tree the older levels are made from: the new file's name with "EXP" in place
+// of its "TMP".
+std::string scratch_name(const char* made) {
+  std::string name = made;
+  const std::size_t slash = name.find_last_of("/\\");
+  name.replace(slash == std::string::npos ? 0 : slash + 1, 3, "EXP");
+  return name;
 }
 
 // The new file takes the path's place in one rename, so that the old file is there until the
@@ -395,6 +405,8 @@ ZkrError ZkrMunge_Rebuild(FamilyFile** file, const char* path, SubmissionRecord*
   bool made_exists = false;
   FamilyFile* fresh = nullptr;
   LevelTarget level;
+  std::string scratch;
+  bool scratch_exists = false;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     const ZkrError named = Zkr_TempName(path, made);
@@ -415,9 +427,20 @@ ZkrError ZkrMunge_Rebuild(FamilyFile** file, const char* path, SubmissionRecord*
       mark_live(*file);
       DB_CopyRecords(*file, level.file, IND_TEMP_1, kWaitText, 1, 0, 0, 0, 30, 0, nullptr);
       level.Close();
+      // The older levels' changes (facts moved into notes, the slot map) are made in a copy of
+      // the tree, so that a level that fails leaves the working file as it was.
+      FamilyFile* working = *file;
+      *file = nullptr;
+      DB_Close(working);
+      scratch = scratch_name(made);
+      const ZkrError copied = Zkr_CopyFile(scratch.c_str(), path);
+      if (copied != kZkrNone) rebuild_raise(copied);
+      scratch_exists = true;
+      *file = DB_OpenPath(scratch.c_str(), nullptr);
+      if (*file == nullptr) rebuild_raise(kZkrCdProcessing);
       if (!older_file) ZkrMunge_FactsToNotesAll(*file, path);
-      write_old_level(file, path, older_file, kinds, level29, 29, &level);
-      write_old_level(file, path, older_file, kinds, level28, 28, &level);
+      write_old_level(file, scratch.c_str(), path, older_file, kinds, level29, 29, &level);
+      write_old_level(file, scratch.c_str(), path, older_file, kinds, level28, 28, &level);
     }
     const bool keep_submitter = verify_submitter && !export_mode;
     if (keep_submitter) ZkrMunge_CopySubmitterSettings(*file, fresh);
@@ -427,6 +450,10 @@ ZkrError ZkrMunge_Rebuild(FamilyFile** file, const char* path, SubmissionRecord*
     done = *file;
     *file = nullptr;
     DB_Close(done);
+    if (scratch_exists) {
+      scratch_exists = false;
+      Zkr_DeleteFile(scratch.c_str());
+    }
     if (keep_submitter) {
       raise_if_severe(SubmitterStream_ReadFile(path, record));
       raise_if_severe(SubmitterStream_WriteFile(made, record, true));
@@ -448,6 +475,17 @@ ZkrError ZkrMunge_Rebuild(FamilyFile** file, const char* path, SubmissionRecord*
   if (level.file != nullptr) {
     ErrorFrame closing;
     closing.Run([&] { level.Close(); });
+  }
+  // After a failure in the older levels the caller holds the working file again, as it was.
+  if (scratch_exists) {
+    ErrorFrame reopening;
+    reopening.Run([&] {
+      FamilyFile* copy = *file;
+      *file = nullptr;
+      if (copy != nullptr) DB_Close(copy);
+      Zkr_DeleteFile(scratch.c_str());
+      *file = DB_OpenPath(path, nullptr);
+    });
   }
   ErrorClear();
   if (made_exists) Zkr_DeleteFile(made);

@@ -362,33 +362,54 @@ TEST_F(NotesTest, AnOlderSubmittedFileKeepsItsFactsAtTheOlderLevels) {
   }
 }
 
-TEST_F(NotesTest, AnExistingLevelFileIsRefusedAndTheWorkingFileStays) {
+// A level that fails, by an existing target or by a note that would overflow, ends the export:
+// the levels written before stay, and the working file is as it was.
+TEST_F(NotesTest, AFailedLevelEndsTheExportAndTheWorkingFileStaysAsItWas) {
   const std::string l28 = Path("28.gvx"), l29 = Path("29.gvx"), l30 = Path("30.gvx");
-  std::ofstream(l29, std::ios::binary) << "someone else's";
-  ZkrStageLog log;
-  ZkrStageLog_Open(&log, "MUNGE");
-  const std::string log_path = Path("munge.log");
-  ASSERT_TRUE(ZkrStageLog_SetPath(&log, log_path.c_str()));
-  SubmissionRecord record;
-  ZkrData_Init(&record, 98765);
-  EXPECT_EQ(ZkrMunge_Rebuild(&file_, path_.c_str(), &record, &log, false, true, false,
-                             l28.c_str(), l29.c_str(), l30.c_str()),
-            kZkrCd50processing);
-  EXPECT_EQ(Zkr_ErrorReference(kZkrCd50processing), Upper(l29));
-  // The level written before stays; the refused one is left alone; no level 28.
-  FamilyFile* level = DB_OpenPath(l30.c_str(), nullptr);
-  ASSERT_NE(level, nullptr);
-  DB_Close(level);
-  EXPECT_EQ(Bytes(l29), "someone else's");
-  EXPECT_FALSE(std::filesystem::exists(l28));
-  EXPECT_FALSE(std::filesystem::exists(Path("TMPple.gvx")));
-  // The stage log names the submission.
-  const std::string logged = Bytes(log_path);
-  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
-  EXPECT_NE(Bytes(log_path).find("98765"), std::string::npos) << Bytes(log_path);
-  if (file_ == nullptr) file_ = DB_OpenPath(path_.c_str(), nullptr);
-  ASSERT_NE(file_, nullptr);
-  EXPECT_EQ(Ind_InUseCount(file_), 2u);
+  const std::string full_note(63990, 'n');
+  const struct {
+    const char* name;
+    ZkrError result;
+    std::string reference;
+  } cases[] = {{"level 29 exists", kZkrCd50processing, Upper(l29)},
+               {"Ann's note is full", kZkrNoteOverflow, Upper(path_)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& p : {l28, l29, l30}) std::filesystem::remove(p);
+    if (c.result == kZkrCd50processing) {
+      std::ofstream(l29, std::ios::binary) << "someone else's";
+    } else {
+      Notes_SetIndText(file_, ann_, full_note.c_str(), false);
+    }
+    ZkrStageLog log;
+    ZkrStageLog_Open(&log, "MUNGE");
+    const std::string log_path = Path("munge.log");
+    std::filesystem::remove(log_path);
+    ASSERT_TRUE(ZkrStageLog_SetPath(&log, log_path.c_str()));
+    const std::string before = Dump(file_);
+    SubmissionRecord record;
+    ZkrData_Init(&record, 98765);
+    EXPECT_EQ(ZkrMunge_Rebuild(&file_, path_.c_str(), &record, &log, false, true, false,
+                               l28.c_str(), l29.c_str(), l30.c_str()),
+              c.result);
+    EXPECT_EQ(Zkr_ErrorReference(c.result), c.reference);
+    // The level written before stays; a refused one is left alone; no level 28.
+    FamilyFile* level = DB_OpenPath(l30.c_str(), nullptr);
+    ASSERT_NE(level, nullptr);
+    DB_Close(level);
+    if (c.result == kZkrCd50processing) EXPECT_EQ(Bytes(l29), "someone else's");
+    EXPECT_FALSE(std::filesystem::exists(l28));
+    EXPECT_FALSE(std::filesystem::exists(Path("TMPple.gvx")));
+    EXPECT_FALSE(std::filesystem::exists(Path("EXPple.gvx")));
+    // The stage log names the submission.
+    const std::string logged = Bytes(log_path);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1);
+    EXPECT_NE(logged.find("98765"), std::string::npos) << logged;
+    // The caller holds the working file again, its facts where they were and no note moved.
+    ASSERT_NE(file_, nullptr);
+    EXPECT_EQ(Dump(file_), before);
+  }
+  EXPECT_EQ(Note(file_, ann_), full_note);
 }
 
 TEST_F(RebuildTest, TheOlderLevelsSlotMapShowsTheKindsOfAnOlderFile) {
