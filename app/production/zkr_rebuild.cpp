@@ -455,8 +455,10 @@ ZkrError ZkrMunge_Rebuild(FamilyFile** file, const char* path, SubmissionRecord*
       Zkr_DeleteFile(scratch.c_str());
     }
     if (keep_submitter) {
-      raise_if_severe(SubmitterStream_ReadFile(path, record));
-      raise_if_severe(SubmitterStream_WriteFile(made, record, true));
+      SubmissionRecord read;
+      SubmissionRecord* into = record != nullptr ? record : &read;
+      raise_if_severe(SubmitterStream_ReadFile(path, into));
+      raise_if_severe(SubmitterStream_WriteFile(made, into, true));
     }
     replace_file(path, made);
     made_exists = false;
