@@ -13,7 +13,6 @@
 #include "app/production/zkr_text.h"
 #include "app/production/zkr_utilities.h"
 #include "app/production/zkr_volume_file.h"
-#include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_box.h"
@@ -41,10 +40,9 @@ struct StatusText {
   unsigned text;
 };
 constexpr StatusText kStatusTexts[] = {
-    {0x1, 9592},    {0x2, 9593},     {0x4, 9594},     {0x8, 9595},    {0x10, 9596},
-    {0x20, 9597},   {0x40, 9598},    {0x80, 9599},    {0x100, 9602},  {0x200, 9603},
-    {0x400, 9605},  {0x800, 9606},   {0x1000, 9600},  {0x2000, 9604}, {0x10000, 9601},
-    {0x20000, 9611}, {0x40000, 9612}};
+    {0x1, 9592},    {0x2, 9593},    {0x4, 9594},     {0x8, 9595},     {0x10, 9596},   {0x20, 9597},
+    {0x40, 9598},   {0x80, 9599},   {0x100, 9602},   {0x200, 9603},   {0x400, 9605},  {0x800, 9606},
+    {0x1000, 9600}, {0x2000, 9604}, {0x10000, 9601}, {0x20000, 9611}, {0x40000, 9612}};
 
 [[noreturn]] void db_raise(ZkrError error_class) { Zkr_Error(error_class, __FILE__, __LINE__); }
 
@@ -176,9 +174,9 @@ std::string ZkrDb_Line(const SubmissionRecord* r) {
   put_field(&line, "");
   put_field(&line, number_or_empty(r->mailing, "%010ld", -1));
   put_field(&line, number_or_empty(r->customer_id, "%7ld", 0));
-  for (const char* text : {r->customer_key, r->received, r->last_name, r->first_name,
-                           r->middle_name, r->address1, r->address2, r->city, r->state, r->zip,
-                           r->country, r->phone, r->email, r->orig_file}) {
+  for (const char* text :
+       {r->customer_key, r->received, r->last_name, r->first_name, r->middle_name, r->address1,
+        r->address2, r->city, r->state, r->zip, r->country, r->phone, r->email, r->orig_file}) {
     put_field(&line, text);
   }
   const int primary = std::toupper(static_cast<unsigned char>(r->primary));

@@ -25,10 +25,10 @@
 constexpr int kZkrDbFieldCount = 51;
 constexpr int kZkrDbBackupMax = 99;
 
-constexpr unsigned kZkrTextDbFile = 9018;        // month, day, years since 1900
-constexpr unsigned kZkrTextDbBackup = 9019;      // the same and the backup number
-constexpr unsigned kZkrTextDbOverwrite = 9522;   // the question before Overwrite
-constexpr unsigned kZkrTextDbNoStatus = 9591;    // field 27 when no status text applies
+constexpr unsigned kZkrTextDbFile = 9018;       // month, day, years since 1900
+constexpr unsigned kZkrTextDbBackup = 9019;     // the same and the backup number
+constexpr unsigned kZkrTextDbOverwrite = 9522;  // the question before Overwrite
+constexpr unsigned kZkrTextDbNoStatus = 9591;   // field 27 when no status text applies
 
 // ZKRDlgDBExists: its controls and answers.
 constexpr int kZkrDbAppend = 100;

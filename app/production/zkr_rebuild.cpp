@@ -1,8 +1,6 @@
 #include "app/production/zkr_rebuild.h"
 
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,12 +35,13 @@ constexpr int kWaitText = 237;  // the copy's progress text
 constexpr int kSubmitterSet = 15;
 constexpr unsigned kLabelFormPlain = 3;
 constexpr std::size_t kSubmitterTextSize = 257;  // 256 characters and the NUL
+constexpr std::size_t kBuiltInFactRows = 337;    // a fact list's rows before user-defined facts
 
 // The twelve submitter texts of property set 15.
 constexpr StyleKey kSubmitterKeys[] = {
-    kStyleKeyUserFirst,   kStyleKeyUserMiddle, kStyleKeyUserLast,    kStyleKeyUserAddress1,
-    kStyleKeyUserAddress2, kStyleKeyUserCity,  kStyleKeyUserState,   kStyleKeyUserZip,
-    kStyleKeyUserCountry, kStyleKeyUserPhone,  kStyleKeyUserDate,    kStyleKeyUserEmail};
+    kStyleKeyUserFirst,    kStyleKeyUserMiddle, kStyleKeyUserLast,  kStyleKeyUserAddress1,
+    kStyleKeyUserAddress2, kStyleKeyUserCity,   kStyleKeyUserState, kStyleKeyUserZip,
+    kStyleKeyUserCountry,  kStyleKeyUserPhone,  kStyleKeyUserDate,  kStyleKeyUserEmail};
 
 constexpr char kNoteSeparator[] = "\r\n\r\n";
 constexpr char kPersonHeading[] = "Facts about this person:\r\n\r\n";
@@ -63,10 +62,11 @@ std::string narrow(const char16_t* wide) {
 std::vector<FactUse> list_facts(FamilyFile* file, std::uint32_t individual,
                                 std::uint32_t marriage) {
   // Room for every built-in fact and one row per user-defined fact of either list.
-  std::vector<FactUse> list(337 + Fact_CustomIndCount(file) + Fact_CustomMrgCount(file));
-  const std::uint32_t n =
-      individual != 0 ? Fact_ListIndTypes(file, individual, list.data(), list.size())
-                      : Fact_ListMrgTypes(file, marriage, list.data(), list.size());
+  std::vector<FactUse> list(kBuiltInFactRows + Fact_CustomIndCount(file) +
+                            Fact_CustomMrgCount(file));
+  const std::uint32_t n = individual != 0
+                              ? Fact_ListIndTypes(file, individual, list.data(), list.size())
+                              : Fact_ListMrgTypes(file, marriage, list.data(), list.size());
   list.resize(n);
   return list;
 }
@@ -279,9 +279,9 @@ void ZkrMunge_SetFactSlots(FamilyFile** file, const char* path, bool older_file,
 int ZkrMunge_CitationsText(FamilyFile* file, std::uint32_t individual, std::uint32_t marriage,
                            std::uint32_t kind, std::uint32_t value_index, std::string* note) {
   const FIELDCODE code = Field_FactPart(file, static_cast<FIELDCODE>(kind), kValueCitationList);
-  const std::uint32_t count =
-      individual != 0 ? Citation_CountInd(file, individual, code, value_index, 0)
-                      : Citation_CountMrg(file, marriage, code, value_index, 0);
+  const std::uint32_t count = individual != 0
+                                  ? Citation_CountInd(file, individual, code, value_index, 0)
+                                  : Citation_CountMrg(file, marriage, code, value_index, 0);
   if (count == 0) return 1;
   std::vector<char16_t> text(kCitationTextUnits), page(kCitationPageUnits),
       footnote(kCitationFootnoteUnits), flag(kCitationFlagUnits);

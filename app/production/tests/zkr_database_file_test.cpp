@@ -154,7 +154,8 @@ TEST_F(DatabaseFileTest, EachRecordIsOneLineOf51FieldsInOrder) {
   const std::string bytes = Bytes(path);
   // Three lines, each ended by CR LF and nothing else.
   std::size_t crlf = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) {
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2)) {
     ++crlf;
   }
   EXPECT_EQ(crlf, 3u);
@@ -165,13 +166,57 @@ TEST_F(DatabaseFileTest, EachRecordIsOneLineOf51FieldsInOrder) {
   ASSERT_EQ(rows.size(), 3u);
   for (const Row& row : rows) ASSERT_EQ(row.size(), 51u) << row[0];
   const Row expected_full = {
-      "00000012", "", "0000000000", "1234567", "KEY-9", "03/04/1999", "O'Brien", "Ann \"Nan\"",
-      "Marie", "1 Mill Lane, Flat 2", "", "Leeds", "Yorks", "LS1", "England", "0113 555",
-      "ann@example.org", "TREE.GED", "Yes", "GEDCOM", "Another program", "4096", "0", "35",
-      "02/28/1999", Today(),
-      "Bad disk, Name or address incomplete, Individuals removed by the repair", "No", "", "No",
-      "No", "No", "short tree; no dates", "", "", "", "", "", "", "", "", "", "", "", "", "",
-      "one", "two", "three", "four", "LOAD started File copied "};
+      "00000012",
+      "",
+      "0000000000",
+      "1234567",
+      "KEY-9",
+      "03/04/1999",
+      "O'Brien",
+      "Ann \"Nan\"",
+      "Marie",
+      "1 Mill Lane, Flat 2",
+      "",
+      "Leeds",
+      "Yorks",
+      "LS1",
+      "England",
+      "0113 555",
+      "ann@example.org",
+      "TREE.GED",
+      "Yes",
+      "GEDCOM",
+      "Another program",
+      "4096",
+      "0",
+      "35",
+      "02/28/1999",
+      Today(),
+      "Bad disk, Name or address incomplete, Individuals removed by the repair",
+      "No",
+      "",
+      "No",
+      "No",
+      "No",
+      "short tree; no dates",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "",
+      "one",
+      "two",
+      "three",
+      "four",
+      "LOAD started File copied "};
   EXPECT_EQ(rows[0], expected_full);
   // A missing log reads "None"; no status: "None", "Yes" and an empty field 30; customer 0
   // leaves field 4 empty and says "Yes" in field 31.

@@ -23,11 +23,11 @@
 #include "app/names/style_set.h"
 #include "app/production/tests/support/volume_test.h"
 #include "app/production/zkr_submitter.h"
+#include "app/records/fact_display.h"
 #include "app/records/fact_entry.h"
 #include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/field_text.h"
-#include "app/records/fact_display.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/records/tests/support/ind_values.h"
@@ -65,9 +65,9 @@ class RebuildTest : public VolumeTest {
     std::snprintf(buffer, sizeof buffer, "%s", date);
     ASSERT_EQ(Mrg_SetFieldFromText(file_, m, code, index, buffer, nullptr, 0), 1);
     std::snprintf(buffer, sizeof buffer, "%s", place);
-    ASSERT_EQ(Mrg_SetFieldFromText(file_, m, Field_FactPart(file_, static_cast<FIELDCODE>(code),
-                                                             kValueTextLine),
-                                   index, buffer, nullptr, 0),
+    ASSERT_EQ(Mrg_SetFieldFromText(
+                  file_, m, Field_FactPart(file_, static_cast<FIELDCODE>(code), kValueTextLine),
+                  index, buffer, nullptr, 0),
               1);
   }
   std::uint32_t Source(std::vector<std::u16string> texts) {
@@ -100,8 +100,7 @@ class RebuildTest : public VolumeTest {
     SubmissionRecord none;
     ZkrData_Init(&none, 41);
     return ZkrMunge_Rebuild(&file_, path_.c_str(), record != nullptr ? record : &none,
-                            ZkrStageLog_Global(), verify, false, false, nullptr, nullptr,
-                            nullptr);
+                            ZkrStageLog_Global(), verify, false, false, nullptr, nullptr, nullptr);
   }
 };
 
@@ -289,14 +288,15 @@ TEST_F(NotesTest, ANoteNearItsLimitTakesWhatFits) {
   } cases[] = {
       // The second birth fits, its long sources do not; the christening and its sources fit,
       // and then less than 370 characters of room are left: the occupation stays out.
-      {63400, 1, heading + "Alt. Birth date\t1901\r\nYork\r\n\r\n" +
-                     "Christening\tJune 1, 1900\r\nSt Mary's\r\n\r\n" +
-                     "Source: Parish register\tAuthor: Clerk\t\r\n"
-                     "Medium: Book\tLocation: Leeds archive\r\n"
-                     "Comments: Faded\r\n"
-                     "Quality: Good\tPages(s): p. 4\r\n"
-                     "Entry 12\r\n\r\n"
-                     "Family bible\r\n\r\n"},
+      {63400, 1,
+       heading + "Alt. Birth date\t1901\r\nYork\r\n\r\n" +
+           "Christening\tJune 1, 1900\r\nSt Mary's\r\n\r\n" +
+           "Source: Parish register\tAuthor: Clerk\t\r\n"
+           "Medium: Book\tLocation: Leeds archive\r\n"
+           "Comments: Faded\r\n"
+           "Quality: Good\tPages(s): p. 4\r\n"
+           "Entry 12\r\n\r\n"
+           "Family bible\r\n\r\n"},
       // 369 characters of room after the heading: no value at all.
       {64001 - 369 - heading.size(), 1, heading},
       {63990, 0, ""},
@@ -432,7 +432,8 @@ TEST_F(RebuildTest, TheOlderLevelsSlotMapShowsTheKindsOfAnOlderFile) {
   };
   ZkrMunge_SetFactSlots(&file_, path_.c_str(), true, kinds);
   ASSERT_NE(file_, nullptr);
-  EXPECT_EQ(slots(), (std::vector<std::uint32_t>{10, 0, 12, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 87, 88}));
+  EXPECT_EQ(slots(),
+            (std::vector<std::uint32_t>{10, 0, 12, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 87, 88}));
   ZkrMunge_SetFactSlots(&file_, path_.c_str(), false, kinds);
   EXPECT_EQ(slots(), (std::vector<std::uint32_t>{10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 88}));
   // A fact used twice stops the collection there; so does a full set.
