@@ -12,7 +12,7 @@
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/names/citation.h"
 #include "app/names/stored_name.h"
-#include "app/production/tests/support/volume_test.h"
+#include "app/production/tests/support/munge_step_test.h"
 #include "app/production/zkr_strings.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_types.h"
@@ -29,38 +29,21 @@
 
 namespace {
 
-PackedDate Year(int year) { return DateSet(static_cast<std::uint16_t>(year), 0, 0, kDateExact); }
+PackedDate Year(int year) { return YearDate(year); }
 PackedDate Status(int code) { return DateSet(0, static_cast<std::uint16_t>(code), 0, kDateExact); }
 PackedDate Unknown() { return DateSet(0, 30, 0, kDateExact); }
 
-class EstimateTest : public VolumeTest {
+class EstimateTest : public MungeStepTest {
  protected:
   void SetUp() override {
-    VolumeTest::SetUp();
-    FactText_InitBuffer();
+    MungeStepTest::SetUp();
     ASSERT_EQ(ZkrEstimate_Start(&rules_), kZkrNone);
     ASSERT_NE(rules_, nullptr);
   }
   void TearDown() override {
     ZkrEstimate_Stop(&rules_);
     EXPECT_EQ(rules_, nullptr);
-    FactText_FreeBuffer();
-    VolumeTest::TearDown();
-  }
-  std::uint32_t Person(const char* name, int sex, PackedDate birth, PackedDate death) {
-    const std::uint32_t id = Fam_NewIndividual(file_, sex);
-    StoredName stored{};
-    Name_Parse(&stored, name);
-    Ind_SetName(file_, id, IND_NAME, stored.bytes);
-    SetDate(id, IND_DATE_0, birth);
-    SetDate(id, IND_DATE_1, death);
-    return id;
-  }
-  void SetDate(std::uint32_t id, unsigned code, PackedDate date) {
-    Ind_SetFactDateEx(file_, id, code, date_low(date), date_high(date), 0);
-  }
-  PackedDate DateOf(std::uint32_t id, unsigned code) {
-    return Ind_GetFactDateEx(file_, id, code, 0);
+    MungeStepTest::TearDown();
   }
   std::uint32_t Marry(std::uint32_t husband, std::uint32_t wife, PackedDate date) {
     const std::uint32_t m = Fam_NewMarriage(file_);

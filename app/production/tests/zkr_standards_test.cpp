@@ -17,7 +17,7 @@
 #include "app/names/prefs.h"
 #include "app/names/prefs_locale.h"
 #include "app/names/stored_name.h"
-#include "app/production/tests/support/volume_test.h"
+#include "app/production/tests/support/munge_step_test.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -31,13 +31,12 @@
 
 namespace {
 
-PackedDate Year(int year) { return DateSet(static_cast<std::uint16_t>(year), 0, 0, kDateExact); }
+PackedDate Year(int year) { return YearDate(year); }
 
-class StandardsTest : public VolumeTest {
+class StandardsTest : public MungeStepTest {
  protected:
   void SetUp() override {
-    VolumeTest::SetUp();
-    FactText_InitBuffer();
+    MungeStepTest::SetUp();
     work_ = folder_ + "/work/";
     changes_ = folder_ + "/changes/";
     std::filesystem::create_directories(work_);
@@ -45,8 +44,7 @@ class StandardsTest : public VolumeTest {
   }
   void TearDown() override {
     ZkrStnds_Close(&context_);
-    FactText_FreeBuffer();
-    VolumeTest::TearDown();
+    MungeStepTest::TearDown();
   }
   void Open(bool change_report, bool every = false) {
     ASSERT_EQ(ZkrStnds_Open(&context_, work_.c_str(), 7, change_report ? changes_.c_str() : nullptr,
@@ -55,19 +53,7 @@ class StandardsTest : public VolumeTest {
   }
   std::uint32_t Person(const char* name, PackedDate birth = DateEmpty(),
                        PackedDate death = DateEmpty()) {
-    const std::uint32_t id = Fam_NewIndividual(file_, kSexMale);
-    StoredName stored{};
-    Name_Parse(&stored, name);
-    Ind_SetName(file_, id, IND_NAME, stored.bytes);
-    SetDate(id, IND_DATE_0, birth);
-    SetDate(id, IND_DATE_1, death);
-    return id;
-  }
-  void SetDate(std::uint32_t id, unsigned code, PackedDate date) {
-    Ind_SetFactDateEx(file_, id, code, date_low(date), date_high(date), 0);
-  }
-  PackedDate DateOf(std::uint32_t id, unsigned code) {
-    return Ind_GetFactDateEx(file_, id, code, 0);
+    return MungeStepTest::Person(name, kSexMale, birth, death);
   }
   std::string Name(std::uint32_t id, unsigned code = IND_NAME) {
     StoredName stored{};
