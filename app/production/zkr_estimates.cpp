@@ -72,7 +72,8 @@ void privatize_marriage(FamilyFile* file, std::uint32_t marriage) {
   set_mrg_date(file, marriage, MRG_DATE_0, private_date());
   set_mrg_date(file, marriage, MRG_DATE_1, DateEmpty());
   set_mrg_date(file, marriage, MRG_DATE_2, private_date());
-  for (unsigned k = 0; k < kMrgSlots; ++k) Mrg_SetFactLineEx(file, marriage, MRG_LINE_0 + k, u"", 0);
+  for (unsigned k = 0; k < kMrgSlots; ++k)
+    Mrg_SetFactLineEx(file, marriage, MRG_LINE_0 + k, u"", 0);
   for (unsigned k = kMrgSlots; k-- > 0;)
     Privacy_DeleteCitations(file, marriage, true, MRG_SOURCE_0 + k);
   Privacy_RemoveAttachments(file, marriage, true);
@@ -211,8 +212,10 @@ ZkrError ZkrEstimate_Privatize(DateEstRules* /*table*/, FamilyFile* file,
     set_ind_date(file, individual, IND_DATE_1, DateEmpty());
     Ind_SetFactLineEx(file, individual, IND_LINE_1, u"", 0);
     set_ind_date(file, individual, IND_DATE_2, private_date());
-    for (unsigned k = 3; k < kIndSlots; ++k) set_ind_date(file, individual, IND_DATE_0 + k, DateEmpty());
-    for (unsigned k = 2; k < kIndSlots; ++k) Ind_SetFactLineEx(file, individual, IND_LINE_0 + k, u"", 0);
+    for (unsigned k = 3; k < kIndSlots; ++k)
+      set_ind_date(file, individual, IND_DATE_0 + k, DateEmpty());
+    for (unsigned k = 2; k < kIndSlots; ++k)
+      Ind_SetFactLineEx(file, individual, IND_LINE_0 + k, u"", 0);
     Privacy_RemoveIndFacts(file, individual);
     for (std::uint32_t i = 1, n = Ind_CountParents(file, individual); i <= n; ++i)
       Privacy_ClearParentLink(file, individual, i);

@@ -170,22 +170,20 @@ void move_words(ZkrStandards* context, FamilyFile* file, std::uint32_t individua
             : name_text(read_name(file, individual, IND_AKA), kNameFormatAsTyped);
   // A title field holds fewer characters than an alternate name: a move that would not fit
   // is left out rather than failing the individual.
-  const std::size_t room = title ? std::min<std::size_t>(kZkrStandardsMoveMax, kTitleCells - 1)
-                                 : kZkrStandardsMoveMax;
+  const std::size_t room =
+      title ? std::min<std::size_t>(kZkrStandardsMoveMax, kTitleCells - 1) : kZkrStandardsMoveMax;
   if (current.size() + words.size() + 2 > room) return;
   const std::string updated = current.empty() ? words : current + ", " + words;
   if (context->changeReport >= 0) {
     const std::string name_label = Fact_NameForm(IND_NAME, kNameFormTyped);
     const std::string field_label = Fact_NameForm(target, kNameFormTyped);
-    const std::string name =
-        Ind_FormatName(file, individual, 0, kNameFormatSurnameFirst, 0, 0);
+    const std::string name = Ind_FormatName(file, individual, 0, kNameFormatSurnameFirst, 0, 0);
     const std::string body =
         format(kZkrTextStandardsMove, name_label.c_str(), name.c_str(), field_label.c_str(),
                current.c_str(), name_label.c_str(), corrected_name(result).c_str(),
                field_label.c_str(), updated.c_str());
     const std::string kind = text_of(kZkrTextStandardsChanged);
-    write_line(&context->changeReport,
-               format(kZkrTextStandardsLine, kind.c_str(), body.c_str()));
+    write_line(&context->changeReport, format(kZkrTextStandardsLine, kind.c_str(), body.c_str()));
   }
   if (title) {
     char16_t wide[kTitleCells] = {};
@@ -231,8 +229,8 @@ bool standardise_name(ZkrStandards* context, FamilyFile* file, std::uint32_t ind
     if (!clean_name(file, individual, pass == 2)) continue;
     const bool full = pass != 3;
     if (FieldSearch_Match(file, individual, context->nameKeys, full ? kFullChecks : kShortChecks,
-                          full ? kFullCount : kShortCount, kCheckFix, ZkrStnds_NameProblem,
-                          context, 0) != 0)
+                          full ? kFullCount : kShortCount, kCheckFix, ZkrStnds_NameProblem, context,
+                          0) != 0)
       return true;
   }
   return false;
@@ -392,8 +390,7 @@ ZkrError ZkrStnds_Individual(ZkrStandards* context, std::uint32_t submission, Fa
     NameState before;
     if (report) before = read_state(file, individual);
     if (!standardise_name(context, file, individual)) {
-      Zkr_SetErrorText(kZkrStandardsName,
-                       Ind_FormatName(file, individual, 0, 1, 0, 0));
+      Zkr_SetErrorText(kZkrStandardsName, Ind_FormatName(file, individual, 0, 1, 0, 0));
       Zkr_Error(kZkrStandardsName, __FILE__, __LINE__);
     }
     if (report) {
@@ -403,8 +400,7 @@ ZkrError ZkrStnds_Individual(ZkrStandards* context, std::uint32_t submission, Fa
         std::string line = submission_text(context->submission);
         append_state(&line, before);
         append_state(&line, after);
-        if (context->everyIndividual && changed)
-          line += "\t" + text_of(kZkrTextStandardsChanged);
+        if (context->everyIndividual && changed) line += "\t" + text_of(kZkrTextStandardsChanged);
         write_line(&context->changeReport, line);
       }
     }

@@ -22,14 +22,14 @@ struct FamilyFile;
 struct NameKeyContext;
 
 // Texts of the production string pack.
-constexpr unsigned kZkrTextStandardsLog = 9028;     // the problem log's name, with the volume
-constexpr unsigned kZkrTextStandardsTitles = 9031;  // the titles file in the program folder
-constexpr unsigned kZkrTextStandardsReport = 9032;  // the change report's name
-constexpr unsigned kZkrTextStandardsLine = 9818;    // a log line: its kind and its text
-constexpr unsigned kZkrTextStandardsProblem = 9819; // a problem: the name and the problem's text
-constexpr unsigned kZkrTextStandardsMove = 9820;    // a move: labels, names and texts
-constexpr unsigned kZkrTextStandardsChanged = 9825; // the kind of a change line
-constexpr unsigned kZkrTextStandardsName = 9826;    // the kind of a name problem
+constexpr unsigned kZkrTextStandardsLog = 9028;      // the problem log's name, with the volume
+constexpr unsigned kZkrTextStandardsTitles = 9031;   // the titles file in the program folder
+constexpr unsigned kZkrTextStandardsReport = 9032;   // the change report's name
+constexpr unsigned kZkrTextStandardsLine = 9818;     // a log line: its kind and its text
+constexpr unsigned kZkrTextStandardsProblem = 9819;  // a problem: the name and the problem's text
+constexpr unsigned kZkrTextStandardsMove = 9820;     // a move: labels, names and texts
+constexpr unsigned kZkrTextStandardsChanged = 9825;  // the kind of a change line
+constexpr unsigned kZkrTextStandardsName = 9826;     // the kind of a name problem
 
 // The name key version of the checks' titles table (5, value 2).
 constexpr std::uint32_t kZkrStandardsKeyVersion = 0x50002;

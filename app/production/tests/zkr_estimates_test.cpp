@@ -79,8 +79,8 @@ class EstimateTest : public MungeStepTest {
   }
   void Cite(std::uint32_t id, FIELDCODE code, int times) {
     for (int i = 0; i < times; ++i) {
-      ASSERT_TRUE(Citation_SetInd(file_, id, code, 0, u"Register", nullptr, nullptr, nullptr, 0,
-                                  0, kCitationListGeneral));
+      ASSERT_TRUE(Citation_SetInd(file_, id, code, 0, u"Register", nullptr, nullptr, nullptr, 0, 0,
+                                  kCitationListGeneral));
     }
   }
   std::string Text(std::uint32_t id, unsigned code) { return Ind_GetFactText(file_, id, code, 0); }
@@ -93,7 +93,7 @@ TEST_F(EstimateTest, TheCutAtDeathFollowsTheDeathDate) {
   struct Case {
     const char* what;
     PackedDate death;
-    int first, last;        // the interval given
+    int first, last;          // the interval given
     int cut_first, cut_last;  // what the cut leaves (0, 0: nothing)
   } cases[] = {
       {"no death: this year", DateEmpty(), now - 10, now + 40, now - 10, now},
@@ -122,9 +122,15 @@ TEST_F(EstimateTest, WhichDatesWantAnEstimate) {
     PackedDate date;
     int needed;
   } cases[] = {
-      {DateEmpty(), 1}, {Unknown(), 1},    {Status(26), 1},        {Status(27), 1},
-      {Status(19), 0},  {Year(1900), 0},   {DateSet(1900, 5, 2, kDateExact), 0},
-      {Status(20), 0},  {DateRangeSet(1900, 1920, kDateEstimatedRange), 0},
+      {DateEmpty(), 1},
+      {Unknown(), 1},
+      {Status(26), 1},
+      {Status(27), 1},
+      {Status(19), 0},
+      {Year(1900), 0},
+      {DateSet(1900, 5, 2, kDateExact), 0},
+      {Status(20), 0},
+      {DateRangeSet(1900, 1920, kDateEstimatedRange), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ZkrEstimate_Needed(c.date), c.needed) << c.date;
 }
@@ -233,9 +239,9 @@ TEST_F(EstimateTest, TheOrdinanceRuleSettlesChildStatuses) {
 
 TEST_F(EstimateTest, WhoMayBeLiving) {
   const int now = DateGetYear(DateSystem());
-  const PackedDate estimated_death = DateRangeSet(static_cast<std::uint16_t>(now - 5),
-                                                  static_cast<std::uint16_t>(now + 30),
-                                                  kDateEstimatedRange);
+  const PackedDate estimated_death =
+      DateRangeSet(static_cast<std::uint16_t>(now - 5), static_cast<std::uint16_t>(now + 30),
+                   kDateEstimatedRange);
   struct Case {
     const char* what;
     PackedDate birth, death;
@@ -256,6 +262,11 @@ TEST_F(EstimateTest, WhoMayBeLiving) {
     if (c.death_place != nullptr) Ind_SetFactLine(file_, p, IND_LINE_1, c.death_place);
     EXPECT_EQ(ZkrEstimate_MayBeLiving(rules_, file_, p), c.living) << c.what;
   }
+  // Without the rules the answer is what the stated facts gave before the estimate was asked.
+  const std::uint32_t open = Person("Open Case", kSexFemale, Year(now - 200), DateEmpty());
+  EXPECT_EQ(ZkrEstimate_MayBeLiving(nullptr, file_, open), 1);
+  const std::uint32_t dead = Person("Dead Case", kSexFemale, Year(now - 30), Year(now - 1));
+  EXPECT_EQ(ZkrEstimate_MayBeLiving(nullptr, file_, dead), 0);
 }
 
 TEST_F(EstimateTest, PrivatizingALivingPersonLeavesOneNameAndAPrivateBirth) {

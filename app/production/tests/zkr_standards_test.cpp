@@ -107,8 +107,8 @@ TEST_F(StandardsTest, NamesComeOutStandard) {
       {"William \"Bill\" Gates", "William Gates", "Bill"},
       // Twenty initials would grow past a name's length with their full stops: the short list
       // leaves them as they are.
-      {"A B C D E F G H I J K L M N O P Q R S T Smith", "A B C D E F G H I J K L M N O P Q R S T Smith",
-       ""},
+      {"A B C D E F G H I J K L M N O P Q R S T Smith",
+       "A B C D E F G H I J K L M N O P Q R S T Smith", ""},
       // With stars the first pass is too long; the second, without them, fits.
       {"A B C D E F G H I J K L M ****** Smith", "A. B. C. D. E. F. G. H. I. J. K. L. M. Smith",
        ""},
@@ -173,7 +173,7 @@ TEST_F(StandardsTest, TheChangeReportComparesBeforeAndAfter) {
   ASSERT_EQ(fields.size(), 15u) << lines[1];
   EXPECT_EQ(fields[0], "42");
   EXPECT_EQ(fields[4], "BROWN");  // surname before
-  EXPECT_EQ(fields[6], "");        // no alternate name before
+  EXPECT_EQ(fields[6], "");       // no alternate name before
   EXPECT_EQ(fields[8], "Bob Brown");
   EXPECT_EQ(fields[11], "Brown");
   EXPECT_EQ(fields[13], "Bobby");  // the alternate name after
@@ -211,9 +211,8 @@ TEST_F(StandardsTest, ProblemsTheChecksLeaveAreLogged) {
     bool changed;
     int logged;
   } cases[] = {
-      {kCheckCapitals, false, 1},      {kCheckCapitals, true, 0},
-      {kCheckInvalid, false, 0},       {kCheckUnderscore, false, 0},
-      {kCheckAsterisk, false, 0},      {kCheckQuestionMarks, false, 0},
+      {kCheckCapitals, false, 1},   {kCheckCapitals, true, 0},  {kCheckInvalid, false, 0},
+      {kCheckUnderscore, false, 0}, {kCheckAsterisk, false, 0}, {kCheckQuestionMarks, false, 0},
       {kCheckFullStops, false, 1},
   };
   int expected = 0;
@@ -361,8 +360,7 @@ TEST_F(StandardsTest, OpeningFailsWithoutItsFolders) {
   {
     // The callback raises inside the individual's frame: its class comes back.
     ErrorFrame frame;
-    const ErrorCode code =
-        frame.Run([&] { ZkrStnds_NameProblem(file_, p, 0, result, &context); });
+    const ErrorCode code = frame.Run([&] { ZkrStnds_NameProblem(file_, p, 0, result, &context); });
     error = Zkr_ErrorCode(code, kZkrUnknown);
     ErrorClear();
   }

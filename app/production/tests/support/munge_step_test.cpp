@@ -16,8 +16,7 @@ void MungeStepTest::TearDown() {
   VolumeTest::TearDown();
 }
 
-std::uint32_t MungeStepTest::Person(const char* name, int sex, PackedDate birth,
-                                    PackedDate death) {
+std::uint32_t MungeStepTest::Person(const char* name, int sex, PackedDate birth, PackedDate death) {
   const std::uint32_t id = Fam_NewIndividual(file_, sex);
   StoredName stored{};
   Name_Parse(&stored, name);
