@@ -201,6 +201,23 @@ TEST_F(EstimateTest, TheMarriageEstimateStopsAtTheFirstSpouseDeath) {
   EXPECT_EQ(date, DateEmpty());
 }
 
+TEST_F(EstimateTest, TheFinishNarrowsEstimatedDeathsByLaterEstimates) {
+  const auto range = [](int first, int last) {
+    return DateRangeSet(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last),
+                        kDateEstimatedRange);
+  };
+  const std::uint32_t husband = Person("Sam Ford", kSexMale, Year(1880), range(1890, 1960));
+  const std::uint32_t wife = Person("Sue Ford", kSexFemale, Year(1882), Year(1950));
+  const std::uint32_t m = Marry(husband, wife, range(1905, 1915));
+  Child(m, "Tim Ford", range(1910, 1925));
+  ASSERT_EQ(ZkrEstimate_Finish(rules_, file_), kZkrNone);
+  // His death cannot come before his son's earliest estimated birth.
+  EXPECT_EQ(DateGetFirstYear(DateOf(husband, IND_DATE_1)), 1910);
+  EXPECT_EQ(DateGetLastYear(DateOf(husband, IND_DATE_1)), 1960);
+  EXPECT_EQ(DateOf(wife, IND_DATE_1), Year(1950));
+  EXPECT_EQ(ZkrEstimate_Finish(nullptr, file_), kZkrEstimateCant);
+}
+
 TEST_F(EstimateTest, TheOrdinanceRuleSettlesChildStatuses) {
   const std::uint32_t father = Person("Abe Hill", kSexMale, Year(1850), Year(1920));
   const std::uint32_t mother = Person("Beth Hill", kSexFemale, Year(1852), Year(1925));
