@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/production/zkr_strings.h"
 #include "app/records/family_links.h"
@@ -71,6 +72,19 @@ char bogon_resource_text[32];
 const char* bogon_reference(int resource) {
   std::snprintf(bogon_resource_text, sizeof bogon_resource_text, "RCDATA %d", resource);
   return bogon_resource_text;
+}
+
+// The text as the scan reads it: words end at punctuation as they do at blanks, so that a word
+// before a comma or a full stop is found like any other ("you shit." holds "shit").
+std::string bogon_words(const WordList* list, const char* text) {
+  std::string words(text);
+  const unsigned char* letters = list->letter_class();
+  for (char& c : words) {
+    const unsigned char k = letters[static_cast<unsigned char>(c)];
+    const bool word_char = (k >= 'a' && k <= 'z') || (k >= '0' && k <= '9');
+    if (!word_char && c != '\r' && c != '\n' && c != '\t') c = ' ';
+  }
+  return words;
 }
 
 bool bogon_year_known(PackedDate date) {
@@ -179,7 +193,8 @@ std::int32_t Bogon_ScanWords(const WordList* list, char* matches, const char* te
   if (text == nullptr || text[0] == '\0') return kBogonClean;
   // The scan keeps its place in the list; the list's entries stay as they are.
   WordList* scanned = const_cast<WordList*>(list);
-  if (scanned->BeginScan(text) != 1) return kZkrBogonCant;
+  const std::string words = bogon_words(list, text);
+  if (scanned->BeginScan(words.c_str()) != 1) return kZkrBogonCant;
   bool found = false;
   std::size_t sum = 0;
   for (std::int32_t slot = scanned->NextMatch(); slot >= 0; slot = scanned->NextMatch()) {
@@ -214,7 +229,8 @@ std::int32_t Bogon_CheckAnimal(const AnimalCheck* check, const char* name) {
   if (check == nullptr || check->words == nullptr) return kZkrBogonCant;
   if (name == nullptr || name[0] == '\0') return kBogonClean;
   WordList* words = check->words;
-  if (words->BeginScan(name) != 1) return kZkrBogonCant;
+  const std::string scanned = bogon_words(words, name);
+  if (words->BeginScan(scanned.c_str()) != 1) return kZkrBogonCant;
   std::int32_t result = kBogonClean;
   for (std::int32_t slot = words->NextMatch(); slot >= 0; slot = words->NextMatch()) {
     const WordEntry* entry = words->Entry(slot);

@@ -94,9 +94,10 @@ TEST_F(BogusFilterTest, TheScanCollectsEntriesFromTheEndOfTheText) {
   WordList* list = ListOf("ape,0\r\nbig ape,0\r\nrude,0\r\nvery rude words,0\r\n");
   char matches[kBogonMatchSize];
   // Runs of one and two words from the end: "ape rude" "rude" "big ape" "ape" "a big" "big" ...
-  EXPECT_EQ(Bogon_ScanWords(list, matches, "A big ape, rude", false), kBogonBadWord);
-  EXPECT_STREQ(matches, "rude");  // "ape," is no word of the list: the comma stays with it
   EXPECT_EQ(Bogon_ScanWords(list, matches, "a big ape said rude", false), kBogonBadWord);
+  EXPECT_STREQ(matches, "rude, big ape, ape");
+  // Punctuation ends a word as a blank does.
+  EXPECT_EQ(Bogon_ScanWords(list, matches, "A big-ape, (rude).", false), kBogonBadWord);
   EXPECT_STREQ(matches, "rude, big ape, ape");
   EXPECT_EQ(Bogon_ScanWords(list, matches, "a big ape said rude", true), kBogonBadWord);
   EXPECT_STREQ(matches, "rude");
