@@ -157,8 +157,14 @@ std::int32_t BogonTexts_Facts(FamilyFile* file, BogonRecord record, bool stop_at
   const std::size_t capacity =
       kFactTypeRows + (marriage ? Fact_CustomMrgCount(file) : Fact_CustomIndCount(file));
   std::vector<FactUse> uses(capacity);
-  const std::uint32_t n = marriage ? Fact_ListMrgTypes(file, record.marriage, uses.data(), capacity)
+  std::uint32_t n = marriage ? Fact_ListMrgTypes(file, record.marriage, uses.data(), capacity)
                                    : Fact_ListIndTypes(file, record.individual, uses.data(), capacity);
+  // The name is a row of the list too; the name step scans it in all its formats already.
+  std::uint32_t kept = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (uses[i].code != IND_NAME && uses[i].code != IND_AKA) uses[kept++] = uses[i];
+  }
+  n = kept;
   std::int32_t walk = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::string label = Fact_LabelText(file, record.individual, record.marriage,
