@@ -84,10 +84,11 @@ bool bogon_stops(const BogonChecker* checker, std::int32_t result) {
 std::int32_t bogon_scan(BogonChecker* checker, const char* text, const std::string& where,
                         unsigned field) {
   char matches[kBogonMatchSize];
-  const std::int32_t result = Bogon_ScanWords(checker->bad_words, matches, text,
-                                              checker->first_only);
+  const std::int32_t result =
+      Bogon_ScanWords(checker->bad_words, matches, text, checker->first_only);
   if (result == kBogonBadWord) {
-    bogon_record(checker, result, matches, where, BogonTexts_FieldName(checker->file, field, false));
+    bogon_record(checker, result, matches, where,
+                 BogonTexts_FieldName(checker->file, field, false));
   }
   return result;
 }
@@ -205,8 +206,8 @@ ZkrError ZkrBogon_Begin(BogonChecker* checker, std::uint32_t submission, FamilyF
 }
 
 ZkrError ZkrBogon_SetLimits(BogonChecker* checker, std::uint32_t submission, FamilyFile* file,
-                            std::uint32_t bad_words, std::uint32_t fictional,
-                            std::uint32_t animal, std::uint32_t parent_age, bool first_only) {
+                            std::uint32_t bad_words, std::uint32_t fictional, std::uint32_t animal,
+                            std::uint32_t parent_age, bool first_only) {
   if (!bogon_in_sync(checker, submission, file)) return kZkrBogonSync;
   checker->limits[kBogonCountBadWords] = bad_words;
   checker->limits[kBogonCountFictional] = fictional;
@@ -216,8 +217,8 @@ ZkrError ZkrBogon_SetLimits(BogonChecker* checker, std::uint32_t submission, Fam
   return kZkrNone;
 }
 
-ZkrError ZkrBogon_CheckIndividual(BogonChecker* checker, std::uint32_t submission,
-                                  FamilyFile* file, std::uint32_t individual) {
+ZkrError ZkrBogon_CheckIndividual(BogonChecker* checker, std::uint32_t submission, FamilyFile* file,
+                                  std::uint32_t individual) {
   if (!bogon_in_sync(checker, submission, file)) return kZkrBogonSync;
   return BogonTexts_Run([&] { return bogon_individual(checker, individual); });
 }

@@ -40,8 +40,8 @@ constexpr unsigned kBogonTextWarning = 9824;     // the kind of a finding line
 constexpr unsigned kBogonTextFictional = 9904;   // name found, individual, field
 constexpr unsigned kBogonTextFamous = 9905;
 constexpr unsigned kBogonTextAnimal = 9906;
-constexpr unsigned kBogonTextParentAge = 9909;   // individual's name, individual, field
-constexpr unsigned kBogonTextBadWord = 9910;     // where, field, matched entries
+constexpr unsigned kBogonTextParentAge = 9909;  // individual's name, individual, field
+constexpr unsigned kBogonTextBadWord = 9910;    // where, field, matched entries
 
 struct BogonChecker {
   HWND parent = nullptr;  // owner of the question about an old report; none unattended
@@ -71,15 +71,14 @@ ZkrError ZkrBogon_Close(BogonChecker* checker);
 ZkrError ZkrBogon_Begin(BogonChecker* checker, std::uint32_t submission, FamilyFile* file,
                         bool check_submitter);
 ZkrError ZkrBogon_SetLimits(BogonChecker* checker, std::uint32_t submission, FamilyFile* file,
-                            std::uint32_t bad_words, std::uint32_t fictional,
-                            std::uint32_t animal, std::uint32_t parent_age, bool first_only);
-ZkrError ZkrBogon_CheckIndividual(BogonChecker* checker, std::uint32_t submission,
-                                  FamilyFile* file, std::uint32_t individual);
+                            std::uint32_t bad_words, std::uint32_t fictional, std::uint32_t animal,
+                            std::uint32_t parent_age, bool first_only);
+ZkrError ZkrBogon_CheckIndividual(BogonChecker* checker, std::uint32_t submission, FamilyFile* file,
+                                  std::uint32_t individual);
 ZkrError ZkrBogon_CheckMarriage(BogonChecker* checker, std::uint32_t submission, FamilyFile* file,
                                 std::uint32_t marriage);
 ZkrError ZkrBogon_CheckSources(BogonChecker* checker, std::uint32_t submission, FamilyFile* file);
-ZkrError ZkrBogon_CheckSubmitter(BogonChecker* checker, std::uint32_t submission,
-                                 FamilyFile* file);
+ZkrError ZkrBogon_CheckSubmitter(BogonChecker* checker, std::uint32_t submission, FamilyFile* file);
 // Scans the preference texts, then gives the verdict: each count at or above its limit (a limit
 // of 0 always) writes its summary line; the last class reached is the answer (0 for none). The
 // report is then closed and opened again.

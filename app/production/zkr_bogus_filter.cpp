@@ -20,7 +20,7 @@ namespace {
 
 // Words of the bad-word list every load must find again: a list that lost them is no list to
 // judge trees by.
-constexpr const char* kBogonSelfTestWords[7] = {"fuck",     "shit",         "cunt",  "asshole",
+constexpr const char* kBogonSelfTestWords[7] = {"fuck",     "shit",         "cunt", "asshole",
                                                 "bullshit", "motherfucker", "whore"};
 // The animal list's self-test: two animal words, and relations that are none.
 constexpr const char* kBogonAnimalWords[2] = {"bitch", "sire"};
@@ -135,8 +135,8 @@ ZkrError Bogon_LoadFictional(WordList** out) {
 ZkrError Bogon_LoadAnimal(AnimalCheck** out) {
   *out = nullptr;
   AnimalCheck check;
-  check.mature_female =
-      static_cast<std::uint16_t>(Ini_GetInt("Options", "ZKRanimal_MatureFemale", kBogonMatureFemale));
+  check.mature_female = static_cast<std::uint16_t>(
+      Ini_GetInt("Options", "ZKRanimal_MatureFemale", kBogonMatureFemale));
   check.mature_male =
       static_cast<std::uint16_t>(Ini_GetInt("Options", "ZKRanimal_MatureMale", kBogonMatureMale));
   BogonListHolder holder;
@@ -267,19 +267,18 @@ std::int32_t Bogon_CheckParentAge(const AnimalCheck* check, FamilyFile* file,
 
 void Bogon_PrefKeyName(int index, char* out, int kind) {
   static constexpr const char* kLabels[22] = {
-      "LABELPREFS_FACT1",    "LABELPREFS_FACT2",    "LABELPREFS_FACT3",
-      "LABELPREFS_FACT4",    "LABELPREFS_FACT5",    "LABELPREFS_FACT6",
-      "LABELPREFS_FACT7",    "LABELPREFS_FACT8",    "LABELPREFS_FACT9",
-      "LABELPREFS_FACT10",   "LABELPREFS_FACT11",   "LABELPREFS_FACT12",
-      "LABELPREFS_FACT13",   "LABELPREFS_MRG_FACT", "LABELPREFS_HUSBAND",
-      "LABELPREFS_WIFE",     "LABELPREFS_MARRIAGE", "LABELPREFS_MARRIED",
-      "LABELPREFS_ABOUT",    "LABELPREFS_ABT",      "LABELPREFS_IN",
-      "LABELPREFS_LDSFORMAT"};
+      "LABELPREFS_FACT1",    "LABELPREFS_FACT2",    "LABELPREFS_FACT3",   "LABELPREFS_FACT4",
+      "LABELPREFS_FACT5",    "LABELPREFS_FACT6",    "LABELPREFS_FACT7",   "LABELPREFS_FACT8",
+      "LABELPREFS_FACT9",    "LABELPREFS_FACT10",   "LABELPREFS_FACT11",  "LABELPREFS_FACT12",
+      "LABELPREFS_FACT13",   "LABELPREFS_MRG_FACT", "LABELPREFS_HUSBAND", "LABELPREFS_WIFE",
+      "LABELPREFS_MARRIAGE", "LABELPREFS_MARRIED",  "LABELPREFS_ABOUT",   "LABELPREFS_ABT",
+      "LABELPREFS_IN",       "LABELPREFS_LDSFORMAT"};
   static constexpr const char* kSalutations[6] = {
       "SALUTATIONS_MALE_MARRIED",   "SALUTATIONS_MALE_SINGLE",   "SALUTATIONS_MALE_CHILDREN",
       "SALUTATIONS_FEMALE_MARRIED", "SALUTATIONS_FEMALE_SINGLE", "SALUTATIONS_FEMALE_CHILDREN"};
   const char* name = nullptr;
   if (kind == kBogonPrefLabel && index >= 0 && index < 22) name = kLabels[index];
   if (kind == kBogonPrefSalutation && index >= 0 && index < 6) name = kSalutations[index];
-  std::snprintf(out, kZkrStringSize, "%s", name != nullptr ? name : Zkr_String(kZkrTextNoReference));
+  std::snprintf(out, kZkrStringSize, "%s",
+                name != nullptr ? name : Zkr_String(kZkrTextNoReference));
 }

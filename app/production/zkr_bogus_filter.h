@@ -81,8 +81,7 @@ std::int32_t Bogon_ScanWords(const WordList* list, char* matches, const char* te
 // The whole name looked up in the fictional list: not listed 0; a famous person (flag 1)
 // kBogonFamous when born before 1400 (birth year 0 included), else 0; any other flag
 // kBogonFictional. BOGON_CANT without a list.
-std::int32_t Bogon_CheckFictional(const WordList* list, const char* name,
-                                  std::uint16_t birth_year);
+std::int32_t Bogon_CheckFictional(const WordList* list, const char* name, std::uint16_t birth_year);
 // kBogonAnimal when the name's scan finds an entry of flag 1; BOGON_CANT without a list.
 std::int32_t Bogon_CheckAnimal(const AnimalCheck* check, const char* name);
 // kBogonParentAge when the individual, born in a known year, was younger than the mature age of

@@ -28,8 +28,8 @@
 namespace {
 
 // The tables of text and citation fields, each walked from its last entry to its first.
-constexpr unsigned kIndTextFields[] = {IND_TITLE,   IND_REF_NUM,  IND_PHONE, IND_COUNTRY,
-                                       IND_ZIP,     IND_STATE,    IND_CITY,  IND_STREET_2,
+constexpr unsigned kIndTextFields[] = {IND_TITLE,    IND_REF_NUM, IND_PHONE,      IND_COUNTRY,
+                                       IND_ZIP,      IND_STATE,   IND_CITY,       IND_STREET_2,
                                        IND_STREET_1, IND_MEDICAL, IND_DEATH_CAUSE};
 constexpr unsigned kIndCitationFields[] = {IND_NAME_SOURCE, IND_MEDICAL_SOURCE,
                                            IND_DEATH_CAUSE_SOURCE};
@@ -59,11 +59,10 @@ bool texts_fold(std::int32_t result, bool stop_at_finding, std::int32_t* walk) {
 
 // A field's value as display text.
 std::string texts_value(FamilyFile* file, BogonRecord record, unsigned field, std::uint32_t value) {
-  const char* text = record.marriage != 0
-                         ? Mrg_GetFactText(file, record.marriage, field,
-                                           static_cast<std::uint16_t>(value))
-                         : Ind_GetFactText(file, record.individual, field,
-                                           static_cast<std::uint16_t>(value));
+  const char* text =
+      record.marriage != 0
+          ? Mrg_GetFactText(file, record.marriage, field, static_cast<std::uint16_t>(value))
+          : Ind_GetFactText(file, record.individual, field, static_cast<std::uint16_t>(value));
   return text != nullptr ? text : "";
 }
 
@@ -81,8 +80,8 @@ std::int32_t texts_table(FamilyFile* file, BogonRecord record, const unsigned* t
   std::int32_t walk = 0;
   for (std::size_t i = count; i-- > 0;) {
     const unsigned field = table[i];
-    const std::string text = citations ? texts_citation(file, record, field, 0)
-                                       : texts_value(file, record, field, 0);
+    const std::string text =
+        citations ? texts_citation(file, record, field, 0) : texts_value(file, record, field, 0);
     if (citations && text.empty()) continue;
     BogonText item;
     item.field = item.fact = field;
@@ -158,7 +157,7 @@ std::int32_t BogonTexts_Facts(FamilyFile* file, BogonRecord record, bool stop_at
       kFactTypeRows + (marriage ? Fact_CustomMrgCount(file) : Fact_CustomIndCount(file));
   std::vector<FactUse> uses(capacity);
   std::uint32_t n = marriage ? Fact_ListMrgTypes(file, record.marriage, uses.data(), capacity)
-                                   : Fact_ListIndTypes(file, record.individual, uses.data(), capacity);
+                             : Fact_ListIndTypes(file, record.individual, uses.data(), capacity);
   // The name is a row of the list too; the name step scans it in all its formats already.
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -167,8 +166,8 @@ std::int32_t BogonTexts_Facts(FamilyFile* file, BogonRecord record, bool stop_at
   n = kept;
   std::int32_t walk = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::string label = Fact_LabelText(file, record.individual, record.marriage,
-                                             uses[i].code, 1, 0, 0, 0, 0);
+    const std::string label =
+        Fact_LabelText(file, record.individual, record.marriage, uses[i].code, 1, 0, 0, 0, 0);
     BogonText item;
     item.field = item.fact = uses[i].code;
     item.text = label.c_str();
@@ -183,8 +182,9 @@ std::int32_t BogonTexts_Facts(FamilyFile* file, BogonRecord record, bool stop_at
       const FieldValueType type = Field_GetValueType(file, field);
       if (part == kValueCitationList ? type != kValueCitationList : type == kValueDate) continue;
       for (std::uint32_t value = 0; value < uses[i].count; ++value) {
-        const std::string text = part == kValueTextLine ? texts_value(file, record, field, value)
-                                                    : texts_citation(file, record, field, value);
+        const std::string text = part == kValueTextLine
+                                     ? texts_value(file, record, field, value)
+                                     : texts_citation(file, record, field, value);
         BogonText item;
         item.field = field;
         item.fact = uses[i].code;

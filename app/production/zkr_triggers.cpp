@@ -89,8 +89,7 @@ std::int32_t trig_scan(TriggerChecker* checker, BogonRecord record, const BogonT
 }
 
 // A finding text of the bad-word scan (text 9910): where, field, matches.
-std::string trig_finding(const std::string& where, const std::string& field,
-                         const char* matches) {
+std::string trig_finding(const std::string& where, const std::string& field, const char* matches) {
   char text[3 * kZkrStringSize];
   std::snprintf(text, sizeof text, Zkr_String(kBogonTextBadWord), where.c_str(), field.c_str(),
                 matches);

@@ -20,9 +20,9 @@
 
 struct FamilyFile;
 
-constexpr unsigned kTrigTextReportName = 9029;   // "BOGNTRIG.TXT"
-constexpr unsigned kTrigTextPreference = 9828;   // heads a preference's finding
-constexpr unsigned kTrigTextPrefText = 9829;     // heads the preference's whole text
+constexpr unsigned kTrigTextReportName = 9029;  // "BOGNTRIG.TXT"
+constexpr unsigned kTrigTextPreference = 9828;  // heads a preference's finding
+constexpr unsigned kTrigTextPrefText = 9829;    // heads the preference's whole text
 // A record line before its tail holds at most this many characters (a note excerpt aside).
 constexpr std::size_t kTrigLineRoom = 496;
 // A note excerpt: this many characters, beginning this many before the match.

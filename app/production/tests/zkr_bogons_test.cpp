@@ -19,6 +19,7 @@
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/records/marriage.h"
 #include "app/store/family_file.h"
 #include "platform/win/message_box.h"
@@ -31,7 +32,6 @@ class BogonsTest : public BogonTreeTest {
  protected:
   void SetUp() override {
     BogonTreeTest::SetUp();
-    folder_slash_ = folder_ + "/";
     report_ = folder_slash_ + "BOGN0000.TXT";
   }
   void TearDown() override {
@@ -68,17 +68,18 @@ class BogonsTest : public BogonTreeTest {
   void Plain() {
     const std::uint32_t father = Person("John Quill", kSexMale, 1850);
     const std::uint32_t mother = Person("Ann Abbot", kSexFemale, 1855);
-    Couple(father, mother, {Person("Ruth Quill", kSexFemale, 1880), Person("Tom Quill", kSexMale, 1882)});
+    Couple(father, mother,
+           {Person("Ruth Quill", kSexFemale, 1880), Person("Tom Quill", kSexMale, 1882)});
   }
   static std::string Warning(const std::string& text) { return "Warning: " + text; }
   static std::string Notice(unsigned message) {
-    return "Notice: " + std::string(Zkr_String(9104 + message)).replace(
-                            std::string(Zkr_String(9104 + message)).find("%s"), 2, "00001234");
+    return "Notice: " +
+           std::string(Zkr_String(9104 + message))
+               .replace(std::string(Zkr_String(9104 + message)).find("%s"), 2, "00001234");
   }
 
   BogonChecker checker_;
   bool open_ = false;
-  std::string folder_slash_;
   std::string report_;
   std::vector<std::uint32_t> marriages_;
 };
@@ -116,7 +117,8 @@ TEST_F(BogonsTest, EachKindOfFindingClassesTheTree) {
       {"a fictional name",
        [this] { Person("Sherlock Holmes", kSexMale, 1854); },
        kZkrTreeBogonFictional,
-       {Warning("Fictional name \"Sherlock Holmes\" for Sherlock Holmes in (no file)"), Notice(76)}},
+       {Warning("Fictional name \"Sherlock Holmes\" for Sherlock Holmes in (no file)"),
+        Notice(76)}},
       {"an animal word in a name",
        [this] { Person("Rex the Dog"); },
        kZkrTreeBogonAnimal,
@@ -185,8 +187,8 @@ TEST_F(BogonsTest, YoungParentsClassTheTreeOnlyWhenTheyReachHalfOfIt) {
   EXPECT_EQ(Check(), kZkrNone);
   EXPECT_EQ(checker_.counts[kBogonCountParentAge], 1u);
   EXPECT_EQ(ReportLines(report_),
-            (std::vector<std::string>{
-                Warning("Parent Ann Abbot (Ann Abbot) too young at a child's birth, in (no file)")}));
+            (std::vector<std::string>{Warning(
+                "Parent Ann Abbot (Ann Abbot) too young at a child's birth, in (no file)")}));
   // A father of 10 makes two of four.
   Born(father, 1870);
   EXPECT_EQ(Check(), kZkrTreeBogonAnimal);
@@ -329,6 +331,19 @@ TEST(BogonFileName, TheIndexFileOfANumber) {
   EXPECT_STREQ(path, "/cd/BOOK0009.TXT");
   EXPECT_FALSE(ZkrBogon_FileName(path, std::string(300, 'a').c_str(), 1));
   ZkrStringLib_Free();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BogonsTest, ANoteEntryThatIsNoAttachmentStopsTheCheck) {
+  const std::uint32_t john = Person("John Quill");
+  Person("Ann Abbot");
+  Ind_SetAttach(file_, john, IND_ATTCHS, 1, 2);  // block 2 holds no attachment
+  Open();
+  ASSERT_EQ(ZkrBogon_Begin(&checker_, kSubmission, file_, false), kZkrNone);
+  EXPECT_EQ(ZkrBogon_CheckIndividual(&checker_, kSubmission, file_, john), kZkrCdProcessing);
 }
 
 }  // namespace

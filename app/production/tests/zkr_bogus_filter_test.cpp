@@ -134,8 +134,8 @@ TEST_F(BogusFilterTest, FictionalAndFamousNames) {
     std::int32_t result;
   } cases[] = {
       {"Sherlock Holmes", 1854, kBogonFictional},
-      {"ROBIN  HOOD", 0, kBogonFictional},      // case and blanks do not matter
-      {"Julius Caesar", 0, kBogonFamous},       // no birth year
+      {"ROBIN  HOOD", 0, kBogonFictional},            // case and blanks do not matter
+      {"Julius Caesar", 0, kBogonFamous},             // no birth year
       {"William the Conqueror", 1399, kBogonFamous},  // a whole name of three words
       {"William the Conqueror", 1400, kBogonClean},
       {"Abraham Lincoln", 1809, kBogonClean},
@@ -155,9 +155,12 @@ TEST_F(BogusFilterTest, AnimalWordsInNames) {
     const char* name;
     std::int32_t result;
   } cases[] = {
-      {"sire", kBogonAnimal},         {"Rex the Dog", kBogonAnimal},
-      {"Star Mare", kBogonAnimal},    {"daughter 1", kBogonClean},
-      {"son 2", kBogonClean},         {"child 3", kBogonClean},
+      {"sire", kBogonAnimal},
+      {"Rex the Dog", kBogonAnimal},
+      {"Star Mare", kBogonAnimal},
+      {"daughter 1", kBogonClean},
+      {"son 2", kBogonClean},
+      {"child 3", kBogonClean},
       {"Catherine Dogget", kBogonClean},  // words, not parts of words
       {"", kBogonClean},
   };
@@ -173,15 +176,16 @@ TEST_F(BogusFilterTest, ParentsYoungerThanTheMatureAgesOfTheirSex) {
   } cases[] = {
       {kSexFemale, 1900, 1912, kBogonParentAge},  // a mother of 12
       {kSexFemale, 1900, 1913, kBogonClean},
-      {kSexMale, 1900, 1913, kBogonParentAge},    // a father of 13
+      {kSexMale, 1900, 1913, kBogonParentAge},  // a father of 13
       {kSexMale, 1900, 1914, kBogonClean},
       {kSexUnknown, 1900, 1913, kBogonParentAge},  // not female: the male age
-      {kSexMale, 0, 1901, kBogonClean},           // a parent without a birth year
-      {kSexMale, 1900, 0, kBogonClean},           // a child without one
+      {kSexMale, 0, 1901, kBogonClean},            // a parent without a birth year
+      {kSexMale, 1900, 0, kBogonClean},            // a child without one
   };
   for (const auto& c : cases) {
     const std::uint32_t parent = Person("Pat Quill", c.sex, c.parent_born);
-    const std::uint32_t older = Person("Older Quill", 0, c.parent_born != 0 ? c.parent_born + 30 : 0);
+    const std::uint32_t older =
+        Person("Older Quill", 0, c.parent_born != 0 ? c.parent_born + 30 : 0);
     const std::uint32_t child = Person("Kit Quill", 0, c.child_born);
     Family(c.sex == kSexFemale ? 0 : parent, c.sex == kSexFemale ? parent : 0, {older, child});
     EXPECT_EQ(Bogon_CheckParentAge(animal_, file_, parent), c.result)
@@ -221,8 +225,8 @@ TEST(BogonPrefKeyName, NamesTheLabelAndSalutationTexts) {
     EXPECT_STREQ(name, c.name) << c.index << " " << c.kind;
   }
   const std::string unknown = Zkr_String(kZkrTextNoReference);
-  for (const auto& [index, kind] : {std::pair{22, 0}, std::pair{6, 1}, std::pair{-1, 0},
-                                   std::pair{0, 2}}) {
+  for (const auto& [index, kind] :
+       {std::pair{22, 0}, std::pair{6, 1}, std::pair{-1, 0}, std::pair{0, 2}}) {
     Bogon_PrefKeyName(index, name, kind);
     EXPECT_EQ(name, unknown) << index << " " << kind;
   }

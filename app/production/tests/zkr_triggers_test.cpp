@@ -25,7 +25,6 @@ class TriggersTest : public BogonTreeTest {
  protected:
   void SetUp() override {
     BogonTreeTest::SetUp();
-    folder_slash_ = folder_ + "/";
     report_ = folder_slash_ + "BOGNTRIG.TXT";
     ASSERT_EQ(ZkrTrig_Open(&checker_, folder_slash_.c_str()), kZkrNone);
   }
@@ -49,7 +48,6 @@ class TriggersTest : public BogonTreeTest {
   }
 
   TriggerChecker checker_;
-  std::string folder_slash_;
   std::string report_;
 };
 

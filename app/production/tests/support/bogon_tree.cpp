@@ -23,11 +23,17 @@ namespace {
 
 std::u16string Wide(const char* text) {
   std::u16string out;
-  for (const char* c = text; *c != '\0'; ++c) out += static_cast<char16_t>(static_cast<unsigned char>(*c));
+  for (const char* c = text; *c != '\0'; ++c)
+    out += static_cast<char16_t>(static_cast<unsigned char>(*c));
   return out;
 }
 
 }  // namespace
+
+void BogonTreeTest::SetUp() {
+  VolumeTest::SetUp();
+  folder_slash_ = folder_ + "/";
+}
 
 std::uint32_t BogonTreeTest::Person(const char* name, int sex, int year) {
   const std::uint32_t id = Fam_NewIndividual(file_, sex);

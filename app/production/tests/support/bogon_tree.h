@@ -11,6 +11,8 @@
 
 class BogonTreeTest : public VolumeTest {
  protected:
+  void SetUp() override;
+
   // A new individual with the name and, when year is not 0, a birth in that year.
   std::uint32_t Person(const char* name, int sex = 0, int year = 0);
   void Born(std::uint32_t individual, int year);
@@ -32,4 +34,6 @@ class BogonTreeTest : public VolumeTest {
   // The file's lines without CR LF; every line must end with CR LF ("<no CR LF>" marks one
   // that does not).
   static std::vector<std::string> ReportLines(const std::string& path);
+
+  std::string folder_slash_;  // the test's folder as a report folder, its slash included
 };
