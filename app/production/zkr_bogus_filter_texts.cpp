@@ -328,25 +328,31 @@ std::string BogonTexts_FieldName(FamilyFile* file, unsigned field, bool fact_lab
   return name != nullptr ? name : Zkr_String(kZkrTextNoReference);
 }
 
-void BogonReport_Open(BogonReport* report, const char* path, bool exclusive) {
-  report->fd = -1;
-  std::snprintf(report->path, sizeof report->path, "%s", path);
-  if (exclusive) {
-    report->fd = ZkrVolume_OpenWrite(report->path, kZkrBogonInit);
-    return;
-  }
-  // Shared: another program may read and write the report meanwhile.
+namespace {
+
+// Opens the report's file for appending, creating it when missing; -1 with errno on failure.
+int report_open(const BogonReport* report) {
   struct stat st {};
   const int mode = stat(report->path, &st) == 0 ? kZkrOpenWrite : kZkrOpenCreate;
-  report->fd = Zkr_OpenRetry(report->path, mode, kZkrRetryPause);
+  return Zkr_OpenRetry(report->path, mode | (report->exclusive ? kZkrOpenExclusive : 0),
+                       kZkrRetryPause);
+}
+
+}  // namespace
+
+void BogonReport_Open(BogonReport* report, const char* path, bool exclusive) {
+  std::snprintf(report->path, sizeof report->path, "%s", path);
+  // Shared, another program may read and write the report meanwhile; exclusive, nobody else
+  // writes it.
+  report->exclusive = exclusive;
+  report->fd = report_open(report);
   if (report->fd < 0) Zkr_Error(Zkr_DosErrorClass(kZkrBogonInit), __FILE__, __LINE__);
 }
 
 void BogonReport_Write(BogonReport* report, const std::string& line) {
   if (report->path[0] == '\0') return;
   if (report->fd < 0) {
-    const int mode = Zkr_Exists(report->path) ? kZkrOpenWrite : kZkrOpenCreate;
-    report->fd = Zkr_OpenRetry(report->path, mode, kZkrRetryPause);
+    report->fd = report_open(report);
     if (report->fd < 0) Zkr_Error(Zkr_DosErrorClass(kZkrBogonWrite), __FILE__, __LINE__);
   }
   const std::string whole = line + Label(kBogonLabelLineEnd);
@@ -362,7 +368,7 @@ ZkrError BogonReport_Flush(BogonReport* report) {
   if (report->path[0] == '\0') return kZkrNone;
   return Zkr_Run(kZkrBogonInit, report->path, [&] {
     ZkrVolume_Close(&report->fd, kZkrBogonInit);
-    report->fd = Zkr_OpenRetry(report->path, kZkrOpenWrite, kZkrRetryPause);
+    report->fd = report_open(report);
     if (report->fd < 0) Zkr_Error(Zkr_DosErrorClass(kZkrBogonInit), __FILE__, __LINE__);
   });
 }

@@ -93,6 +93,7 @@ std::string BogonTexts_FieldName(FamilyFile* file, unsigned field, bool fact_lab
 struct BogonReport {
   char path[kZkrPathSize] = {};
   int fd = -1;
+  bool exclusive = false;  // other writers denied, also after a reopening
 };
 
 // Keeps the path and opens the report for appending, creating it when missing: shared, or with

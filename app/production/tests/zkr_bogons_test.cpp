@@ -5,7 +5,9 @@
 // report, and calls for another submission.
 #include "app/production/zkr_bogons.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -344,6 +346,30 @@ TEST_F(BogonsTest, ANoteEntryThatIsNoAttachmentStopsTheCheck) {
   Open();
   ASSERT_EQ(ZkrBogon_Begin(&checker_, kSubmission, file_, false), kZkrNone);
   EXPECT_EQ(ZkrBogon_CheckIndividual(&checker_, kSubmission, file_, john), kZkrCdProcessing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BogonsTest, AFindingLineThatCannotBeWrittenLeavesTheCheckGoingOn) {
+  Plain();
+  Note(1, "shit");
+  Note(2, "fuck");
+  Open();
+  ASSERT_EQ(ZkrBogon_Begin(&checker_, kSubmission, file_, false), kZkrNone);
+  ASSERT_EQ(ZkrBogon_SetLimits(&checker_, kSubmission, file_, 1, 1, 1, 2, false), kZkrNone);
+  // The report's descriptor is swapped for one that takes no writes.
+  close(checker_.report.fd);
+  checker_.report.fd = open("/dev/null", O_RDONLY);
+  EXPECT_EQ(ZkrBogon_CheckIndividual(&checker_, kSubmission, file_, 1), kZkrNone);
+  EXPECT_EQ(checker_.report.fd, -1);
+  EXPECT_EQ(ZkrBogon_CheckIndividual(&checker_, kSubmission, file_, 2), kZkrNone);
+  EXPECT_EQ(checker_.counts[kBogonCountBadWords], 2u);
+  EXPECT_EQ(ZkrBogon_Finish(&checker_, kSubmission), kZkrTreeBogonTrigger);
+  EXPECT_EQ(ReportLines(report_),
+            (std::vector<std::string>{Warning("Trigger text in Ann Abbot, IND_ATTCHS: fuck"),
+                                      Notice(75)}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "app/names/prefs.h"
 #include "app/production/tests/support/bogon_tree.h"
+#include "app/production/zkr_files.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
@@ -133,6 +134,20 @@ TEST_F(TriggersTest, ALongTextIsCutToTheLinesRoom) {
   EXPECT_EQ(lines[0].size() - tail.size(), kTrigLineRoom);
   EXPECT_EQ(lines[0].substr(0, 38), "shit\tJohn Quill\tIND_DEATH_CAUSE\tshit x");
   EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail);
+}
+
+TEST_F(TriggersTest, OtherWritersAreDeniedTheWorksheetAlsoAfterAFinish) {
+  Note(Person("John Quill"), "shit");
+  const auto others_may_write = [&] {
+    const int fd = Zkr_OpenRetry(report_.c_str(), kZkrOpenWrite | kZkrOpenExclusive, 0);
+    if (fd >= 0) Zkr_CloseRetry(fd, 0);
+    return fd >= 0;
+  };
+  EXPECT_FALSE(others_may_write());
+  Check({});
+  EXPECT_FALSE(others_may_write());
+  ZkrTrig_Close(&checker_);
+  EXPECT_TRUE(others_may_write());
 }
 
 TEST_F(TriggersTest, NoFolderMakesTheCheckerInactive) {
