@@ -331,7 +331,7 @@ std::string BogonTexts_FieldName(FamilyFile* file, unsigned field, bool fact_lab
 namespace {
 
 // Opens the report's file for appending, creating it when missing; -1 with errno on failure.
-int report_open(const BogonReport* report) {
+int texts_report_open(const BogonReport* report) {
   struct stat st {};
   const int mode = stat(report->path, &st) == 0 ? kZkrOpenWrite : kZkrOpenCreate;
   return Zkr_OpenRetry(report->path, mode | (report->exclusive ? kZkrOpenExclusive : 0),
@@ -345,14 +345,14 @@ void BogonReport_Open(BogonReport* report, const char* path, bool exclusive) {
   // Shared, another program may read and write the report meanwhile; exclusive, nobody else
   // writes it.
   report->exclusive = exclusive;
-  report->fd = report_open(report);
+  report->fd = texts_report_open(report);
   if (report->fd < 0) Zkr_Error(Zkr_DosErrorClass(kZkrBogonInit), __FILE__, __LINE__);
 }
 
 void BogonReport_Write(BogonReport* report, const std::string& line) {
   if (report->path[0] == '\0') return;
   if (report->fd < 0) {
-    report->fd = report_open(report);
+    report->fd = texts_report_open(report);
     if (report->fd < 0) Zkr_Error(Zkr_DosErrorClass(kZkrBogonWrite), __FILE__, __LINE__);
   }
   const std::string whole = line + Label(kBogonLabelLineEnd);
@@ -368,7 +368,7 @@ ZkrError BogonReport_Flush(BogonReport* report) {
   if (report->path[0] == '\0') return kZkrNone;
   return Zkr_Run(kZkrBogonInit, report->path, [&] {
     ZkrVolume_Close(&report->fd, kZkrBogonInit);
-    report->fd = report_open(report);
+    report->fd = texts_report_open(report);
     if (report->fd < 0) Zkr_Error(Zkr_DosErrorClass(kZkrBogonInit), __FILE__, __LINE__);
   });
 }
