@@ -12,6 +12,8 @@
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
+#include "app/records/ind_links.h"
+#include "app/records/marriage.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/production/tests/support/bogon_tree.h"
 #include "app/production/zkr_strings.h"
