@@ -334,7 +334,7 @@ ZkrError ZkrStnds_Open(ZkrStandards* context, const char* working_folder, std::u
   context->volume = volume;
   context->runDate = DateSystem();
   if (problem_log) {
-    const std::string name = format(kZkrTextStandardsLog, static_cast<unsigned>(volume));
+    const std::string name = format(kZkrTextStandardsLog, static_cast<unsigned long>(volume));
     std::snprintf(context->problemLogPath, sizeof context->problemLogPath, "%s%s",
                   working_folder != nullptr ? working_folder : "", name.c_str());
   }

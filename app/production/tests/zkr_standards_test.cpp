@@ -85,7 +85,7 @@ class StandardsTest : public MungeStepTest {
       at = tab + 1;
     }
   }
-  std::string ProblemLog() const { return work_ + "STND0007.TXT"; }
+  std::string ProblemLog() const { return work_ + "BOGN0007.TXT"; }
   std::string ChangeReport() const { return changes_ + "CHANGES.TXT"; }
 
   ZkrStandards context_;
@@ -152,7 +152,7 @@ TEST_F(StandardsTest, ATitleFoundInTheNameMovesToTheTitleField) {
   // Two moves, two lines: name label, name, title label, old title, and the results.
   const std::vector<std::string> lines = Lines(ChangeReport());
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("CHANGED\t", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("CHANGED: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find("\"Smith, John\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("\"Dr.\" ->"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find("\"Dr., Rev.\""), std::string::npos) << lines[1];
@@ -167,7 +167,7 @@ TEST_F(StandardsTest, TheChangeReportComparesBeforeAndAfter) {
   const std::vector<std::string> lines = Lines(ChangeReport());
   // The nickname's move line, then the one comparison line: the unchanged individual has none.
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].rfind("CHANGED\t", 0), 0u);
+  EXPECT_EQ(lines[0].rfind("CHANGED: ", 0), 0u);
   EXPECT_NE(lines[0].find("\"Bobby\""), std::string::npos) << lines[0];
   const std::vector<std::string> fields = Fields(lines[1]);
   ASSERT_EQ(fields.size(), 15u) << lines[1];
@@ -228,7 +228,7 @@ TEST_F(StandardsTest, ProblemsTheChecksLeaveAreLogged) {
   ASSERT_EQ(ZkrStnds_File(&context_, 2, file_, nullptr), kZkrNone);
   const std::vector<std::string> lines = Lines(ProblemLog());
   ASSERT_EQ(static_cast<int>(lines.size()), expected);
-  EXPECT_EQ(lines[0].rfind("NAME\tTom Hardy: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("NAME: Tom Hardy: ", 0), 0u) << lines[0];
   EXPECT_GT(lines[0].size(), std::strlen("NAME\tTom Hardy: ")) << "the problem's text";
 }
 
