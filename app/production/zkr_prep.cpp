@@ -244,6 +244,18 @@ bool prep_repair_pass(FamilyFile* file, const char* check_log, std::vector<Check
   return result != 0;
 }
 
+// The submitter's texts of property set 15 into a copy of the file's records, which takes none
+// of the property sets by itself.
+void prep_copy_submitter(FamilyFile* from, FamilyFile* to) {
+  const StyleSet source_set = Style_GetSet(from, kSubmitterSet);
+  const StyleSet target_set = Style_GetSet(to, kSubmitterSet);
+  for (const SubmitterKey& k : kSubmitter) {
+    char text[kSubmitterTextSize];
+    Style_GetString(from, source_set, 0, 0, k.key, text, sizeof text);
+    if (text[0] != '\0') Style_SetString(to, target_set, 0, 0, k.key, text);
+  }
+}
+
 // Moves the repaired copy and its list into the folder beside the converted file (made when
 // missing) and opens the copy there.
 void prep_set_aside(ZkrPrepRun* run, const std::string& copy, const std::string& list,
@@ -460,6 +472,7 @@ int ZkrPrep_RepairFile(ZkrPrepRun* run, const char* check_log) {
       }
     }
     DB_CopyRecordsDefault(run->file, copy, IND_TEMP_1, kCopyLabel, 1, 1, 0, 1);
+    prep_copy_submitter(run->file, copy);
     std::fclose(list);
     list = nullptr;
     FamilyFile* made = copy;
@@ -545,13 +558,7 @@ void ZkrPrep_WriteLevel31(FamilyFile* file, const char* path) {
     DB_CopyRecords(file, copy, IND_TEMP_1, kCopyLabel, 0, 1, 0, 0, kZkrPrepLevel, 0, &current);
     // The copy of the records takes no property sets and no unused fact: what the preparation
     // left for the later stages goes along by hand.
-    const StyleSet from = Style_GetSet(file, kSubmitterSet);
-    const StyleSet to = Style_GetSet(copy, kSubmitterSet);
-    for (const SubmitterKey& k : kSubmitter) {
-      char text[kSubmitterTextSize];
-      Style_GetString(file, from, 0, 0, k.key, text, sizeof text);
-      if (text[0] != '\0') Style_SetString(copy, to, 0, 0, k.key, text);
-    }
+    prep_copy_submitter(file, copy);
     if (Fact_FindCustomInd(file, kOlderFact, kValueDate) != kNoSuchFact) {
       Fact_FindOrDefineInd(copy, kOlderFact, 0, 1);
     }

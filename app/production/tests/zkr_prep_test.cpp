@@ -16,7 +16,10 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/store/block.h"
 #include "app/store/family_file.h"
+#include "app/store/transaction.h"
+#include "platform/le_bytes.h"
 #include "app/store/repair_open.h"
 #include "app/store/style_keys.h"
 #include "platform/win/ini_file.h"
@@ -274,6 +277,63 @@ TEST_F(ZkrPrepTest, BrokenSetsAndUnknownFilesAreRecordedAsFailuresAndKeepTheirSo
   EXPECT_FALSE(Load(text));
   EXPECT_EQ(record_.status, static_cast<std::uint32_t>(kSubStatusFileBad));
   EXPECT_TRUE(fs::exists(text));
+}
+
+// Damage the checker finds and mends: bytes of the general header that must be zero (no
+// individual concerned), or a husband whose marriage stands behind a gap in his list (he is the
+// one individual with a finding). The husband's number, or 0.
+std::uint32_t Damage(const std::string& path, bool individual) {
+  int version = 0;
+  FamilyFile* file = DB_OpenPath(path.c_str(), &version);
+  EXPECT_NE(file, nullptr);
+  std::uint32_t husband = 0;
+  if (individual) {
+    for (std::uint32_t n = 1; n < Ind_Limit(file) && husband == 0; ++n) {
+      if (Le_Get32(Ind_RecordAddress(file, n, 0), kIndMarriages.offset) != 0) husband = n;
+    }
+    EXPECT_NE(husband, 0u);
+    Le_Put32(Ind_RecordAddress(file, husband, 1), kIndMarriages.offset + 4,
+             Le_Get32(Ind_RecordAddress(file, husband, 0), kIndMarriages.offset));
+    Le_Put32(Ind_RecordAddress(file, husband, 1), kIndMarriages.offset, 0);
+  } else {
+    for (int at = 5000; at < 5006; ++at) DB_Image(file)[at] = 1;
+  }
+  DB_Commit(file);
+  DB_Close(file);
+  return husband;
+}
+
+TEST_F(ZkrPrepTest, ARepairWithoutLossGoesOnWithTheRepairedFile) {
+  const std::string source = trees_ + "00000061.GVX";
+  MakeSubmitted(source, 30);
+  Damage(source, false);
+  Load(source);
+  EXPECT_EQ(record_.status, 0u);
+  EXPECT_STREQ(record_.last_name, "Whitfield");
+  const Finished done = Open(source);
+  EXPECT_EQ(done.version, kZkrPrepLevel);
+  EXPECT_EQ(done.individuals, 30u);
+  EXPECT_EQ(done.last_name, "");  // cleared in the file the finish wrote
+  EXPECT_TRUE(fs::exists(trees_ + "OMNIFIXED/00000061.GVX"));
+  EXPECT_FALSE(fs::exists(trees_ + "OMNIFIXED/00000061.LOG"));
+  EXPECT_TRUE(fs::exists(root_ + "Data/00000061.ERR"));  // the check's findings
+}
+
+TEST_F(ZkrPrepTest, ARepairThatLeavesSomeoneOutSetsTheSubmissionAside) {
+  const std::string source = trees_ + "00000062.GVX";
+  MakeSubmitted(source, 30);
+  const std::uint32_t husband = Damage(source, true);
+  EXPECT_FALSE(Load(source));
+  EXPECT_NE(record_.status & kSubStatusIndRemoved, 0u);
+  EXPECT_FALSE(fs::exists(source));
+  const std::vector<std::string> listed = Lines(trees_ + "IND_Rem/00000062.LOG");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].rfind(std::to_string(husband) + "|", 0), 0u) << listed[0];
+  EXPECT_GT(listed[0].size(), std::to_string(husband).size() + 1);
+  const Finished kept = Open(trees_ + "IND_Rem/00000062.GVX");
+  EXPECT_EQ(kept.individuals, 29u);
+  EXPECT_FALSE(fs::exists(trees_ + "OMNIFIXED/00000062.GVX"));
+  EXPECT_EQ(ReadData(62).status, record_.status);
 }
 
 std::vector<std::pair<UINT, WPARAM>>* notified = nullptr;
