@@ -373,14 +373,19 @@ ZkrError ZkrPrep_ConvertFile(ZkrPrepRun* run, const char* source_path) {
   if (Zkr_ErrorCode(code, kZkrLoading) != kZkrFileTooNew) {
     return prep_conversion_failed(run, code, source.c_str());
   }
-  // A file of a newer program: described as far as the store's recovery open can read it.
+  // A file of a newer program: described as far as the store's recovery open can read it. That
+  // open mends and commits what it opens, so it works on a copy: the submitted file stays as it
+  // came, for a newer program to take.
   ErrorClear();
   prep_add_status(run->record, kZkrFileTooNew);
-  Zkr_SetErrorText(kZkrFileTooNew, source.c_str());
+  char copy[kZkrPathSize] = {};
   ErrorFrame described;
   described.Run([&] {
+    if (Zkr_TempName(source.c_str(), copy) != kZkrNone) return;
+    Zkr_DeleteFile(copy);
+    if (Zkr_CopyFile(copy, source.c_str()) != kZkrNone) return;
     int version = 0;
-    run->file = DB_OpenRepair(source.c_str(), &version, 0);
+    run->file = DB_OpenRepair(copy, &version, 0);
     if (run->file == nullptr) return;
     prep_family_texts(run, kZkrTextFormatFile, source, "");
     ZkrPrep_ReadSubmitterSettings(run->record, run->file);
@@ -392,6 +397,7 @@ ZkrError ZkrPrep_ConvertFile(ZkrPrepRun* run, const char* source_path) {
     run->file = nullptr;
     ErrorClear();
   }
+  if (copy[0] != '\0') Zkr_DeleteFile(copy);
   Zkr_SetErrorText(kZkrFileTooNew, source.c_str());
   return kZkrFileTooNew;
 }

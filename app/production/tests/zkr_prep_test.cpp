@@ -1,10 +1,12 @@
 #include "app/production/zkr_prep.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/exchange/dosimport/tests/support/dos_writer.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/production/tests/support/backup_sets.h"
@@ -18,6 +20,7 @@
 #include "app/records/ind_record.h"
 #include "app/store/block.h"
 #include "app/store/family_file.h"
+#include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
 #include "app/store/repair_open.h"
@@ -179,6 +182,31 @@ TEST_F(ZkrPrepTest, AnOlderFileGetsItsMarkFactAndFormatRecord) {
   EXPECT_TRUE(done.older_fact);
 }
 
+TEST_F(ZkrPrepTest, AFileOfANewerProgramIsRecordedAsTooNewAndKept) {
+  const std::string source = trees_ + "00000015.GVX";
+  MakeSubmitted(source, 8);
+  ChangeGeneralStream(source, [](IStream* s) {
+    unsigned char version[2];
+    Le_Put16(version, 0, 37);
+    ULONG put = 0;
+    ASSERT_EQ(s->Seek(8, STREAM_SEEK_SET, nullptr), S_OK);
+    ASSERT_EQ(s->Write(version, 2, &put), S_OK);
+  });
+  const std::vector<unsigned char> before = BackupSets_Bytes(source);
+  EXPECT_FALSE(Load(source));
+  EXPECT_NE(record_.status & kSubStatusTooNew, 0u);
+  EXPECT_EQ(BackupSets_Bytes(source), before);
+  EXPECT_EQ(ReadData(15).status, record_.status);
+  EXPECT_EQ(std::string(record_.orig_format).rfind("Family file ", 0), 0u) << record_.orig_format;
+  EXPECT_EQ(std::vector<std::string>{}, [&] {
+    std::vector<std::string> left;  // nothing but the submitted file and its data
+    for (const auto& e : fs::directory_iterator(trees_)) {
+      if (e.path() != source) left.push_back(e.path().filename().string());
+    }
+    return left;
+  }());
+}
+
 TEST_F(ZkrPrepTest, GedcomSamplesBecomeFamilyFilesNamedAfterTheirSubmission) {
   struct Case {
     const char* sample;
@@ -207,6 +235,24 @@ TEST_F(ZkrPrepTest, GedcomSamplesBecomeFamilyFilesNamedAfterTheirSubmission) {
                            std::string::npos);
     EXPECT_EQ(ReadData(c.number).status, record_.status);
   }
+}
+
+TEST_F(ZkrPrepTest, ADosFormatFileIsBuiltIntoAFamilyFile) {
+  const std::string source = trees_ + "00000024.FAM";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << DosGenerate(20);
+  }
+  EXPECT_FALSE(Load(source));
+  EXPECT_EQ(record_.status, 0u);
+  EXPECT_EQ(std::string(record_.orig_format).rfind("DOS family file ", 0), 0u) << record_.orig_format;
+  EXPECT_NE(std::string(record_.orig_format).find("(FAM)"), std::string::npos);
+  EXPECT_EQ(std::string(record_.orig_creator).rfind("DOS program ", 0), 0u);
+  EXPECT_FALSE(fs::exists(source));
+  const Finished done = Open(trees_ + "00000024.GVX");
+  EXPECT_EQ(done.version, kZkrPrepLevel);
+  EXPECT_EQ(done.individuals, 20u);
+  EXPECT_EQ(record_.gvx_individuals, 20);
 }
 
 TEST_F(ZkrPrepTest, BackupSetsExpandAndKeepTheSubmitterOnlyForOmsFiles) {
@@ -334,6 +380,20 @@ TEST_F(ZkrPrepTest, ARepairThatLeavesSomeoneOutSetsTheSubmissionAside) {
   EXPECT_EQ(kept.individuals, 29u);
   EXPECT_FALSE(fs::exists(trees_ + "OMNIFIXED/00000062.GVX"));
   EXPECT_EQ(ReadData(62).status, record_.status);
+}
+
+TEST_F(ZkrPrepTest, RecordDatesAreExactDatesOnceTheDateWordsAreLoaded) {
+  // The data layer is started as in a stage, so qualifiers have their words.
+  SubmissionRecord record;
+  ZkrData_Init(&record, 70);
+  EXPECT_EQ(std::strlen(record.received), 10u) << record.received;
+  std::snprintf(record.submitted, sizeof record.submitted, "%s", "03/04/1999");
+  char path[kZkrPathSize] = "";
+  ASSERT_EQ(ZkrData_Write(path, &record, true), kZkrNone);
+  SubmissionRecord back;
+  ASSERT_EQ(ZkrData_Read(path, &back), kZkrNone);
+  EXPECT_STREQ(back.submitted, "03/04/1999");
+  EXPECT_STREQ(back.received, record.received);
 }
 
 std::vector<std::pair<UINT, WPARAM>>* notified = nullptr;
