@@ -132,6 +132,14 @@ void guards_move_number_files(const std::string& folder, const std::string& numb
   }
 }
 
+// A guard that failed itself stops the stage after saying why.
+int guards_verdict(ZkrError failed, int result) {
+  if (failed == kZkrNone) return result;
+  char text[kZkrTextSize];
+  MessageBox(nullptr, Zkr_ErrorText(failed, text), kCaption, kRefusal);
+  return 1;
+}
+
 }  // namespace
 
 ZkrError ZkrStageLog_AddCounts(ZkrStageLog* log, std::uint32_t n1, std::uint32_t n2,
@@ -238,12 +246,7 @@ int ZkrLoad_CheckSequence() {
     if (deleted != kZkrNone) Zkr_Error(deleted, __FILE__, __LINE__);
     result = 0;
   });
-  if (failed != kZkrNone) {
-    char text[kZkrTextSize];
-    MessageBox(nullptr, Zkr_ErrorText(failed, text), kCaption, kRefusal);
-    return 1;
-  }
-  return result;
+  return guards_verdict(failed, result);
 }
 
 int ZkrIn_CheckRunning(char* marker_path) {
@@ -282,12 +285,7 @@ int ZkrIn_CheckRunning(char* marker_path) {
     close(fd);
     result = 0;
   });
-  if (failed != kZkrNone) {
-    char text[kZkrTextSize];
-    MessageBox(nullptr, Zkr_ErrorText(failed, text), kCaption, kRefusal);
-    return 1;
-  }
-  return result;
+  return guards_verdict(failed, result);
 }
 
 namespace {
