@@ -25,6 +25,7 @@
 #include "platform/le_bytes.h"
 #include "app/store/repair_open.h"
 #include "app/store/style_keys.h"
+#include "platform/win/drives.h"
 #include "platform/win/ini_file.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"
@@ -144,6 +145,25 @@ TEST_F(ZkrPrepTest, AFamilyFileKeepsItsPeopleLosesItsSubmitterAndIsWrittenAtLeve
   const SubmissionRecord data = ReadData(12);
   EXPECT_STREQ(data.last_name, "Whitfield");
   EXPECT_EQ(data.gvx_individuals, 40);
+}
+
+TEST_F(ZkrPrepTest, AGivenDataFileStartsTheRecordAndIsWrittenBack) {
+  const std::string source = trees_ + "00000016.GVX";
+  MakeSubmitted(source, 6);
+  SubmissionRecord given;
+  ZkrData_Init(&given, 16);
+  given.mailing = 123;
+  given.primary = 'Y';
+  char data[kZkrPathSize] = "";
+  ASSERT_EQ(ZkrData_Write(data, &given, true), kZkrNone);
+  ZkrPrep_Load(source.c_str(), data, nullptr, nullptr, &record_, nullptr);
+  EXPECT_EQ(record_.mailing, 123);
+  EXPECT_EQ(record_.primary, 'Y');
+  EXPECT_STREQ(record_.last_name, "Whitfield");
+  const SubmissionRecord back = ReadData(16);
+  EXPECT_EQ(back.mailing, 123);
+  EXPECT_EQ(back.gvx_individuals, 6);
+  EXPECT_FALSE(fs::exists(ini_));  // no format record without its file
 }
 
 TEST_F(ZkrPrepTest, ABackupCopyIsMovedToItsFamilyFileNameFirst) {
@@ -315,6 +335,18 @@ TEST_F(ZkrPrepTest, BrokenSetsAndUnknownFilesAreRecordedAsFailuresAndKeepTheirSo
   EXPECT_EQ(record_.status, static_cast<std::uint32_t>(kSubStatusMfbc));
   BackupSets_Write(volumes[1], second);
   EXPECT_EQ(convert(), kZkrNone);
+
+  // A file still on a removable disk is not converted there.
+  const std::string disk = Path("floppy");
+  fs::create_directories(disk);
+  drives_use_media_folder(disk, -1);
+  MakeSubmitted(disk + "/00000043.GVX", 3);
+  ZkrData_Init(&record_, 0);
+  EXPECT_FALSE(Load(disk + "/00000043.GVX"));
+  EXPECT_NE(record_.status, 0u);
+  EXPECT_EQ(record_.status, ZkrData_StatusFromError(kZkrFileRead));
+  EXPECT_TRUE(fs::exists(disk + "/00000043.GVX"));
+  drives_clear_media_folders();
 
   // A file of no known kind.
   const std::string text = trees_ + "00000042.TXT";
