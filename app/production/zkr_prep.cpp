@@ -599,8 +599,11 @@ bool ZkrPrep_Finish(ZkrPrepRun* run, const char* source, const char* ini_path) {
     const std::string level31 = std::string(run->converted) + ".60";
     ZkrPrep_WriteLevel31(run->file, level31.c_str());
     prep_close(&run->file);
-    prep_raise_if(Zkr_DeleteFile(run->converted));
-    prep_raise_if(Zkr_MoveFile(run->converted, level31.c_str()));
+    // The level-31 copy takes the converted file's place in one rename, so that a failure
+    // leaves one of the two whole.
+    if (std::rename(level31.c_str(), run->converted) != 0) {
+      prep_raise_with(Zkr_DosErrorClass(kZkrFileRename), run->converted);
+    }
     Zkr_DeleteFile(prep_with_extension(run->converted, Label(kLabelBackupCopyExt)).c_str());
     if (!prep_same_path(source, run->converted)) Zkr_DeleteFile(source);
   });
