@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/production/tests/support/production_test.h"
+#include "app/production/zkr_files.h"
 #include "app/production/zkr_folders.h"
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
