@@ -324,7 +324,9 @@ ZkrError DiskStack_Open(DiskStack* stack, const char* path, bool folder_mode, HW
   std::string base;
   if (!folder_mode) {
     stack->status = DiskLoader_Open(&stack->loader, given.empty() ? '\0' : given[0], window);
-    base = stack_drive_root(DiskLoader_Drive(&stack->loader));
+    // A loader that was not found has no drive: the stack has no base then.
+    const char drive = DiskLoader_Drive(&stack->loader);
+    if (drive != '\0') base = stack_drive_root(drive);
   } else {
     // A bare drive letter is that drive's root; a path with a drive letter goes through the
     // drives layer; any other path is a folder of this system.

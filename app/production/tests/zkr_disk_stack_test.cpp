@@ -245,6 +245,15 @@ TEST_F(DiskStackTest, ALoaderStackTakesItsDisksFromTheLoadersDrive) {
   EXPECT_FALSE(DiskStack_IsAutomatic(manual.get()));
   EXPECT_EQ(std::string(manual->path), drive_ + "/");
   EXPECT_EQ(DiskStack_Close(manual.get()), kZkrNone);
+
+  // No loader answering: the stack fails as its loader does, and has no disk to offer.
+  sim_->SetSilent(true);
+  const COMMTIMEOUTS at_once{MAXDWORD, 0, 0, 1, 0};
+  zkr_loader_set_timing(0, &at_once);
+  EXPECT_EQ(DiskStack_Open(stack_.get(), "A:\\", false, nullptr), kZkrStackInternal);
+  EXPECT_EQ(DiskStack_Next(stack_.get(), 'S'), kZkrStackInternal);
+  EXPECT_EQ(Current(), "<none>");
+  EXPECT_EQ(DiskStack_Close(stack_.get()), kZkrStackInternal);  // it has no port to close
 }
 
 }  // namespace
