@@ -50,8 +50,8 @@ struct StackLoadRequest {
   std::uint16_t size = 0;
   std::uint16_t tag = kStackLoadTag;
   HWND window = nullptr;
-  std::int32_t mailing = -1;        // -1 none yet, 0 unsolicited, else the mailing number
-  std::int16_t instructions = -1;   // string id replacing the loader's instructions; -1 none
+  std::int32_t mailing = -1;       // -1 none yet, 0 unsolicited, else the mailing number
+  std::int16_t instructions = -1;  // string id replacing the loader's instructions; -1 none
 };
 
 ZkrError stack_result(DiskStack* stack, std::int32_t status) {
@@ -131,26 +131,43 @@ void stack_label_from_name(const std::string& name, char* label) {
 int stack_template_control(std::int32_t reason) {
   if (reason <= 0) return 202;
   switch (ZkrData_StatusFromError(reason)) {
-    case kSubStatusDiskBad: return 203;
-    case kSubStatusDiskBad | kSubStatusDiskRead: return 210;
-    case kSubStatusWriteProtected: return 204;
+    case kSubStatusDiskBad:
+      return 203;
+    case kSubStatusDiskBad | kSubStatusDiskRead:
+      return 210;
+    case kSubStatusWriteProtected:
+      return 204;
     case kSubStatusCantVolume:
-    case kSubStatusVolumeCantCreate: return 205;
-    case kSubStatusTooMany: return 207;
-    case kSubStatusNonSubmission: return 206;
-    case kSubStatusFileBad: return 214;
-    case kSubStatusOmnicheck: return 215;
-    case kSubStatusMfbc: return 209;
-    case kSubStatusGedcom: return 216;
-    case kSubStatusZipped: return 211;
-    case kSubStatusIndRemoved: return 217;
-    default: break;
+    case kSubStatusVolumeCantCreate:
+      return 205;
+    case kSubStatusTooMany:
+      return 207;
+    case kSubStatusNonSubmission:
+      return 206;
+    case kSubStatusFileBad:
+      return 214;
+    case kSubStatusOmnicheck:
+      return 215;
+    case kSubStatusMfbc:
+      return 209;
+    case kSubStatusGedcom:
+      return 216;
+    case kSubStatusZipped:
+      return 211;
+    case kSubStatusIndRemoved:
+      return 217;
+    default:
+      break;
   }
   switch (reason) {
-    case kZkrProcessedAlready: return 208;
-    case kZkrProcessedNot: return 212;
-    case kZkrDatMissing: return 213;
-    default: return 202;
+    case kZkrProcessedAlready:
+      return 208;
+    case kZkrProcessedNot:
+      return 212;
+    case kZkrDatMissing:
+      return 213;
+    default:
+      return 202;
   }
 }
 
@@ -174,15 +191,7 @@ std::int32_t stack_parse_mailing(const char* text) {
 }
 
 void stack_load_init(HWND dialog, StackLoadRequest* request) {
-  char label[kZkrStringSize * 2] = "";
-  GetDlgItemText(dialog, kStackLoadVersion, label, kZkrStringSize);
-  const std::string major = Zkr_String(kZkrTextDataVersion);
-  const std::string minor = Zkr_String(kZkrTextStackVersionMinor);
-  char version[kZkrStringSize];
-  std::snprintf(version, sizeof version, Zkr_String(kZkrTextVersion), major.c_str(),
-                minor.c_str());
-  std::strncat(label, version, sizeof label - std::strlen(label) - 1);
-  SetDlgItemText(dialog, kStackLoadVersion, label);
+  Zkr_AppendVersionText(dialog, kStackLoadVersion, kZkrTextDataVersion, kZkrTextStackVersionMinor);
   if (request->instructions != -1) {
     SetDlgItemText(dialog, kStackLoadInstructions,
                    Zkr_String(static_cast<std::uint16_t>(request->instructions)));
@@ -208,8 +217,7 @@ void stack_load_start(HWND dialog, StackLoadRequest* request) {
   GetDlgItemText(dialog, kStackLoadEdit, text, sizeof text);
   const std::int32_t mailing = stack_parse_mailing(text);
   if (mailing < 1) {
-    MessageBox(dialog, Zkr_String(kZkrTextStackMailingBad), kStackLoadCaption,
-               MB_OK | MB_ICONSTOP);
+    MessageBox(dialog, Zkr_String(kZkrTextStackMailingBad), kStackLoadCaption, MB_OK | MB_ICONSTOP);
     SetFocus(GetDlgItem(dialog, kStackLoadEdit));
     SendDlgItemMessage(dialog, kStackLoadEdit, EM_SETSEL, 0, -1);
     return;
@@ -301,14 +309,22 @@ INT_PTR stack_rejects_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
 
 ZkrError DiskStack_StatusClass(std::int32_t status) {
   switch (status) {
-    case kStackFine: return kZkrNone;
-    case kStackNoFurtherDisk: return kZkrStackEmpty;
-    case kStackLoaderFailure: return kZkrStackInternal;
-    case kStackNotAnswering: return kZkrStackOffline;
-    case kStackOutOfOrder: return kZkrStackSequence;
-    case kStackIsJammed: return kZkrStackJammed;
-    case kStackRejectLimit: return kZkrStackManyRejects;
-    default: return kZkrUnknown;
+    case kStackFine:
+      return kZkrNone;
+    case kStackNoFurtherDisk:
+      return kZkrStackEmpty;
+    case kStackLoaderFailure:
+      return kZkrStackInternal;
+    case kStackNotAnswering:
+      return kZkrStackOffline;
+    case kStackOutOfOrder:
+      return kZkrStackSequence;
+    case kStackIsJammed:
+      return kZkrStackJammed;
+    case kStackRejectLimit:
+      return kZkrStackManyRejects;
+    default:
+      return kZkrUnknown;
   }
 }
 

@@ -37,12 +37,12 @@ enum DiskStackStatus : std::int32_t {
 struct DiskStack {
   char path[kZkrPathSize];  // the base, ending in '/'; while a disk is present, the disk's path
   std::uint16_t base_length;
-  DiskLoader loader;        // loader mode only
+  DiskLoader loader;  // loader mode only
   std::int32_t status;
   std::int32_t uses_loader;
   char label[kStackLabelSize];  // folder mode: the disk folder's name as a label
   std::int32_t disk_present;
-  std::int32_t disk_count;  // disks taken since the stack was opened
+  std::int32_t disk_count;                        // disks taken since the stack was opened
   std::int16_t reject_reasons[kStackRejectsMax];  // error class of each rejected disk
   char reject_names[kStackRejectsMax][kStackNameSize];
   std::int16_t reject_count;
@@ -54,8 +54,8 @@ struct DiskStack {
 
 // Texts of the production string pack.
 constexpr unsigned kZkrTextStackMailingBad = 9520;
-constexpr unsigned kZkrTextStackManual = 9523;  // instructions for the loader's manual mode
-constexpr unsigned kZkrTextStackFolders = 9524;  // instructions for a folder of disk folders
+constexpr unsigned kZkrTextStackManual = 9523;        // instructions for the loader's manual mode
+constexpr unsigned kZkrTextStackFolders = 9524;       // instructions for a folder of disk folders
 constexpr unsigned kZkrTextStackVersionMinor = 9513;  // beside 9512, in format 9000
 
 // The production error class of a status.

@@ -164,8 +164,7 @@ int DiskLoader_Status(DiskLoader* loader, bool strict) {
   loader->disk_loaded = (status & kLoaderStatusLoaded) != 0;
   if ((status & kLoaderStatusJammed) != 0) {
     if (loader->owner != nullptr &&
-        loader_ask(loader, kZkrTextLoaderJammed, MB_RETRYCANCEL | MB_ICONEXCLAMATION) ==
-            IDCANCEL) {
+        loader_ask(loader, kZkrTextLoaderJammed, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
       return kLoaderJammed;
     }
     DiskLoader_Command(loader, 'C', reply);
@@ -193,8 +192,7 @@ int DiskLoader_Move(DiskLoader* loader, char command) {
 int DiskLoader_Open(DiskLoader* loader, char drive, HWND owner) {
   std::memset(loader, 0, sizeof *loader);
   loader->port = INVALID_HANDLE_VALUE;
-  std::snprintf(loader->caption, sizeof loader->caption, "%s",
-                Zkr_String(kZkrTextLoaderCaption));
+  std::snprintf(loader->caption, sizeof loader->caption, "%s", Zkr_String(kZkrTextLoaderCaption));
   loader->owner = owner;
   loader->open = 1;
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
@@ -214,10 +212,9 @@ int DiskLoader_Open(DiskLoader* loader, char drive, HWND owner) {
   for (int asked = 0;; ++asked) {
     result = DiskLoader_Status(loader, false);
     if (result != kLoaderDone || !loader->disk_loaded) break;
-    const int answer =
-        loader->owner != nullptr
-            ? loader_ask(loader, kZkrTextLoaderDiskLoaded, MB_RETRYCANCEL | MB_ICONEXCLAMATION)
-            : (asked == 0 ? IDRETRY : IDCANCEL);
+    const int answer = loader->owner != nullptr ? loader_ask(loader, kZkrTextLoaderDiskLoaded,
+                                                             MB_RETRYCANCEL | MB_ICONEXCLAMATION)
+                                                : (asked == 0 ? IDRETRY : IDCANCEL);
     if (answer == IDCANCEL) {
       result = kLoaderFailure;
       break;

@@ -15,11 +15,11 @@
 // Results of the loader's operations (the disk stack takes them as its statuses).
 enum DiskLoaderResult : int {
   kLoaderDone = 0,
-  kLoaderEmpty = 1,      // the input stack is empty
-  kLoaderFailure = 2,    // port, protocol, no reply
-  kLoaderOffline = 3,    // the loader is offline, or was not open
-  kLoaderSequence = 4,   // a disk is loaded already, or none is
-  kLoaderJammed = 5,     // jammed, or the operator cancelled a jam
+  kLoaderEmpty = 1,     // the input stack is empty
+  kLoaderFailure = 2,   // port, protocol, no reply
+  kLoaderOffline = 3,   // the loader is offline, or was not open
+  kLoaderSequence = 4,  // a disk is loaded already, or none is
+  kLoaderJammed = 5,    // jammed, or the operator cancelled a jam
 };
 
 constexpr int kLoaderCaptionSize = 32;
@@ -34,9 +34,9 @@ constexpr unsigned kLoaderStatusOutOfOrder = 0x40;
 constexpr unsigned kLoaderStatusFailure = 0x80;
 
 // Texts of the production string pack.
-constexpr unsigned kZkrTextLoaderIdentity = 10000;  // the start of the answer to ESC
-constexpr unsigned kZkrTextLoaderVersion = 10001;   // the start of the answer to "V"
-constexpr unsigned kZkrTextLoaderInsert = 10016;    // manual mode: insert the next disk
+constexpr unsigned kZkrTextLoaderIdentity = 10000;    // the start of the answer to ESC
+constexpr unsigned kZkrTextLoaderVersion = 10001;     // the start of the answer to "V"
+constexpr unsigned kZkrTextLoaderInsert = 10016;      // manual mode: insert the next disk
 constexpr unsigned kZkrTextLoaderUnreadable = 10017;  // with the drive letter
 constexpr unsigned kZkrTextLoaderRejectManual = 10018;
 constexpr unsigned kZkrTextLoaderCaption = 10032;
@@ -45,14 +45,14 @@ constexpr unsigned kZkrTextLoaderDiskLoaded = 10034;
 constexpr unsigned kZkrTextLoaderJammed = 10035;
 
 struct DiskLoader {
-  char drive;                // the drive the loader feeds (manual mode: the named drive)
-  HANDLE port;               // the open port; INVALID_HANDLE_VALUE when none
-  std::int32_t manual;       // 1 in manual mode
-  HWND owner;                // owner of the prompts; none suppresses most of them
+  char drive;           // the drive the loader feeds (manual mode: the named drive)
+  HANDLE port;          // the open port; INVALID_HANDLE_VALUE when none
+  std::int32_t manual;  // 1 in manual mode
+  HWND owner;           // owner of the prompts; none suppresses most of them
   char caption[kLoaderCaptionSize];
-  std::int32_t open;         // 1 from opening until closing
-  std::int32_t disk_present; // the device reports a state other than offline (manual: 1)
-  std::int32_t disk_loaded;  // a disk sits in the drive
+  std::int32_t open;          // 1 from opening until closing
+  std::int32_t disk_present;  // the device reports a state other than offline (manual: 1)
+  std::int32_t disk_loaded;   // a disk sits in the drive
 };
 
 // Connects to the device on COM1 to COM4, or enters manual mode when the letter names a drive

@@ -70,18 +70,30 @@ void comm_fail_errno() {
 
 speed_t comm_speed(DWORD baud) {
   switch (baud) {
-    case 110: return B110;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
+    case 110:
+      return B110;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B0;
   }
 }
 
@@ -107,6 +119,19 @@ int comm_poll(int fd, short events, int timeout_ms) {
   }
 }
 
+// The port of a read or write with its arguments checked, nothing done yet; null on failure.
+CommPort* comm_transfer_port(HANDLE handle, const void* buffer, DWORD count, DWORD* done,
+                             void* overlapped) {
+  if (done != nullptr) *done = 0;
+  CommPort* port = comm_port(handle);
+  if (port == nullptr) return nullptr;
+  if ((buffer == nullptr && count > 0) || overlapped != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return port;
+}
+
 bool comm_blank(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 }  // namespace
@@ -123,8 +148,8 @@ std::string comm_device_path(LPCSTR name) {
   return path[0] != '\0' ? path : fallback;
 }
 
-HANDLE CreateFile(LPCSTR name, DWORD access, DWORD /*share*/, void* /*security*/,
-                  DWORD creation, DWORD /*flags*/, HANDLE /*template_file*/) {
+HANDLE CreateFile(LPCSTR name, DWORD access, DWORD /*share*/, void* /*security*/, DWORD creation,
+                  DWORD /*flags*/, HANDLE /*template_file*/) {
   const std::string device = comm_device_path(name);
   if (device.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -281,11 +306,20 @@ BOOL SetCommState(HANDLE handle, const DCB* dcb) {
   static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
   t.c_cflag |= kSizes[dcb->ByteSize - 5];
   switch (dcb->Parity) {
-    case ODDPARITY: t.c_cflag |= PARENB | PARODD; break;
-    case EVENPARITY: t.c_cflag |= PARENB; break;
-    case MARKPARITY: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case SPACEPARITY: t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
+    case ODDPARITY:
+      t.c_cflag |= PARENB | PARODD;
+      break;
+    case EVENPARITY:
+      t.c_cflag |= PARENB;
+      break;
+    case MARKPARITY:
+      t.c_cflag |= PARENB | PARODD | CMSPAR;
+      break;
+    case SPACEPARITY:
+      t.c_cflag |= PARENB | CMSPAR;
+      break;
+    default:
+      break;
   }
   if (dcb->Parity != NOPARITY) t.c_iflag |= INPCK;
   // One and a half stop bits are what the line sends for two at five data bits.
@@ -342,18 +376,13 @@ BOOL PurgeComm(HANDLE handle, DWORD flags) {
 }
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* done, void* overlapped) {
-  if (done != nullptr) *done = 0;
-  CommPort* port = comm_port(handle);
+  CommPort* port = comm_transfer_port(handle, buffer, count, done, overlapped);
   if (port == nullptr) return FALSE;
-  if ((buffer == nullptr && count > 0) || overlapped != nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   const COMMTIMEOUTS t = port->timeouts;
   const bool at_once = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
                        t.ReadTotalTimeoutConstant == 0;
-  const std::uint64_t total = std::uint64_t{t.ReadTotalTimeoutMultiplier} * count +
-                              t.ReadTotalTimeoutConstant;
+  const std::uint64_t total =
+      std::uint64_t{t.ReadTotalTimeoutMultiplier} * count + t.ReadTotalTimeoutConstant;
   const bool has_total = at_once || total > 0;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(at_once ? 0 : static_cast<std::int64_t>(total));
@@ -364,8 +393,8 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* done, void* overl
   while (got < count) {
     int wait = comm_wait(has_total, deadline);
     if (has_interval && got > 0) {
-      const int interval = static_cast<int>(
-          t.ReadIntervalTimeout > 0x7FFFFFFF ? 0x7FFFFFFF : t.ReadIntervalTimeout);
+      const int interval =
+          static_cast<int>(t.ReadIntervalTimeout > 0x7FFFFFFF ? 0x7FFFFFFF : t.ReadIntervalTimeout);
       if (wait < 0 || interval < wait) wait = interval;
     }
     const int ready = comm_poll(port->fd, POLLIN, wait);
@@ -398,16 +427,11 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* done, void* overl
 }
 
 BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD* done, void* overlapped) {
-  if (done != nullptr) *done = 0;
-  CommPort* port = comm_port(handle);
+  CommPort* port = comm_transfer_port(handle, buffer, count, done, overlapped);
   if (port == nullptr) return FALSE;
-  if ((buffer == nullptr && count > 0) || overlapped != nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   const COMMTIMEOUTS t = port->timeouts;
-  const std::uint64_t total = std::uint64_t{t.WriteTotalTimeoutMultiplier} * count +
-                              t.WriteTotalTimeoutConstant;
+  const std::uint64_t total =
+      std::uint64_t{t.WriteTotalTimeoutMultiplier} * count + t.WriteTotalTimeoutConstant;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(total));
   const auto* bytes = static_cast<const unsigned char*>(buffer);

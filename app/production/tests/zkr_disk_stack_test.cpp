@@ -58,9 +58,15 @@ class DiskStackTest : public DiskLoaderTest {
 
 TEST_F(DiskStackTest, TheStatusesMapToTheirClasses) {
   const std::pair<std::int32_t, ZkrError> cases[] = {
-      {0, kZkrNone},           {1, kZkrStackEmpty},   {2, kZkrStackInternal},
-      {3, kZkrStackOffline},   {4, kZkrStackSequence}, {5, kZkrStackJammed},
-      {6, kZkrStackManyRejects}, {7, kZkrUnknown},     {-1, kZkrUnknown},
+      {0, kZkrNone},
+      {1, kZkrStackEmpty},
+      {2, kZkrStackInternal},
+      {3, kZkrStackOffline},
+      {4, kZkrStackSequence},
+      {5, kZkrStackJammed},
+      {6, kZkrStackManyRejects},
+      {7, kZkrUnknown},
+      {-1, kZkrUnknown},
   };
   for (const auto& [status, error_class] : cases) {
     EXPECT_EQ(DiskStack_StatusClass(status), error_class) << status;
@@ -166,7 +172,7 @@ TEST_F(DiskStackTest, TheRejectLimitEndsAStackThatKeepsOfferingABadFolder) {
   EXPECT_EQ(DiskStack_Close(stack_.get()), kZkrNone);
 
   // The setting, kept within 0 to 15.
-  const std::pair<const char*, int> limits[] = {{"-3", 0}, {"0", 0}, {"1", 1},
+  const std::pair<const char*, int> limits[] = {{"-3", 0},  {"0", 0},   {"1", 1},
                                                 {"14", 14}, {"15", 15}, {"99", 15}};
   for (const auto& [setting, limit] : limits) {
     Ini_PutString("Options", "ZKRload_Rejects", setting);

@@ -70,10 +70,10 @@ TEST_F(DiskLoaderDevice, TheStatusByteGivesTheResult) {
   };
   const Case cases[] = {
       {0x63, false, kLoaderOffline, 0, -1},  // offline leaves disk loaded as it was
-      {0x28, false, kLoaderEmpty, 1, 1},     {0x88, false, kLoaderFailure, 1, 1},
-      {0x08, false, kLoaderDone, 1, 1},      {0x00, false, kLoaderDone, 1, 0},
-      {0x00, true, kLoaderFailure, 1, 0},    {0x07, false, kLoaderDone, 1, 0},
-      {0x40, false, kLoaderSequence, 1, 0},  {0x60, false, kLoaderEmpty, 1, 0},
+      {0x28, false, kLoaderEmpty, 1, 1},    {0x88, false, kLoaderFailure, 1, 1},
+      {0x08, false, kLoaderDone, 1, 1},     {0x00, false, kLoaderDone, 1, 0},
+      {0x00, true, kLoaderFailure, 1, 0},   {0x07, false, kLoaderDone, 1, 0},
+      {0x40, false, kLoaderSequence, 1, 0}, {0x60, false, kLoaderEmpty, 1, 0},
       {0x10, false, kLoaderJammed, 1, 0},
   };
   for (const Case& c : cases) {
@@ -194,7 +194,12 @@ TEST_F(DiskLoaderDevice, NoLoaderIsFoundWhenNoneAnswersAsItShould) {
   };
   const Case cases[] = {
       // Twenty empty reads of a silent device: no answer.
-      {"silent", [&] { sim_->SetSilent(true); zkr_loader_set_timing(0, &at_once); }, "\x1b"},
+      {"silent",
+       [&] {
+         sim_->SetSilent(true);
+         zkr_loader_set_timing(0, &at_once);
+       },
+       "\x1b"},
       {"another device",
        [&] {
          sim_->SetSilent(false);
@@ -258,9 +263,9 @@ TEST_F(DiskLoaderDevice, ManualModeOnANamedDrive) {
   EXPECT_EQ(DiskLoader_Accept(&loader_), kLoaderSequence);
   EXPECT_EQ(DiskLoader_Load(&loader_), kLoaderDone);
   EXPECT_EQ(DiskLoader_Reject(&loader_), kLoaderDone);
-  EXPECT_EQ(boxes_, (std::vector<std::string>{Text(kZkrTextLoaderInsert),
-                                              Text(kZkrTextLoaderInsert),
-                                              Text(kZkrTextLoaderRejectManual)}));
+  EXPECT_EQ(boxes_,
+            (std::vector<std::string>{Text(kZkrTextLoaderInsert), Text(kZkrTextLoaderInsert),
+                                      Text(kZkrTextLoaderRejectManual)}));
   // Cancel at the prompt ends the stack.
   answer_ = [](const std::string&, unsigned) { return IDCANCEL; };
   EXPECT_EQ(DiskLoader_Load(&loader_), kLoaderEmpty);

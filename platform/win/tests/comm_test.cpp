@@ -70,9 +70,15 @@ class CommTest : public ::testing::Test {
 TEST_F(CommTest, PortNamesMapToDevicesThroughTheSettings) {
   MapPort("COM2", "/dev/ttyUSB7");
   const std::pair<const char*, const char*> cases[] = {
-      {"COM2", "/dev/ttyUSB7"}, {"com2:", "/dev/ttyUSB7"}, {"COM3", "/dev/ttyS2"},
-      {"COM255", "/dev/ttyS254"}, {"COM0", ""},          {"COM256", ""},
-      {"COM", ""},              {"COM1x", ""},           {"LPT1", ""},
+      {"COM2", "/dev/ttyUSB7"},
+      {"com2:", "/dev/ttyUSB7"},
+      {"COM3", "/dev/ttyS2"},
+      {"COM255", "/dev/ttyS254"},
+      {"COM0", ""},
+      {"COM256", ""},
+      {"COM", ""},
+      {"COM1x", ""},
+      {"LPT1", ""},
       {"", ""},
   };
   for (const auto& [name, device] : cases) EXPECT_EQ(comm_device_path(name), device) << name;

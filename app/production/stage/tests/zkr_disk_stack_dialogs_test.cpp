@@ -40,9 +40,7 @@ class StackDialogs : public DiskLoaderTest {
     GetDlgItemText(GetActiveWindow(), id, text, sizeof text);
     return text;
   }
-  static bool Checked(int id) {
-    return IsDlgButtonChecked(GetActiveWindow(), id) == BST_CHECKED;
-  }
+  static bool Checked(int id) { return IsDlgButtonChecked(GetActiveWindow(), id) == BST_CHECKED; }
   static void Type(const char* text) { SetDlgItemText(GetActiveWindow(), 205, text); }
   static void Click(int id) { SendMessage(GetDlgItem(GetActiveWindow(), id), BM_CLICK, 0, 0); }
   // The rejects dialog's seventeen lines as it shows them.

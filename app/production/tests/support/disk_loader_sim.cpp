@@ -114,8 +114,7 @@ int DiskLoaderSim::StatusByte() const {
   if (offline_) return 0x63;
   // Empty: nothing left to load, in the hopper or the drive (a disk in the drive is still to be
   // taken out into a bin).
-  return (has_disk_ ? 0x08 : 0) | (jammed_ ? 0x10 : 0) |
-         (hopper_.empty() && !has_disk_ ? 0x20 : 0);
+  return (has_disk_ ? 0x08 : 0) | (jammed_ ? 0x10 : 0) | (hopper_.empty() && !has_disk_ ? 0x20 : 0);
 }
 
 void DiskLoaderSim::Reply(const std::string& text) {
@@ -140,8 +139,8 @@ void DiskLoaderSim::Unload(std::vector<std::string>* bin) {
   }
   // The disk goes into the bin with the label it has now.
   char label[64] = "";
-  GetVolumeInformation(drive_root_.c_str(), label, sizeof label, nullptr, nullptr, nullptr,
-                       nullptr, 0);
+  GetVolumeInformation(drive_root_.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr,
+                       0);
   SetVolumeLabel(drive_root_.c_str(), "");
   bin->push_back(has_disk_ && label[0] == '\0' ? loaded_ : label);
   has_disk_ = false;
@@ -217,8 +216,7 @@ void DiskLoaderTest::SetUp() {
   sim_ = std::make_unique<DiskLoaderSim>("D:\\", drive_);
   WritePrivateProfileString("SerialPorts", "COM1", sim_->device().c_str(), "WIN.INI");
   for (const char* port : {"COM2", "COM3", "COM4"}) {
-    WritePrivateProfileString("SerialPorts", port, (Path("no-device-") + port).c_str(),
-                              "WIN.INI");
+    WritePrivateProfileString("SerialPorts", port, (Path("no-device-") + port).c_str(), "WIN.INI");
   }
   zkr_loader_set_timing(0, &kSimTimeouts);
   set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT type) {
