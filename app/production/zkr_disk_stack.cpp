@@ -416,8 +416,8 @@ ZkrError DiskStack_Reject(DiskStack* stack, std::int32_t error_class) {
   stack->disk_present = 0;
   if (stack->reject_count < kStackRejectsMax) {
     const int at = stack->reject_count;
-    const std::int32_t reason = error_class < 0 ? -error_class : error_class;
-    stack->reject_reasons[at] = static_cast<std::int16_t>(std::min<std::int32_t>(reason, 0x7FFF));
+    const std::int64_t reason = std::llabs(std::int64_t{error_class});
+    stack->reject_reasons[at] = static_cast<std::int16_t>(std::min<std::int64_t>(reason, 0x7FFF));
     stack_copy(stack->reject_names[at], kStackNameSize, name);
     ++stack->reject_count;
   }

@@ -48,7 +48,8 @@ struct DiskStack {
   std::int16_t reject_count;
   std::int16_t reject_limit;  // [Options] ZKRload_Rejects: 0 or 1-15
   // Folder mode without a reject limit: the folders rejected since the stack was opened, which
-  // are not offered again (a rejected folder keeps its name).
+  // are not offered again (a rejected folder keeps its name). The record is emptied by assigning
+  // DiskStack{}, never by memset.
   std::vector<std::string> rejected_folders;
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -225,6 +226,23 @@ TEST_F(DiskLoaderDevice, NoLoaderIsFoundWhenNoneAnswersAsItShould) {
     EXPECT_EQ(boxes_, std::vector<std::string>{Text(kZkrTextLoaderNotFound)}) << c.what;
     EXPECT_EQ(loader_.port, INVALID_HANDLE_VALUE) << c.what;
   }
+}
+
+// The answer is looked for twenty times, a pause apart: a late answer within them is taken, one
+// later still fails the command.
+TEST_F(DiskLoaderDevice, TheAnswerIsAwaitedForTwentyPauses) {
+  ASSERT_EQ(DiskLoader_Open(&loader_, 'A', nullptr), kLoaderDone);
+  const COMMTIMEOUTS at_once{MAXDWORD, 0, 0, 1, 0};
+  zkr_loader_set_timing(20, &at_once);  // twenty reads over 400 ms at least
+  sim_->SetReplyDelay(100);
+  sim_->QueueStatus({0x08});
+  EXPECT_EQ(DiskLoader_Status(&loader_, false), kLoaderDone);
+  EXPECT_EQ(loader_.disk_loaded, 1);
+  sim_->SetReplyDelay(2000);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(DiskLoader_Status(&loader_, false), kLoaderFailure);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  EXPECT_EQ(DiskLoader_Close(&loader_), kLoaderDone);
 }
 
 TEST_F(DiskLoaderDevice, AnAnswerThatStopsFailsTheCommand) {

@@ -92,6 +92,11 @@ void DiskLoaderSim::SetIdentity(const std::string& text) {
   identity_ = text;
 }
 
+void DiskLoaderSim::SetReplyDelay(int ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  delay_ms_ = ms;
+}
+
 void DiskLoaderSim::PreloadDisk(const std::string& label) {
   std::lock_guard<std::mutex> lock(mutex_);
   has_disk_ = true;
@@ -100,8 +105,16 @@ void DiskLoaderSim::PreloadDisk(const std::string& label) {
 
 void DiskLoaderSim::Run() {
   while (!stop_) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      while (!pending_.empty() && pending_.front().first <= std::chrono::steady_clock::now()) {
+        const std::string& text = pending_.front().second;
+        (void)!write(pty_.line(), text.data(), text.size());
+        pending_.pop_front();
+      }
+    }
     pollfd p{pty_.line(), POLLIN, 0};
-    if (poll(&p, 1, 10) <= 0 || (p.revents & POLLIN) == 0) continue;
+    if (poll(&p, 1, 5) <= 0 || (p.revents & POLLIN) == 0) continue;
     char bytes[64];
     const ssize_t n = read(pty_.line(), bytes, sizeof bytes);
     if (n <= 0) continue;
@@ -118,7 +131,13 @@ int DiskLoaderSim::StatusByte() const {
 }
 
 void DiskLoaderSim::Reply(const std::string& text) {
-  if (!silent_) (void)!write(pty_.line(), text.data(), text.size());
+  if (silent_) return;
+  if (delay_ms_ > 0) {
+    pending_.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms_),
+                          text);
+    return;
+  }
+  (void)!write(pty_.line(), text.data(), text.size());
 }
 
 void DiskLoaderSim::Load() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/production/tests/support/production_test.h"
@@ -59,6 +61,8 @@ class DiskLoaderSim {
   void QueueStatus(const std::vector<int>& bytes);
   // The answer to ESC (the identification).
   void SetIdentity(const std::string& text);
+  // Answers sent this long (ms) after the command; 0: at once.
+  void SetReplyDelay(int ms);
   // A disk in the drive as the device starts.
   void PreloadDisk(const std::string& label);
 
@@ -89,6 +93,8 @@ class DiskLoaderSim {
   bool jam_on_load_ = false;
   bool stuck_ = false;
   std::deque<int> statuses_;
+  int delay_ms_ = 0;
+  std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> pending_;
   std::string identity_ = "ZDL AUTOLOADER 100";
   std::string received_;
   std::vector<std::string> accepted_;
