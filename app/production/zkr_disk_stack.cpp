@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/production/zkr_cd_dialogs.h"
+#include "app/production/zkr_folders.h"
 #include "app/production/zkr_strings.h"
 #include "app/production/zkr_submission.h"
 #include "app/production/zkr_utilities.h"
@@ -350,7 +351,10 @@ ZkrError DiskStack_Open(DiskStack* stack, const char* path, bool folder_mode, HW
     base = given.size() >= 2 && given[1] == ':' ? native_path(given) : given;
     if (base.empty() || base.back() != '/') base += '/';
   }
-  if (base.size() >= static_cast<std::size_t>(kZkrPathSize)) {
+  // A folder stack is a folder the operator names: like the production folders, an absolute
+  // path without "..", never the current folder or one found through a parent.
+  if (base.size() >= static_cast<std::size_t>(kZkrPathSize) ||
+      (folder_mode && (given.empty() || !ZkrFolder_IsAcceptable(base)))) {
     Zkr_SetErrorText(kZkrStackSubIllegal, base.c_str());
     if (stack->uses_loader) DiskLoader_Close(&stack->loader);
     *stack = DiskStack{};

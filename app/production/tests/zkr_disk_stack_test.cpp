@@ -84,6 +84,11 @@ TEST_F(DiskStackTest, TheLoaderIsAddressedByADriveOnlyAndAFolderAtAnyDepth) {
   EXPECT_FALSE(DiskStack_UsesLoader(stack_.get()));
   EXPECT_EQ(std::string(stack_->path), deep + "/");
   EXPECT_EQ(DiskStack_Close(stack_.get()), kZkrNone);
+  // A folder stack is named by an absolute path without "..".
+  const std::string up = deep + "/../c";
+  for (const char* path : {"", "disks", up.c_str()}) {
+    EXPECT_EQ(DiskStack_Open(stack_.get(), path, true, nullptr), kZkrStackSubIllegal) << path;
+  }
 }
 
 TEST_F(DiskStackTest, AFolderStackOffersTheLettersFoldersAndRelabelsThem) {
