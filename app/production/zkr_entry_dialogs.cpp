@@ -25,7 +25,7 @@
 namespace {
 
 constexpr std::uint16_t kEntryTag = 0x4550;  // "PE" in memory order
-constexpr const char* kCaption = "Zorvane Data Entry";
+constexpr const char* kEntryCaption = "Zorvane Data Entry";
 constexpr int kNumberLimit = 16;  // the customer id and the mailing number
 constexpr int kCustomerIdDigits = 7;
 // The longest submitter information file the stage loads.
@@ -148,7 +148,7 @@ void select_field(HWND dialog, int id) {
 bool operator_corrects(HWND dialog, unsigned name_id) {
   const std::string format = Zkr_String(kZkrTextCorrectField);
   const std::string question = filled(format.c_str(), Zkr_String(name_id));
-  return MessageBox(dialog, question.c_str(), kCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+  return MessageBox(dialog, question.c_str(), kEntryCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
 void show_mailing(HWND dialog, const SubmissionRecord& r) {
@@ -247,7 +247,7 @@ int done_mailing(HWND dialog, SubmissionRecord& r) {
     r.mailing = 0;
     return 0;
   }
-  MessageBox(dialog, Zkr_String(kZkrTextMailingInvalid), kCaption, MB_OK | MB_ICONEXCLAMATION);
+  MessageBox(dialog, Zkr_String(kZkrTextMailingInvalid), kEntryCaption, MB_OK | MB_ICONEXCLAMATION);
   return kEntryMailing;
 }
 
@@ -330,7 +330,7 @@ bool done_customer(HWND dialog, EntryContext* c) {
   if (r.mailing != 0 && r.mailing > last_mailing) {
     char message[kZkrTextSize];
     Zkr_SetErrorText(kZkrCustomerOutdated, Zkr_String(kZkrTextCustomerMap));
-    MessageBox(dialog, Zkr_ErrorText(kZkrCustomerOutdated, message), kCaption,
+    MessageBox(dialog, Zkr_ErrorText(kZkrCustomerOutdated, message), kEntryCaption,
                MB_OK | MB_ICONEXCLAMATION);
   }
   CustomerKey map_key;
@@ -352,7 +352,7 @@ bool done_customer(HWND dialog, EntryContext* c) {
     std::snprintf(question, sizeof question, format.c_str(), shown_key(map_key).c_str(),
                   shown_key(own_key).c_str());
   }
-  if (MessageBox(dialog, question, kCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) return true;
+  if (MessageBox(dialog, question, kEntryCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES) return true;
   select_field(dialog, kEntryCustomerId);
   return false;
 }
@@ -413,7 +413,7 @@ INT_PTR entry_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
           entry_done(dialog, c);
           return TRUE;
         case IDCANCEL:
-          if (MessageBox(dialog, Zkr_String(kZkrTextExitProgram), kCaption,
+          if (MessageBox(dialog, Zkr_String(kZkrTextExitProgram), kEntryCaption,
                          MB_YESNO | MB_ICONEXCLAMATION) == IDYES) {
             EndDialog(dialog, 0);
           }

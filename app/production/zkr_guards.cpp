@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "Zorvane";
+constexpr const char* kGuardsCaption = "Zorvane";
 constexpr UINT kRefusal = MB_OK | MB_TASKMODAL | MB_ICONSTOP;
 constexpr UINT kWarning = MB_OK | MB_TASKMODAL | MB_ICONEXCLAMATION;
 constexpr UINT kQuestion = MB_OKCANCEL | MB_TASKMODAL | MB_ICONEXCLAMATION;
@@ -136,7 +136,7 @@ void guards_move_number_files(const std::string& folder, const std::string& numb
 int guards_verdict(ZkrError failed, int result) {
   if (failed == kZkrNone) return result;
   char text[kZkrTextSize];
-  MessageBox(nullptr, Zkr_ErrorText(failed, text), kCaption, kRefusal);
+  MessageBox(nullptr, Zkr_ErrorText(failed, text), kGuardsCaption, kRefusal);
   return 1;
 }
 
@@ -185,7 +185,7 @@ int ZkrLoad_CheckSequence() {
       MessageBox(nullptr,
                  "There is no SEQUENCE.DAT file in the root directory.\n"
                  "Contact the supervisor or call Tech Support for help",
-                 kCaption, kRefusal);
+                 kGuardsCaption, kRefusal);
       return;
     }
     result = 0;
@@ -207,7 +207,7 @@ int ZkrLoad_CheckSequence() {
                     "The gap between %s - %s is too big."
                     "\nCheck the files or call Tech Support for help",
                     marker_digits, sequence_digits);
-      MessageBox(nullptr, text, kCaption, kRefusal);
+      MessageBox(nullptr, text, kGuardsCaption, kRefusal);
       return;
     }
     char last_text[kZkrShortTextSize];
@@ -216,13 +216,13 @@ int ZkrLoad_CheckSequence() {
                   "It seems the last ZKRLoad process was not properly terminated.\n"
                   "The files with the sequence %s - %s may be bad.",
                   marker_digits, last_text);
-    MessageBox(nullptr, text, kCaption, kWarning);
+    MessageBox(nullptr, text, kGuardsCaption, kWarning);
     const int answer = MessageBox(
         nullptr,
         "If you want to delete all related files then continue the process, click OK button.\n"
         "If you want to check those files, click Cancel button.",
-        kCaption, kQuestion);
-    MessageBox(nullptr, "CAUTION: All related disks may need to be reprocessed.", kCaption,
+        kGuardsCaption, kQuestion);
+    MessageBox(nullptr, "CAUTION: All related disks may need to be reprocessed.", kGuardsCaption,
                kWarning);
     if (answer != IDOK) return;
     const std::string problems = ZkrFolder_Sub4();
@@ -239,7 +239,7 @@ int ZkrLoad_CheckSequence() {
       std::snprintf(text, sizeof text,
                     "Can't move %s\nto %s.\nCheck the files or call Tech Support for help",
                     kept.c_str(), problems.c_str());
-      MessageBox(nullptr, text, kCaption, kRefusal);
+      MessageBox(nullptr, text, kGuardsCaption, kRefusal);
       return;
     }
     const ZkrError deleted = Zkr_DeleteFile(marker.c_str());
@@ -262,7 +262,7 @@ int ZkrIn_CheckRunning(char* marker_path) {
                  "It is strongly recommended\n"
                  "Do NOT processing ZKRDaily and ZKRIn at the same time.\n"
                  "Call Tech Support for help",
-                 kCaption, kRefusal);
+                 kGuardsCaption, kRefusal);
       return;
     }
     if (Zkr_Exists(marker.c_str())) {
@@ -271,7 +271,7 @@ int ZkrIn_CheckRunning(char* marker_path) {
                      "It seems ZKRIn is processing or ZKRIn was not properly terminated.\n"
                      "If you still want to process ZKRIn, click OK button.\n"
                      "If you want to check then process, click Cancel button.",
-                     kCaption, kQuestion);
+                     kGuardsCaption, kQuestion);
       result = answer == IDOK ? 0 : 1;
       return;
     }
@@ -279,7 +279,7 @@ int ZkrIn_CheckRunning(char* marker_path) {
     if (fd < 0) {
       char text[kZkrTextSize];
       std::snprintf(text, sizeof text, "Can't create %s", Zkr_String(kZkrTextIntakeMarker));
-      MessageBox(nullptr, text, kCaption, kRefusal);
+      MessageBox(nullptr, text, kGuardsCaption, kRefusal);
       return;
     }
     close(fd);
