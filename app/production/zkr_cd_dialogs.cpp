@@ -144,15 +144,7 @@ INT_PTR cd_num_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG: {
       auto* record = GvxDlg_BindRecord<CdNumRecord>(dialog, lparam, kCdNumTag);
-      char label[kZkrStringSize * 2] = "";
-      GetDlgItemText(dialog, kCdNumVersion, label, kZkrStringSize);
-      const std::string major = Zkr_String(kZkrTextVersionMajor);
-      const std::string minor = Zkr_String(kZkrTextVersionMinor);
-      char version[kZkrStringSize];
-      std::snprintf(version, sizeof version, Zkr_String(kZkrTextVersion), major.c_str(),
-                    minor.c_str());
-      std::strncat(label, version, sizeof label - std::strlen(label) - 1);
-      SetDlgItemText(dialog, kCdNumVersion, label);
+      Zkr_AppendVersionText(dialog, kCdNumVersion, kZkrTextVersionMajor, kZkrTextVersionMinor);
       if (record->caption[0] != '\0') SetWindowText(dialog, record->caption);
       SendDlgItemMessage(dialog, kCdNumEdit, EM_LIMITTEXT, kCdNumTextMax, 0);
       char number[32] = "";
@@ -238,6 +230,17 @@ std::string current_folder() {
 }
 
 }  // namespace
+
+void Zkr_AppendVersionText(HWND dialog, int control, unsigned major_text, unsigned minor_text) {
+  char label[kZkrStringSize * 2] = "";
+  GetDlgItemText(dialog, control, label, kZkrStringSize);
+  const std::string major = Zkr_String(major_text);
+  const std::string minor = Zkr_String(minor_text);
+  char version[kZkrStringSize];
+  std::snprintf(version, sizeof version, Zkr_String(kZkrTextVersion), major.c_str(), minor.c_str());
+  std::strncat(label, version, sizeof label - std::strlen(label) - 1);
+  SetDlgItemText(dialog, control, label);
+}
 
 int CdOptionsDlg_Run(HWND parent, CdOptions* options) {
   CdOptionsRecord record;

@@ -42,6 +42,9 @@ constexpr unsigned kZkrTextVersionMajor = 9768;
 constexpr unsigned kZkrTextVersionMinor = 9769;
 constexpr unsigned kZkrTextCdNumberRange = 9784;  // with the highest number
 
+// Appends the version (text 9000 formatted with the two texts given) to a dialog control's text.
+void Zkr_AppendVersionText(HWND dialog, int control, unsigned major_text, unsigned minor_text);
+
 // 1 when OK was pressed (the switches copied into *options), 0 otherwise.
 int CdOptionsDlg_Run(HWND parent, CdOptions* options);
 // The one-line description of a set of options into text (kZkrTextSize bytes); null text: null.

@@ -233,7 +233,7 @@ void sub_store_date(char* field, const char* value) {
   int month = 0, day = 0, year = 0, used = 0;
   PackedDate date{};
   if (std::sscanf(value, "%2d/%2d/%4d%n", &month, &day, &year, &used) == 3 && value[used] == '\0') {
-    date = DateCheck(nullptr, -1, year, month, day, 0, 0, &code);
+    date = DateCheck(nullptr, -1, year, month, day, kDateExact, 0, &code);
   } else {
     date = DateFromString(nullptr, value, 0, 0, &code);
   }
@@ -429,7 +429,7 @@ void ZkrData_Init(SubmissionRecord* record, long number) {
   localtime_r(&now, &local);
   const PackedDate today = DateSet(static_cast<std::uint16_t>(local.tm_year + 1900),
                                    static_cast<std::uint16_t>(local.tm_mon + 1),
-                                   static_cast<std::uint16_t>(local.tm_mday), 0);
+                                   static_cast<std::uint16_t>(local.tm_mday), kDateExact);
   DateToStringFormat(nullptr, date_low(today), date_high(today), record->received, kSubTextSize,
                      kSubDateFormat);
 }

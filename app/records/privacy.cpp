@@ -196,14 +196,35 @@ void Privacy_ClearMarriage(FamilyFile* file, std::uint32_t marriage) {
   remove_attachments(file, marriage, true);
 }
 
+void Privacy_DeleteCitations(FamilyFile* file, std::uint32_t record, bool marriage, unsigned code) {
+  delete_citations(file, record, marriage, code);
+}
+
+void Privacy_RemoveAttachments(FamilyFile* file, std::uint32_t record, bool marriage) {
+  remove_attachments(file, record, marriage);
+}
+
+void Privacy_RemoveIndFacts(FamilyFile* file, std::uint32_t individual) {
+  remove_facts(
+      [&](FactUse* list, std::size_t n) { return Fact_ListIndTypes(file, individual, list, n); },
+      [&](unsigned c) { return Fact_ValueCount(file, individual, 0, c); },
+      [&](unsigned c, std::uint32_t v) { Fact_IndDeleteValue(file, individual, c, v); },
+      [](unsigned c, std::uint32_t v) { return v == 0 && (c == IND_NAME || c == IND_DATE_0); });
+}
+
+void Privacy_RemoveMrgFacts(FamilyFile* file, std::uint32_t marriage,
+                            bool (*keep)(FamilyFile* file, unsigned code)) {
+  remove_facts(
+      [&](FactUse* list, std::size_t m) { return Fact_ListMrgTypes(file, marriage, list, m); },
+      [&](unsigned c) { return Fact_ValueCount(file, 0, marriage, c); },
+      [&](unsigned c, std::uint32_t v) { Fact_MrgDeleteValue(file, marriage, c, v); },
+      [&](unsigned c, std::uint32_t) { return keep != nullptr && keep(file, c); });
+}
+
 bool Privacy_PrivatizePerson(FamilyFile* file, std::uint32_t individual) {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
-    remove_facts(
-        [&](FactUse* list, std::size_t n) { return Fact_ListIndTypes(file, individual, list, n); },
-        [&](unsigned c) { return Fact_ValueCount(file, individual, 0, c); },
-        [&](unsigned c, std::uint32_t v) { Fact_IndDeleteValue(file, individual, c, v); },
-        [](unsigned c, std::uint32_t v) { return v == 0 && (c == IND_NAME || c == IND_DATE_0); });
+    Privacy_RemoveIndFacts(file, individual);
     Privacy_ClearPerson(file, individual);
     for (std::uint32_t i = 1, n = Ind_CountParents(file, individual); i <= n; ++i)
       Privacy_ClearParentLink(file, individual, i);
@@ -212,11 +233,8 @@ bool Privacy_PrivatizePerson(FamilyFile* file, std::uint32_t individual) {
       if (marriage == 0) continue;
       // The further facts go first, so that the placeholder's private dates, kind and status
       // are what the marriage ends with.
-      remove_facts(
-          [&](FactUse* list, std::size_t m) { return Fact_ListMrgTypes(file, marriage, list, m); },
-          [&](unsigned c) { return Fact_ValueCount(file, 0, marriage, c); },
-          [&](unsigned c, std::uint32_t v) { Fact_MrgDeleteValue(file, marriage, c, v); },
-          [](unsigned c, std::uint32_t) { return c == kKeptMrgFact; });
+      Privacy_RemoveMrgFacts(file, marriage,
+                             [](FamilyFile*, unsigned c) { return c == kKeptMrgFact; });
       Privacy_ClearMarriage(file, marriage);
     }
   });

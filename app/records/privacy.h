@@ -40,6 +40,16 @@ void Privacy_ClearPerson(FamilyFile* file, std::uint32_t individual);
 // Parent link i: both relations 6 and the father-side use flag cleared.
 void Privacy_ClearParentLink(FamilyFile* file, std::uint32_t individual, std::uint32_t i);
 void Privacy_ClearMarriage(FamilyFile* file, std::uint32_t marriage);
+// The pieces of the person and the marriage clearing that other privatizing passes share:
+// every citation of one citation field (from the last to the first); the note (slot 1) deleted
+// and its slot cleared, and the scrapbook entries from slot 10 on taken off the record's list;
+// every fact value of the individual but the first value of the name and of the birth; every
+// fact value of the marriage whose code `keep` (may be null) does not keep.
+void Privacy_DeleteCitations(FamilyFile* file, std::uint32_t record, bool marriage, unsigned code);
+void Privacy_RemoveAttachments(FamilyFile* file, std::uint32_t record, bool marriage);
+void Privacy_RemoveIndFacts(FamilyFile* file, std::uint32_t individual);
+void Privacy_RemoveMrgFacts(FamilyFile* file, std::uint32_t marriage,
+                            bool (*keep)(FamilyFile* file, unsigned code));
 
 // Copies the family file at source to target (open_file, when the source is open, has its
 // storage closed around the copy, as DB_CopyFileTo does) and privatizes the copy. 1 when done,
