@@ -27,6 +27,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/timer.h"
+#include "platform/win/focus.h"
 #include "platform/win/window.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/ini.h"
@@ -35,62 +36,62 @@
 namespace {
 
 constexpr std::uint16_t kMungeRunTag = 0x4d52;  // "RM" in memory order
-constexpr const char* kCaption = "Zorvane CD Processing";
+constexpr const char* kMungeCaption = "Zorvane CD Processing";
 constexpr const char* kWorkingExtensionFallback = ".TMP";
 
 // The submission last shown in the right-hand group, kept for the whole process.
 std::int32_t shown_submission = -2;
 
-std::string text_of(unsigned id) { return Zkr_String(id); }
+std::string munge_text(unsigned id) { return Zkr_String(id); }
 
-void copy_text(char* out, std::size_t size, const std::string& text) {
+void munge_copy(char* out, std::size_t size, const std::string& text) {
   if (text.size() >= size) Zkr_Error(kZkrDirCreate, __FILE__, __LINE__);
   std::snprintf(out, size, "%s", text.c_str());
 }
 
-void show_box(HWND owner, const std::string& text, UINT icon) {
-  MessageBox(owner, text.c_str(), kCaption, MB_OK | icon);
+void munge_box(HWND owner, const std::string& text, UINT icon) {
+  MessageBox(owner, text.c_str(), kMungeCaption, MB_OK | icon);
 }
 
-bool on(const CdOptions& options, int option) { return options.flags[option] != 0; }
+bool munge_on(const CdOptions& options, int option) { return options.flags[option] != 0; }
 
 // The template's format of a status control.
-const char* format_of(const MungeRun* run, int id) { return run->formats[id - kMungeRunGroup]; }
+const char* munge_format_of(const MungeRun* run, int id) { return run->formats[id - kMungeRunGroup]; }
 
-HWND control(const MungeRun* run, int id) {
+HWND munge_control(const MungeRun* run, int id) {
   return run != nullptr && run->window != nullptr ? GetDlgItem(run->window, id) : nullptr;
 }
 
 // A status control filled from its format with one number or one or two texts.
-void show_number(MungeRun* run, int id, long n) {
-  HWND item = control(run, id);
+void munge_show_number(MungeRun* run, int id, long n) {
+  HWND item = munge_control(run, id);
   if (item == nullptr) return;
   char text[kZkrTextSize];
-  std::snprintf(text, sizeof text, format_of(run, id), n);
+  std::snprintf(text, sizeof text, munge_format_of(run, id), n);
   SetWindowText(item, text);
 }
-void show_text(MungeRun* run, int id, const char* a, const char* b = "") {
-  HWND item = control(run, id);
+void munge_show_text(MungeRun* run, int id, const char* a, const char* b = "") {
+  HWND item = munge_control(run, id);
   if (item == nullptr) return;
   char text[kZkrTextSize * 2];
-  std::snprintf(text, sizeof text, format_of(run, id), a, b);
+  std::snprintf(text, sizeof text, munge_format_of(run, id), a, b);
   SetWindowText(item, text);
 }
-void clear(MungeRun* run, int id) {
-  if (HWND item = control(run, id)) SetWindowText(item, "");
+void munge_clear(MungeRun* run, int id) {
+  if (HWND item = munge_control(run, id)) SetWindowText(item, "");
 }
 // A counter is shown only while its control is enabled.
-void show_count(MungeRun* run, int id, long n) {
-  HWND item = control(run, id);
+void munge_show_count(MungeRun* run, int id, long n) {
+  HWND item = munge_control(run, id);
   if (item == nullptr) return;
   if (IsWindowEnabled(item)) {
-    show_number(run, id, n);
+    munge_show_number(run, id, n);
   } else {
     SetWindowText(item, "");
   }
 }
 
-void now_texts(char* date, char* time) {
+void munge_now(char* date, char* time) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -99,32 +100,32 @@ void now_texts(char* date, char* time) {
 }
 
 // The path's extension (after its last dot in the name), without the dot.
-std::string extension_of(const std::string& path) {
+std::string munge_extension_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   return path.substr(dot + 1);
 }
-std::string without_extension(const std::string& path) {
-  const std::string ext = extension_of(path);
+std::string munge_without_extension(const std::string& path) {
+  const std::string ext = munge_extension_of(path);
   return ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1);
 }
-std::string name_of(const std::string& path) {
+std::string munge_name_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-std::string working_extension() {
-  const std::string ext = text_of(kZkrTextWorkExtension);
+std::string munge_working_extension() {
+  const std::string ext = munge_text(kZkrTextWorkExtension);
   return ext.empty() ? kWorkingExtensionFallback : ext;
 }
 
-void clear_submission_group(MungeRun* run, bool all) {
+void munge_clear_group(MungeRun* run, bool all) {
   for (int id : {kMungeSubmissionGroup, kMungeSubmissionStart, kMungeSubmissionIndividuals,
                  kMungeOptions, kMungeStep}) {
-    clear(run, id);
+    munge_clear(run, id);
   }
   if (all) {
-    for (int id = kMungeSubmissionGroup; id <= kMungeStep; ++id) clear(run, id);
+    for (int id = kMungeSubmissionGroup; id <= kMungeStep; ++id) munge_clear(run, id);
   }
 }
 
@@ -138,17 +139,17 @@ struct MungeServices {
   explicit MungeServices(MungeJob* j) : job(j) {}
   void Start(HWND owner) {
     const CdOptions& o = job->options;
-    ZkrAll_Check(ZkrBogon_Open(&job->bogons, on(o, kCdBogonDetection) ? job->work : nullptr,
-                               job->volume, on(o, kCdBogonDetection) ? owner : nullptr));
+    ZkrAll_Check(ZkrBogon_Open(&job->bogons, munge_on(o, kCdBogonDetection) ? job->work : nullptr,
+                               job->volume, munge_on(o, kCdBogonDetection) ? owner : nullptr));
     bogons = true;
-    ZkrAll_Check(ZkrTrig_Open(&job->triggers, on(o, kCdBogonTriggerWords) ? job->work : nullptr));
+    ZkrAll_Check(ZkrTrig_Open(&job->triggers, munge_on(o, kCdBogonTriggerWords) ? job->work : nullptr));
     triggers = true;
     ZkrAll_Check(ZkrStnds_Open(&job->standards, job->work, job->volume,
-                               on(o, kCdStandardsChanges) ? job->work : nullptr, false,
-                               on(o, kCdBogonDetection)));
+                               munge_on(o, kCdStandardsChanges) ? job->work : nullptr, false,
+                               munge_on(o, kCdBogonDetection)));
     standards = true;
     ZkrAll_Check(LocApprox_Load(&job->matcher,
-                                on(o, kCdApproximateLocations) ? job->work : nullptr));
+                                munge_on(o, kCdApproximateLocations) ? job->work : nullptr));
     matcher = true;
     ZkrAll_Check(ZkrEstimate_Start(&job->estimates));
     char path[kZkrVolumePathSize];
@@ -173,18 +174,18 @@ struct MungeServices {
   }
 };
 
-void status_begin(MungeJob* job) {
+void munge_status_begin(MungeJob* job) {
   MungeRun* run = job->run;
   if (run == nullptr) return;
-  if (HWND group = control(run, kMungeRunGroup)) {
+  if (HWND group = munge_control(run, kMungeRunGroup)) {
     char text[kZkrTextSize];
-    std::snprintf(text, sizeof text, format_of(run, kMungeRunGroup), static_cast<int>(job->volume));
+    std::snprintf(text, sizeof text, munge_format_of(run, kMungeRunGroup), static_cast<int>(job->volume));
     SetWindowText(group, text);
   }
   char date[kZkrShortTextSize], time[kZkrShortTextSize];
-  now_texts(date, time);
-  show_text(run, kMungeRunStart, date, time);
-  for (int id = kMungeIndividuals; id <= kMungeBogons; ++id) show_count(run, id, 0);
+  munge_now(date, time);
+  munge_show_text(run, kMungeRunStart, date, time);
+  for (int id = kMungeIndividuals; id <= kMungeBogons; ++id) munge_show_count(run, id, 0);
   // The list read through once with a copy of the job: its own read position stays.
   MungeJob copy;
   std::memcpy(copy.list, job->list, sizeof copy.list);
@@ -197,10 +198,10 @@ void status_begin(MungeJob* job) {
     if (count == 0 || number > highest) highest = number;
     ++count;
   }
-  show_number(run, kMungeFiles, count);
+  munge_show_number(run, kMungeFiles, count);
   const std::string first = ZkrStage_Stem(static_cast<std::int32_t>(lowest));
   const std::string last = ZkrStage_Stem(static_cast<std::int32_t>(highest));
-  show_text(run, kMungeRange, first.c_str(), last.c_str());
+  munge_show_text(run, kMungeRange, first.c_str(), last.c_str());
   ZkrMunge_StatusStep(run, kZkrTextStepCounting);
 }
 
@@ -259,26 +260,26 @@ void ZkrMunge_StatusSubmission(MungeRun* run, std::int32_t number, long individu
   if (number != shown_submission) {
     shown_submission = number;
     const std::string stem = ZkrStage_Stem(number);
-    show_text(run, kMungeSubmissionGroup, stem.c_str());
+    munge_show_text(run, kMungeSubmissionGroup, stem.c_str());
     char date[kZkrShortTextSize], time[kZkrShortTextSize];
-    now_texts(date, time);
-    show_text(run, kMungeSubmissionStart, date, time);
+    munge_now(date, time);
+    munge_show_text(run, kMungeSubmissionStart, date, time);
   }
-  if (with_file) show_number(run, kMungeSubmissionIndividuals, individuals);
-  show_text(run, kMungeOptions, run->options_text);
+  if (with_file) munge_show_number(run, kMungeSubmissionIndividuals, individuals);
+  munge_show_text(run, kMungeOptions, run->options_text);
 }
 
 void ZkrMunge_StatusStep(MungeRun* run, unsigned text_id) {
   if (run == nullptr) return;
-  const std::string step = text_of(text_id);
-  show_text(run, kMungeStep, step.c_str());
+  const std::string step = munge_text(text_id);
+  munge_show_text(run, kMungeStep, step.c_str());
   if (run->window != nullptr) UpdateWindow(run->window);
 }
 
 void ZkrMunge_AddIndividuals(MungeRun* run, std::uint32_t count) {
   if (run == nullptr) return;
   run->individuals += static_cast<std::int32_t>(count);
-  show_count(run, kMungeIndividuals, run->individuals);
+  munge_show_count(run, kMungeIndividuals, run->individuals);
 }
 
 void ZkrMunge_PhaseStart(MungeRun* run, std::uint16_t phase) {
@@ -300,7 +301,7 @@ void ZkrMunge_LogTiming(MungeRun* run, std::int32_t number) {
   if (run == nullptr || run->timing_off != 0) return;
   if (run->log_path[0] != '\0') {
     const std::string stem = ZkrStage_Stem(number);
-    const std::string format = text_of(kZkrTextTimingLine);
+    const std::string format = munge_text(kZkrTextTimingLine);
     char line[kZkrTextSize * 2];
     const std::uint32_t* t = run->totals;
     std::snprintf(line, sizeof line - 2, format.c_str(), stem.c_str(), t[0], t[1], t[2], t[3],
@@ -320,11 +321,11 @@ void ZkrMunge_LogProblem(MungeRun* run, std::int32_t number, ZkrError error_clas
   if (run == nullptr) return;
   if (error_class >= kZkrTreeBogonData && error_class <= kZkrTreeBogonAnimal) {
     ++run->bogus_files;
-    show_count(run, kMungeBogons, run->bogus_files);
+    munge_show_count(run, kMungeBogons, run->bogus_files);
   }
   if (warning) {
     ++run->warnings;
-    show_count(run, kMungeWarnings, run->warnings);
+    munge_show_count(run, kMungeWarnings, run->warnings);
   }
   ZkrStage_AppendProblem(run->log_path, number, error_class, warning);
 }
@@ -333,26 +334,26 @@ void ZkrMunge_Count(MungeRun* run, const CdOptions& options, ZkrError result) {
   if (run == nullptr) return;
   if (result == kZkrTreeProcessed) {
     ++run->skipped;
-    show_count(run, kMungeSkipped, run->skipped);
+    munge_show_count(run, kMungeSkipped, run->skipped);
   } else if (result >= kZkrTreeBogonData && result <= kZkrTreeBogonAnimal &&
-             on(options, kCdBogonRejection)) {
+             munge_on(options, kCdBogonRejection)) {
     ++run->error_files;
-    show_count(run, kMungeErrors, run->error_files);
+    munge_show_count(run, kMungeErrors, run->error_files);
   } else if (Zkr_ErrorSeverity(result) == 0) {
     ++run->files;
-    show_count(run, kMungeProcessed, run->files);
+    munge_show_count(run, kMungeProcessed, run->files);
   } else {
     ++run->error_files;
-    show_count(run, kMungeErrors, run->error_files);
+    munge_show_count(run, kMungeErrors, run->error_files);
   }
-  clear_submission_group(run, false);
+  munge_clear_group(run, false);
 }
 
 ZkrError ZkrMunge_FilterResult(MungeJob* job, std::int32_t number, const char* path,
                                ZkrError error_class) {
   if (error_class == kZkrNone || Zkr_ErrorSeverity(error_class) == 4) return error_class;
   if (error_class >= kZkrTreeBogonData && error_class <= kZkrTreeBogonAnimal &&
-      !on(job->options, kCdBogonRejection)) {
+      !munge_on(job->options, kCdBogonRejection)) {
     if (path != nullptr) Zkr_SetErrorText(error_class, path);
     ZkrMunge_LogProblem(job->run, number, error_class, true);
     return kZkrNone;
@@ -370,20 +371,20 @@ ZkrError ZkrMunge_CheckFile(MungeJob* job, char* path) {
     if (filtered != kZkrNone) Zkr_Error(filtered, __FILE__, __LINE__);
   };
   return Zkr_Run(kZkrCdProcessing, given.c_str(), [&] {
-    if (strcasecmp(extension_of(given).c_str(), "GVX") != 0) fail(kZkrFileNonSubmission);
+    if (strcasecmp(munge_extension_of(given).c_str(), "GVX") != 0) fail(kZkrFileNonSubmission);
     if (Zkr_FindFile(given.c_str(), nullptr) == 0) fail(kZkrFileNotFound);
     const std::string target =
-        job->level30[0] != '\0' ? std::string(job->level30) : job->work + name_of(given);
+        job->level30[0] != '\0' ? std::string(job->level30) : job->work + munge_name_of(given);
     for (const std::string& exists :
-         {target, without_extension(target) + working_extension(), without_extension(target) + ".OMS"}) {
+         {target, munge_without_extension(target) + munge_working_extension(), munge_without_extension(target) + ".OMS"}) {
       if (Zkr_Exists(exists.c_str())) fail(kZkrTreeProcessed);
     }
     const std::int64_t size = Zkr_FileSize(given.c_str());
     if (size < 0 || size > job->max_size) fail(kZkrTreeSanityLarge);
     if (job->temp[0] != '\0') {
-      const std::string copy = job->temp + without_extension(name_of(given)) + working_extension();
+      const std::string copy = job->temp + munge_without_extension(munge_name_of(given)) + munge_working_extension();
       ZkrAll_Check(Zkr_CopyFile(copy.c_str(), given.c_str()));
-      copy_text(path, kMungePathSize, copy);
+      munge_copy(path, kMungePathSize, copy);
     }
   });
 }
@@ -393,10 +394,10 @@ ZkrError ZkrMunge_Save(MungeJob* job, char* path) {
     ZkrMunge_PhaseStart(job->run, kMungePhaseSave);
     if (job->temp[0] != '\0' &&
         Locale_StringCompare(Locale_Id(), 0, job->temp, -1, job->work, -1) != 0) {
-      const std::string moved = job->work + without_extension(name_of(path)) + working_extension();
+      const std::string moved = job->work + munge_without_extension(munge_name_of(path)) + munge_working_extension();
       ZkrAll_Check(Zkr_CopyFile(moved.c_str(), path));
       ZkrAll_Check(Zkr_DeleteFile(path));
-      copy_text(path, kMungePathSize, moved);
+      munge_copy(path, kMungePathSize, moved);
     }
     std::uint32_t written = 0;
     ZkrAll_Check(IndexFile_Flush(&job->index, &written));
@@ -411,7 +412,7 @@ ZkrError ZkrMunge_FinishFile(MungeJob* job, const char* path, ZkrError result) {
   ZkrError own = kZkrNone;
   if (Zkr_ErrorSeverity(result) == 0) {
     const std::string target =
-        job->level30[0] != '\0' ? std::string(job->level30) : without_extension(path) + ".GVX";
+        job->level30[0] != '\0' ? std::string(job->level30) : munge_without_extension(path) + ".GVX";
     if (job->level28_in_place && Zkr_Exists(target.c_str())) {
       // The export wrote the oldest level there; the working copy holds only the preferences.
       own = Zkr_DeleteFile(path);
@@ -438,7 +439,7 @@ ZkrError ZkrMunge_ProcessList(MungeJob* job) {
   ZkrStageLog* log = run != nullptr ? run->log : nullptr;
   MungeServices services(job);
   return Zkr_Run(kZkrLogWrite, nullptr, [&] {
-    status_begin(job);
+    munge_status_begin(job);
     services.Start(owner);
     ZkrError so_far = kZkrNone;
     while (Zkr_ErrorSeverity(so_far) <= 3) {
@@ -456,7 +457,7 @@ ZkrError ZkrMunge_ProcessList(MungeJob* job) {
         // The three levels go where the INDEX stage packs them: the newest into 50FILES, the
         // next into 40Cd, the oldest under the submission's own name in the working folder,
         // which the finish then leaves to it.
-        const std::string stem = without_extension(name_of(entry));
+        const std::string stem = munge_without_extension(munge_name_of(entry));
         const std::string level30 = std::string(job->files50) + stem + ".GVX";
         const std::string level29 = std::string(job->cd40) + stem + ".GVX";
         const std::string level28 = std::string(job->work) + stem + ".GVX";
@@ -478,7 +479,7 @@ ZkrError ZkrMunge_ProcessList(MungeJob* job) {
     // What ends the run: Cancel, or a class that stops everything. A submission's own failure
     // is in the run log and the counters already.
     if (so_far == kZkrKilled || Zkr_ErrorSeverity(so_far) == 4) Zkr_Error(so_far, __FILE__, __LINE__);
-    clear_submission_group(run, true);
+    munge_clear_group(run, true);
   });
 }
 
@@ -488,11 +489,11 @@ ZkrError ZkrMunge_ProcessFile(const char* path, const char* work, const char* le
   return Zkr_Run(kZkrCdProcessing, path, [&] {
     const std::string folder = ZkrStage_WithSeparator(work);
     for (char* slot : {job->work, job->temp, job->cd40, job->files50}) {
-      copy_text(slot, kMungePathSize, folder);
+      munge_copy(slot, kMungePathSize, folder);
     }
-    copy_text(job->level28, sizeof job->level28, level28);
-    copy_text(job->level29, sizeof job->level29, level29);
-    copy_text(job->level30, sizeof job->level30, level30);
+    munge_copy(job->level28, sizeof job->level28, level28);
+    munge_copy(job->level29, sizeof job->level29, level29);
+    munge_copy(job->level30, sizeof job->level30, level30);
     for (int option = kCdDateEstimation; option <= kCdApproximateLocations; ++option) {
       job->options.flags[option] = 1;
     }
@@ -500,7 +501,7 @@ ZkrError ZkrMunge_ProcessFile(const char* path, const char* work, const char* le
     MungeServices services(job.get());
     services.Start(nullptr);
     char working[kMungePathSize];
-    copy_text(working, sizeof working, path);
+    munge_copy(working, sizeof working, path);
     ZkrError result = ZkrMunge_CheckFile(job.get(), working);
     if (Zkr_ErrorSeverity(result) == 0) {
       result = ZkrMunge_ProcessSubmission(job.get(), working, ZkrStageLog_Global(), true,
@@ -524,23 +525,23 @@ void ZkrMunge_Run(HWND dialog) {
     auto job = std::make_unique<MungeJob>();
     job->volume = run->volume;
     job->options = run->options;
-    copy_text(job->list, sizeof job->list, run->list);
-    copy_text(job->work, sizeof job->work, ZkrStage_WithSeparator(run->done));
-    copy_text(job->temp, sizeof job->temp, ZkrStage_WithSeparator(run->temp));
-    copy_text(job->books_txt_log, sizeof job->books_txt_log, run->books_txt_log);
-    copy_text(job->books40, sizeof job->books40, run->books40);
-    copy_text(job->cd40, sizeof job->cd40, run->cd40);
-    copy_text(job->files50, sizeof job->files50, run->files50);
+    munge_copy(job->list, sizeof job->list, run->list);
+    munge_copy(job->work, sizeof job->work, ZkrStage_WithSeparator(run->done));
+    munge_copy(job->temp, sizeof job->temp, ZkrStage_WithSeparator(run->temp));
+    munge_copy(job->books_txt_log, sizeof job->books_txt_log, run->books_txt_log);
+    munge_copy(job->books40, sizeof job->books40, run->books40);
+    munge_copy(job->cd40, sizeof job->cd40, run->cd40);
+    munge_copy(job->files50, sizeof job->files50, run->files50);
     ZkrMunge_ReadSettings(job.get());
     job->run = run;
-    if (!on(run->options, kCdBogonRejection) && !on(run->options, kCdBogonDetection)) {
+    if (!munge_on(run->options, kCdBogonRejection) && !munge_on(run->options, kCdBogonDetection)) {
       EnableWindow(GetDlgItem(dialog, kMungeBogons), FALSE);
       EnableWindow(GetDlgItem(dialog, kMungeBogonsLabel), FALSE);
     }
     char log_name[kZkrPathSize];
     std::snprintf(log_name, sizeof log_name, Zkr_String(kZkrTextRunLog),
                   static_cast<unsigned long>(run->volume));
-    copy_text(run->log_path, sizeof run->log_path, std::string(job->work) + log_name);
+    munge_copy(run->log_path, sizeof run->log_path, std::string(job->work) + log_name);
     ZkrStage_CreateLog(run->log_path);
     const std::string log_path = run->log_path;
 
@@ -548,9 +549,9 @@ void ZkrMunge_Run(HWND dialog) {
     const ZkrError result = ZkrMunge_ProcessList(job.get());
     const std::uint32_t elapsed = GetTickCount() - start;
     char message[kZkrTextSize];
-    if (Zkr_ErrorSeverity(result) > 0) show_box(dialog, Zkr_ErrorText(result, message), MB_ICONSTOP);
+    if (Zkr_ErrorSeverity(result) > 0) munge_box(dialog, Zkr_ErrorText(result, message), MB_ICONSTOP);
     const int problems =
-        run->error_files + run->warnings + (on(run->options, kCdBogonDetection) ? 0 : run->bogus_files);
+        run->error_files + run->warnings + (munge_on(run->options, kCdBogonDetection) ? 0 : run->bogus_files);
     const ZkrError counted = ZkrStageLog_AddCounts(run->log, problems, run->files, 0, 0);
     // A stage log without a file still keeps the counts for the stage's summary; only a log
     // that has a file and cannot take them fails the run.
@@ -561,18 +562,18 @@ void ZkrMunge_Run(HWND dialog) {
       int hours = 0, tenths = 0;
       ZkrStage_Elapsed(elapsed, &hours, &tenths);
       char summary[kZkrTextSize + kZkrPathSize];
-      std::snprintf(summary, sizeof summary, Zkr_String(kZkrTextMungeSummary), hours, tenths,
+      std::snprintf(summary, sizeof summary, Zkr_String(kZkrTextMungeDone), hours, tenths,
                     problems, log_path.c_str());
-      show_box(dialog, summary, MB_ICONINFORMATION);
+      munge_box(dialog, summary, MB_ICONINFORMATION);
     }
     if (run->error_files + run->warnings + run->bogus_files != 0) {
-      ZkrStage_ShowLog(dialog, log_path.c_str(), kCaption);
+      ZkrStage_ShowLog(dialog, log_path.c_str(), kMungeCaption);
     }
     if (Zkr_FileSize(log_path.c_str()) < 1) Zkr_DeleteFile(log_path.c_str());
   });
   if (failed != kZkrNone) {
     char message[kZkrTextSize];
-    show_box(dialog, Zkr_ErrorText(failed, message), MB_ICONSTOP);
+    munge_box(dialog, Zkr_ErrorText(failed, message), MB_ICONSTOP);
   }
   EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
   HWND ok = GetDlgItem(dialog, IDOK);
@@ -583,7 +584,7 @@ void ZkrMunge_Run(HWND dialog) {
 
 namespace {
 
-void on_init_dialog(HWND dialog, LPARAM lparam) {
+void munge_init_dialog(HWND dialog, LPARAM lparam) {
   MungeRun* run = GvxDlg_BindRecord<MungeRun>(dialog, lparam, kMungeRunTag);
   run->window = dialog;
   // The templates' texts are the formats the status is filled with; the options text is shown
@@ -598,19 +599,19 @@ void on_init_dialog(HWND dialog, LPARAM lparam) {
   }
   bool chosen = true;
   if (run->list[0] == '\0') {
-    const std::string title = text_of(kZkrTextListTitle), filter = text_of(kZkrTextListFilter);
+    const std::string title = munge_text(kZkrTextListTitle), filter = munge_text(kZkrTextListFilter);
     chosen = CdFile_PickList(dialog, title.c_str(), filter.c_str(), run->list) != 0;
   }
   if (chosen && run->done[0] == '\0') {
-    const std::string title = text_of(kZkrTextFolderTitle), filter = text_of(kZkrTextFolderFilter);
+    const std::string title = munge_text(kZkrTextFolderTitle), filter = munge_text(kZkrTextFolderFilter);
     chosen = CdFile_PickFolder(dialog, title.c_str(), filter.c_str(), run->done) != 0;
   }
   if (chosen && run->temp[0] == '\0') std::memcpy(run->temp, run->done, sizeof run->temp);
   if (chosen) chosen = CdOptionsDlg_Run(dialog, &run->options) != 0;
   if (chosen) {
     char text[kZkrTextSize];
-    copy_text(run->options_text, sizeof run->options_text, CdOptions_Describe(run->options, text));
-    show_text(run, kMungeOptions, run->options_text);
+    munge_copy(run->options_text, sizeof run->options_text, CdOptions_Describe(run->options, text));
+    munge_show_text(run, kMungeOptions, run->options_text);
   }
   WaitBox_InitStruct(&run->progress, nullptr);
   run->progress.dialog = dialog;
@@ -622,12 +623,12 @@ void on_init_dialog(HWND dialog, LPARAM lparam) {
   if (!PostMessage(dialog, kZkrMungeRunMessage, 0, 0)) ZkrMunge_Run(dialog);
 }
 
-void on_command(HWND dialog, WPARAM wparam) {
+void munge_command(HWND dialog, WPARAM wparam) {
   if (HIWORD(wparam) != 0) return;
   auto* run = reinterpret_cast<MungeRun*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
   if (run == nullptr) return;
   if (LOWORD(wparam) == IDCANCEL) {
-    if (ZkrStage_AskCancel(dialog, kCaption)) run->cancel = 1;
+    if (ZkrStage_AskCancel(dialog, kMungeCaption)) run->cancel = 1;
   } else if (LOWORD(wparam) == IDOK) {
     EndDialog(dialog, 1);
   }
@@ -638,10 +639,10 @@ void on_command(HWND dialog, WPARAM wparam) {
 INT_PTR ZkrMunge_DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      on_init_dialog(dialog, lparam);
+      munge_init_dialog(dialog, lparam);
       return TRUE;
     case WM_COMMAND:
-      on_command(dialog, wparam);
+      munge_command(dialog, wparam);
       return TRUE;
     case WM_DESTROY:
       if (auto* run = reinterpret_cast<MungeRun*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset))) {
@@ -667,12 +668,12 @@ int ZkrMunge_Stage(HWND parent, std::uint16_t options, std::int32_t* cancelled, 
     run->timing_off = (options & kZkrMungeTiming) != 0 ? 0 : 1;
     run->log = log;
     long volume = 0;
-    const std::string caption = text_of(kZkrTextMungeCaption);
+    const std::string caption = munge_text(kZkrTextMungeCaption);
     if (CdNumDlg_Run(parent, caption.c_str(), &volume) == 0) return;
     run->volume = static_cast<std::uint16_t>(volume);
-    copy_text(run->done, sizeof run->done,
+    munge_copy(run->done, sizeof run->done,
               ZkrStage_WithSeparator(Ini_GetString("Directories", "Done", "")));
-    copy_text(run->temp, sizeof run->temp, ZkrFolder_Temp());
+    munge_copy(run->temp, sizeof run->temp, ZkrFolder_Temp());
     if (run->temp[0] != '\0' && Zkr_CheckFolder(parent, run->temp, "Temp") == 0) return;
     if (Zkr_CheckOutputFolders(parent, run->books_txt_log, run->books40, run->cd40,
                                run->files50) == 0) {
@@ -690,6 +691,6 @@ int ZkrMunge_Stage(HWND parent, std::uint16_t options, std::int32_t* cancelled, 
   if (failed == kZkrNone) return result;
   if (cancelled != nullptr) *cancelled = 0;
   char message[kZkrTextSize];
-  show_box(parent, Zkr_ErrorText(failed, message), MB_ICONSTOP);
+  munge_box(parent, Zkr_ErrorText(failed, message), MB_ICONSTOP);
   return Zkr_ErrorSeverity(failed) < 1 ? 1 : 0;
 }

@@ -36,21 +36,21 @@
 namespace {
 
 // Raises a class of severity 1 or more.
-void check(ZkrError result) { ZkrAll_Check(result); }
+void steps_check(ZkrError result) { ZkrAll_Check(result); }
 
-bool live(FamilyFile* file, std::uint32_t id) {
+bool steps_live(FamilyFile* file, std::uint32_t id) {
   return Ind_IsLive(file, id) && Ind_GetFlag(file, id, IND_DELETED) == 0;
 }
 
-std::vector<std::uint32_t> individuals(FamilyFile* file) {
+std::vector<std::uint32_t> steps_individuals(FamilyFile* file) {
   std::vector<std::uint32_t> ids;
   for (std::uint32_t id = 1, limit = Ind_Limit(file); id < limit; ++id) {
-    if (live(file, id)) ids.push_back(id);
+    if (steps_live(file, id)) ids.push_back(id);
   }
   return ids;
 }
 
-std::vector<std::uint32_t> marriages(FamilyFile* file) {
+std::vector<std::uint32_t> steps_marriages(FamilyFile* file) {
   std::vector<std::uint32_t> ids;
   for (std::uint32_t id = 1, count = Block_GetCount(file); id < count; ++id) {
     if (Rec_IsMarriage(file, id)) ids.push_back(id);
@@ -58,9 +58,9 @@ std::vector<std::uint32_t> marriages(FamilyFile* file) {
   return ids;
 }
 
-bool on(const MungeJob* job, int option) { return job->options.flags[option] != 0; }
+bool steps_on(const MungeJob* job, int option) { return job->options.flags[option] != 0; }
 
-std::string with_extension(const std::string& path, const char* extension) {
+std::string steps_with_extension(const std::string& path, const char* extension) {
   const std::size_t slash = path.find_last_of('/');
   const std::size_t dot = path.rfind('.');
   const std::string stem =
@@ -69,13 +69,14 @@ std::string with_extension(const std::string& path, const char* extension) {
   return stem + extension;
 }
 
-std::string name_of(const std::string& path) {
+std::string steps_name_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // One submission's state while its steps run.
 struct Submission {
+  Submission(MungeJob* j, const char* p, ZkrStageLog* l) : job(j), path(p), log(l) {}
   MungeJob* job;
   std::string path;
   ZkrStageLog* log;
@@ -101,11 +102,11 @@ struct Submission {
 
 void open_submission(Submission* s) {
   ZkrMunge_PhaseStart(s->run(), kMungePhaseOpen);
-  check(Zkr_Run(kZkrCdProcessing, s->path.c_str(), [&] {
+  steps_check(Zkr_Run(kZkrCdProcessing, s->path.c_str(), [&] {
     s->file = DB_OpenPath(s->path.c_str(), nullptr);
     if (s->file == nullptr) Zkr_Error(kZkrCdProcessing, __FILE__, __LINE__);
     DB_Commit(s->file);
-    if (on(s->job, kCdSubmitterVerification)) check(SubmitterStream_Read(s->file, &s->record));
+    if (steps_on(s->job, kCdSubmitterVerification)) steps_check(SubmitterStream_Read(s->file, &s->record));
   }));
   ZkrMunge_PhaseStop(s->run(), kMungePhaseOpen);
 }
@@ -122,8 +123,8 @@ void set_aside_books(Submission* s) {
   }
   DB_Close(s->file);
   s->file = nullptr;
-  const std::string kept = with_extension(std::string(s->job->books40) + name_of(s->path), ".GVX");
-  check(Zkr_CopyFile(kept.c_str(), s->path.c_str()));
+  const std::string kept = steps_with_extension(std::string(s->job->books40) + steps_name_of(s->path), ".GVX");
+  steps_check(Zkr_CopyFile(kept.c_str(), s->path.c_str()));
   s->file = DB_OpenPath(s->path.c_str(), nullptr);
   if (s->file == nullptr) Zkr_Error(kZkrCdProcessing, __FILE__, __LINE__);
   while (Book_CountEntries(s->file, kBooksRootRecord) > 1) {
@@ -134,24 +135,24 @@ void set_aside_books(Submission* s) {
 
 void rebuild(Submission* s, bool export_mode, const char* level28, const char* level29,
              const char* level30) {
-  check(ZkrMunge_Rebuild(&s->file, s->path.c_str(), &s->record, s->log,
-                         on(s->job, kCdSubmitterVerification), export_mode, s->older != 0,
+  steps_check(ZkrMunge_Rebuild(&s->file, s->path.c_str(), &s->record, s->log,
+                         steps_on(s->job, kCdSubmitterVerification), export_mode, s->older != 0,
                          level28, level29, level30));
 }
 
 void sanity(Submission* s) {
-  if (Ind_InUseCount(s->file) < s->job->min_inds) check(s->filter(kZkrTreeSanitySmall));
-  if (on(s->job, kCdSubmitterVerification)) {
-    if (!s->single_file && s->record.sequence != s->number) check(kZkrTreeSanitySequence);
-    if (s->record.entered == 0) check(kZkrTreeSanityNotProcessed);
+  if (Ind_InUseCount(s->file) < s->job->min_inds) steps_check(s->filter(kZkrTreeSanitySmall));
+  if (steps_on(s->job, kCdSubmitterVerification)) {
+    if (!s->single_file && s->record.sequence != s->number) steps_check(kZkrTreeSanitySequence);
+    if (s->record.entered == 0) steps_check(kZkrTreeSanityNotProcessed);
     std::uint32_t flags = s->record.status;
     if ((flags & kSubStatusIncomplete) != 0) {
       flags &= ~kSubStatusIncomplete;
-      check(s->filter(kZkrTreeSanityMissing));
+      steps_check(s->filter(kZkrTreeSanityMissing));
     }
     if (flags != 0) {
       if ((flags & ~(kSubStatusGedcom | kSubStatusNonSubmission)) != 0) {
-        check(s->filter(kZkrTreeSanityStatus));
+        steps_check(s->filter(kZkrTreeSanityStatus));
       } else {
         if ((flags & kSubStatusGedcom) != 0) ZkrMunge_LogProblem(s->run(), s->number, kZkrFailGedcom, true);
         if ((flags & kSubStatusNonSubmission) != 0) {
@@ -160,7 +161,7 @@ void sanity(Submission* s) {
       }
     }
   }
-  check(ZkrDidit_Check(s->job->didit, s->number));
+  steps_check(ZkrDidit_Check(s->job->didit, s->number));
 }
 
 ZkrError verify(Submission* s, int pass) {
@@ -184,15 +185,15 @@ ZkrError verify(Submission* s, int pass) {
 ZkrError bogus_checks(Submission* s) {
   MungeJob* job = s->job;
   const std::uint32_t n = static_cast<std::uint32_t>(s->number);
-  check(ZkrBogon_Begin(&job->bogons, n, s->file, on(job, kCdSubmitterVerification)));
+  steps_check(ZkrBogon_Begin(&job->bogons, n, s->file, steps_on(job, kCdSubmitterVerification)));
   const std::uint32_t animal_limit = Ind_InUseCount(s->file) * job->animal_percent / 100;
-  check(ZkrBogon_SetLimits(&job->bogons, n, s->file, 1, job->fictional, job->animal,
+  steps_check(ZkrBogon_SetLimits(&job->bogons, n, s->file, 1, job->fictional, job->animal,
                            animal_limit, false));
-  for (std::uint32_t id : individuals(s->file)) {
-    check(ZkrBogon_CheckIndividual(&job->bogons, n, s->file, id));
+  for (std::uint32_t id : steps_individuals(s->file)) {
+    steps_check(ZkrBogon_CheckIndividual(&job->bogons, n, s->file, id));
   }
-  for (std::uint32_t id : marriages(s->file)) check(ZkrBogon_CheckMarriage(&job->bogons, n, s->file, id));
-  check(ZkrBogon_CheckSources(&job->bogons, n, s->file));
+  for (std::uint32_t id : steps_marriages(s->file)) steps_check(ZkrBogon_CheckMarriage(&job->bogons, n, s->file, id));
+  steps_check(ZkrBogon_CheckSources(&job->bogons, n, s->file));
   return s->filter(ZkrBogon_Finish(&job->bogons, n));
 }
 
@@ -204,7 +205,7 @@ void standards(Submission* s) {
   std::uint32_t total = 0;
   int count = 0;
   ZkrMunge_PhaseStart(s->run(), kMungePhaseFileStandards);
-  check(ZkrStnds_File(context, n, s->file, &count));
+  steps_check(ZkrStnds_File(context, n, s->file, &count));
   total += static_cast<std::uint32_t>(count);
   ZkrMunge_PhaseStop(s->run(), kMungePhaseFileStandards);
   ZkrMunge_PhaseStart(s->run(), kMungePhaseStandards);
@@ -217,17 +218,17 @@ void standards(Submission* s) {
     }
     if (deleted_before) s->rebuild_needed = true;
     count = 0;
-    check(ZkrStnds_Individual(context, n, s->file, id, &count));
+    steps_check(ZkrStnds_Individual(context, n, s->file, id, &count));
     total += static_cast<std::uint32_t>(count);
   }
-  for (std::uint32_t id : marriages(s->file)) {
+  for (std::uint32_t id : steps_marriages(s->file)) {
     count = 0;
-    check(ZkrStnds_Marriage(context, n, s->file, id, &count));
+    steps_check(ZkrStnds_Marriage(context, n, s->file, id, &count));
     total += static_cast<std::uint32_t>(count);
   }
-  if (total >= threshold) check(s->filter(kZkrTreeBogonData));
+  if (total >= threshold) steps_check(s->filter(kZkrTreeBogonData));
   for (std::uint32_t id = Ind_Limit(s->file); id-- > 1;) {
-    if (!live(s->file, id) || !Ind_IsEmptyForIndex(s->file, id)) continue;
+    if (!steps_live(s->file, id) || !Ind_IsEmptyForIndex(s->file, id)) continue;
     Ind_Delete(s->file, id);
     s->filter(kZkrStandardsEmpty);
     s->rebuild_needed = true;
@@ -239,20 +240,20 @@ void trigger_checks(Submission* s) {
   MungeJob* job = s->job;
   const std::uint32_t n = static_cast<std::uint32_t>(s->number);
   int active = 0;
-  check(ZkrTrig_Begin(&job->triggers, n, s->file, &active));
+  steps_check(ZkrTrig_Begin(&job->triggers, n, s->file, &active));
   if (active == 0) return;
   ZkrMunge_StatusStep(s->run(), kZkrTextStepTriggers);
-  for (std::uint32_t id : individuals(s->file)) {
-    check(ZkrTrig_CheckIndividual(&job->triggers, n, s->file, id));
+  for (std::uint32_t id : steps_individuals(s->file)) {
+    steps_check(ZkrTrig_CheckIndividual(&job->triggers, n, s->file, id));
   }
-  for (std::uint32_t id : marriages(s->file)) check(ZkrTrig_CheckMarriage(&job->triggers, n, s->file, id));
-  check(ZkrTrig_CheckSources(&job->triggers, n, s->file));
-  check(ZkrTrig_Finish(&job->triggers, n));
+  for (std::uint32_t id : steps_marriages(s->file)) steps_check(ZkrTrig_CheckMarriage(&job->triggers, n, s->file, id));
+  steps_check(ZkrTrig_CheckSources(&job->triggers, n, s->file));
+  steps_check(ZkrTrig_Finish(&job->triggers, n));
 }
 
 void store_estimate(FamilyFile* file, std::uint32_t id, unsigned code, PackedDate date,
                     bool marriage) {
-  if (DateIsEmpty(date)) return;
+  if (date_low(date) == kDateEmptyLow) return;
   if (marriage) {
     Mrg_SetFactDate(file, id, code, date_low(date), date_high(date));
   } else {
@@ -264,66 +265,66 @@ void estimate_dates(Submission* s) {
   DateEstRules* rules = s->job->estimates;
   FamilyFile* file = s->file;
   ZkrMunge_PhaseStart(s->run(), kMungePhaseEstimates);
-  for (std::uint32_t id : individuals(file)) {
+  for (std::uint32_t id : steps_individuals(file)) {
     if (ZkrEstimate_Ordinances(rules, file, id) != 0) continue;
     PackedDate date = DateEmpty();
     if (ZkrEstimate_Needed(Ind_GetFactDate(file, id, IND_DATE_0)) != 0) {
-      check(ZkrEstimate_Birth(rules, file, id, &date));
+      steps_check(ZkrEstimate_Birth(rules, file, id, &date));
       store_estimate(file, id, IND_DATE_0, date, false);
     }
     date = DateEmpty();
     if (ZkrEstimate_Needed(Ind_GetFactDate(file, id, IND_DATE_1)) != 0) {
-      check(ZkrEstimate_Death(rules, file, id, &date));
+      steps_check(ZkrEstimate_Death(rules, file, id, &date));
       store_estimate(file, id, IND_DATE_1, date, false);
     }
   }
-  for (std::uint32_t id : marriages(file)) {
+  for (std::uint32_t id : steps_marriages(file)) {
     if (ZkrEstimate_Needed(Mrg_GetFactDate(file, id, MRG_DATE_0)) == 0) continue;
     PackedDate date = DateEmpty();
-    check(ZkrEstimate_Marriage(rules, file, id, &date));
+    steps_check(ZkrEstimate_Marriage(rules, file, id, &date));
     store_estimate(file, id, MRG_DATE_0, date, true);
   }
-  check(ZkrEstimate_Finish(rules, file));
+  steps_check(ZkrEstimate_Finish(rules, file));
   ZkrMunge_PhaseStop(s->run(), kMungePhaseEstimates);
 }
 
 void individual_pass(Submission* s) {
   MungeJob* job = s->job;
   FamilyFile* file = s->file;
-  const std::vector<std::uint32_t> people = individuals(file);
+  const std::vector<std::uint32_t> people = steps_individuals(file);
   std::vector<bool> living(people.size(), false);
-  check(Zkr_Run(kZkrCdProcessing, s->path.c_str(), [&] {
-    if (on(job, kCdDataStandardization)) {
+  steps_check(Zkr_Run(kZkrCdProcessing, s->path.c_str(), [&] {
+    if (steps_on(job, kCdDataStandardization)) {
       for (std::size_t i = 0; i < people.size(); ++i) {
         const std::uint32_t id = people[i];
         living[i] = ZkrEstimate_MayBeLiving(job->estimates, file, id) != 0;
         const PackedDate birth = Ind_GetFactDate(file, id, IND_DATE_0);
         const PackedDate death = Ind_GetFactDate(file, id, IND_DATE_1);
         if (living[i] || DateIsPrivate(birth) != 0 || DateIsPrivate(death) != 0) {
-          check(ZkrEstimate_Privatize(job->estimates, file, id));
-        } else if (DateIsEmpty(death)) {
+          steps_check(ZkrEstimate_Privatize(job->estimates, file, id));
+        } else if (date_low(death) == kDateEmptyLow) {
           const PackedDate unknown = DateSet(0, kDateStatusUnknown, 0, kDateExact);
           Ind_SetFactDate(file, id, IND_DATE_1, date_low(unknown), date_high(unknown));
         }
       }
     }
-    if (on(job, kCdCollection)) {
+    if (steps_on(job, kCdCollection)) {
       for (std::size_t i = 0; i < people.size(); ++i) {
         IndexRecord record;
         const ZkrError built = IndexRecord_Build(&record, &job->matcher, s->summary.submission,
                                                  file, people[i], living[i]);
-        if (built != kZkrIndivEmpty) check(IndexFile_Add(&job->index, record));
-        check(TreeSummary_AddIndividual(&s->summary, file, people[i], living[i]));
+        if (built != kZkrIndivEmpty) steps_check(IndexFile_Add(&job->index, record));
+        steps_check(TreeSummary_AddIndividual(&s->summary, file, people[i], living[i]));
       }
     }
   }));
 }
 
 void marriage_pass(Submission* s) {
-  if (!on(s->job, kCdCollection)) return;
+  if (!steps_on(s->job, kCdCollection)) return;
   ZkrMunge_PhaseStart(s->run(), kMungePhaseMarriages);
-  for (std::uint32_t id : marriages(s->file)) {
-    check(TreeSummary_AddMarriage(&s->summary, s->file, id));
+  for (std::uint32_t id : steps_marriages(s->file)) {
+    steps_check(TreeSummary_AddMarriage(&s->summary, s->file, id));
   }
   ZkrMunge_PhaseStop(s->run(), kMungePhaseMarriages);
 }
@@ -331,7 +332,7 @@ void marriage_pass(Submission* s) {
 void close_submission(Submission* s, bool failed) {
   ZkrMunge_PhaseStart(s->run(), kMungePhaseClose);
   if (s->file != nullptr) {
-    if (!failed && on(s->job, kCdSubmitterVerification)) check(SubmitterStream_Delete(s->file));
+    if (!failed && steps_on(s->job, kCdSubmitterVerification)) steps_check(SubmitterStream_Delete(s->file));
     FamilyFile* file = s->file;
     s->file = nullptr;
     DB_Close(file);
@@ -344,7 +345,7 @@ void close_submission(Submission* s, bool failed) {
 ZkrError ZkrMunge_ProcessSubmission(MungeJob* job, const char* path, ZkrStageLog* log,
                                     bool single_file, const char* level28, const char* level29,
                                     const char* level30, int older) {
-  Submission s{job, path, log};
+  Submission s(job, path, log);
   s.single_file = single_file;
   s.older = older;
   ZkrData_Init(&s.record, 0);
@@ -353,7 +354,7 @@ ZkrError ZkrMunge_ProcessSubmission(MungeJob* job, const char* path, ZkrStageLog
   const ErrorCode code = frame.Run([&] {
     if (!single_file) {
       if (s.number == -2) Zkr_Error(kZkrTreeSeqBad, __FILE__, __LINE__);
-      if (!on(job, kCdSubmitterVerification)) s.record.sequence = s.number;
+      if (!steps_on(job, kCdSubmitterVerification)) s.record.sequence = s.number;
     }
     ZkrMunge_StatusSubmission(job->run, s.number, 0, false);
     ZkrMunge_StatusStep(job->run, kZkrTextStepOpen);
@@ -369,21 +370,21 @@ ZkrError ZkrMunge_ProcessSubmission(MungeJob* job, const char* path, ZkrStageLog
       rebuild(&s, false, "", "", "");
       verified = kZkrNone;
     }
-    check(verified);
+    steps_check(verified);
     const ZkrError bogus = bogus_checks(&s);
     if (bogus >= kZkrTreeBogonData && bogus <= kZkrTreeBogonAnimal) {
       s.bogus = bogus;
     } else {
-      check(bogus);
+      steps_check(bogus);
     }
     standards(&s);
-    check(s.bogus);
+    steps_check(s.bogus);
     if (s.rebuild_needed) rebuild(&s, false, "", "", "");
-    check(IndexFile_Reserve(&job->index, Ind_InUseCount(s.file)));
-    check(ContentsFile_FreeBuffer(&job->contents));
-    check(TreeSummary_Begin(&s.summary, s.file, &s.record, &job->matcher,
-                            on(job, kCdSubmitterVerification)));
-    if (on(job, kCdDateEstimation)) {
+    steps_check(IndexFile_Reserve(&job->index, Ind_InUseCount(s.file)));
+    steps_check(ContentsFile_FreeBuffer(&job->contents));
+    steps_check(TreeSummary_Begin(&s.summary, s.file, &s.record, &job->matcher,
+                            steps_on(job, kCdSubmitterVerification)));
+    if (steps_on(job, kCdDateEstimation)) {
       ZkrMunge_StatusStep(job->run, kZkrTextStepEstimates);
       estimate_dates(&s);
     }
@@ -394,15 +395,15 @@ ZkrError ZkrMunge_ProcessSubmission(MungeJob* job, const char* path, ZkrStageLog
     trigger_checks(&s);
     ZkrMunge_StatusStep(job->run, kZkrTextStepSummary);
     s.summary.individuals = Ind_InUseCount(s.file);
-    check(TreeSummary_End(&s.summary));
+    steps_check(TreeSummary_End(&s.summary));
     ZkrMunge_StatusStep(job->run, kZkrTextStepExport);
-    check(verify(&s, 2));
+    steps_check(verify(&s, 2));
     rebuild(&s, true, level28, level29, level30);
     s.summary.master_sources = s.master_sources;
     s.summary.books = static_cast<std::uint32_t>(s.extra_books);
-    check(ContentsFile_Add(&job->contents, s.summary));
+    steps_check(ContentsFile_Add(&job->contents, s.summary));
     close_submission(&s, false);
-    if (!single_file) check(ZkrDidit_Add(job->didit, s.number));
+    if (!single_file) steps_check(ZkrDidit_Add(job->didit, s.number));
   });
   if (code == 0) return kZkrNone;
   const ZkrError failed = Zkr_ErrorCode(code, kZkrCdProcessing);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/books/books_start.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/online/oms_submit_packed.h"
 #include "app/production/stage/zkr_all.h"
 #include "app/production/stage/zkr_index.h"
@@ -15,6 +17,10 @@
 #include "app/production/zkr_stage_log.h"
 #include "app/production/zkr_error.h"
 #include "app/production/zkr_strings.h"
+#include "app/records/data_start.h"
+#include "app/records/field_text.h"
+#include "app/records/keywords.h"
+#include "app/sources/sources_start.h"
 #include "platform/win/module.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
@@ -97,6 +103,9 @@ bool Zkr_StartStage() {
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     SetInstance(GetModuleHandle(nullptr));
+    // The keyword tables' callbacks before the locale loads the tables through them.
+    FldValue_RegisterCallbacks();
+    FunctionSet_Global_String(Fact_Name);
     Ini_Initialize(nullptr);
     ZkrStringLib_Load();
     started.strings = true;
@@ -106,6 +115,12 @@ bool Zkr_StartStage() {
     started.dialogs = true;
     Locale_Initialize();
     started.locale = true;
+    // The data layer as the program starts it: the stages open, check, rebuild and write family
+    // files, and a new file takes its fact labels from the GEDCOM fact table.
+    Data_Start();
+    Ged_InitModule();
+    Sources_Start();
+    Books_Start();
   });
   if (code == 0) return true;
   Zkr_EndStage();

@@ -14,7 +14,10 @@
 #include "app/production/stage/tests/index_stage_fixture.h"
 #include "app/production/zkr_contents.h"
 #include "app/production/zkr_submission.h"
+#include "app/online/oms_submit_packed.h"
 #include "app/shell/cmdline_split.h"
+#include "app/store/family_file.h"
+#include "wrapper/ini.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ class ZkrAllTest : public IndexStageTest {
         "import configparser,sys\n"
         "c=configparser.RawConfigParser(interpolation=None)\n"
         "c.optionxform=str\n"
-        "c.read(sys.argv[1])\n"
+        "c.read(sys.argv[1], encoding='cp1252')\n"
         "for s in c.sections():\n"
         "  for k,v in c.items(s): print(s+'.'+k+'='+v)\n";
     const std::string script_path = folder_ + "/ini.py";
@@ -285,6 +288,69 @@ TEST_F(ZkrAllTest, KpxCopiesAndReportsReplaceAnEarlierRunsFiles) {
   EXPECT_EQ(Bytes(folder_ + "/BOGONS.TXT"), "findings");
   EXPECT_NE(ZkrAll_CopyFile((work + "GONE.TXT").c_str(), (folder_ + "/X.TXT").c_str(), false),
             kZkrNone);
+}
+
+TEST_F(ZkrAllTest, ASubmittedGedcomFileBecomesThreePackedLevelsAndItsRecords) {
+  Ini_PutString("Options", "ZKRsanity_MinInds", "3");
+  std::filesystem::create_directories(folder_ + "/in");
+  const std::string input = folder_ + "/in/BRONTE.GED";
+  std::filesystem::copy_file(GVX_TESTDATA_DIR "/gedcom/bronte.ged", input);
+  const std::string out = folder_ + "/out/";
+  const std::string log = folder_ + "/run.log";
+  ASSERT_EQ(CmdLine_Split(("-INFILE:" + input + " -OUTDIR:" + out + " -LOG:" + log).c_str(), true), 1);
+  const ZkrError ended = ZkrAll_Process();
+  Ini_PutString("Options", "ZKRsanity_MinInds", nullptr);
+  ASSERT_EQ(ended, kZkrNone) << Zkr_ErrorName(ended);
+
+  const std::vector<std::string> ini = Ini(out + "OUT.INI");
+  auto has = [&](const std::string& line) {
+    return std::find(ini.begin(), ini.end(), line) != ini.end();
+  };
+  std::string all;
+  for (const std::string& l : ini) all += l + "\n";
+  EXPECT_TRUE(has("ERROR.ID=0")) << all;
+  EXPECT_TRUE(has("ERROR.DESCRIPTION=No Error")) << all;
+  EXPECT_TRUE(has("SubInfo.NumInds=14")) << all;
+  EXPECT_TRUE(has("ContInfo.NumInds=14")) << all;
+  for (const char* level : {"30", "40", "50"}) {
+    const std::string packed = out + level + ".OMS";
+    ASSERT_TRUE(Exists(packed)) << level;
+    const std::string tree = folder_ + "/" + level + ".GVX";
+    ASSERT_EQ(OmsSubmit_UnpackFile(tree.c_str(), packed.c_str(), nullptr), kZkrNone) << level;
+    int version = 0;
+    FamilyFile* opened = DB_OpenPath(tree.c_str(), &version);
+    ASSERT_NE(opened, nullptr) << level;
+    EXPECT_EQ(version, 28 + (level[0] - '3')) << level;
+    DB_Close(opened);
+  }
+  EXPECT_TRUE(Exists(out + "BOGONS.TXT"));
+  EXPECT_TRUE(Exists(out + "BADWORDS.TXT"));
+  EXPECT_FALSE(Exists(out + "TEMP"));
+  EXPECT_EQ(std::filesystem::status(input).permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none) << "the input file is left read-only";
+  std::string logged;
+  for (const std::string& l : Lines(log)) logged += l + "\n";
+  for (const char* step : {"Processing file: ", "Finished Load Stage", "Finished In Stage",
+                           "Finished Munge Stage", "Finished Compressing OMS files",
+                           "Finished KPX Extraction", "No Error", "Finished processing "}) {
+    EXPECT_NE(logged.find(step), std::string::npos) << step << "\n" << logged;
+  }
+}
+
+TEST_F(ZkrAllTest, AFileThatLoadsNoTreeIsRejectedWithItsClass) {
+  std::filesystem::create_directories(folder_ + "/in");
+  const std::string input = folder_ + "/in/NOTHING.TXT";
+  WriteFile(input, "no family file in here\n");
+  const std::string out = folder_ + "/out/";
+  ASSERT_EQ(CmdLine_Split(("-INFILE:" + input + " -OUTDIR:" + out + " -LOG:" + folder_ + "/run.log").c_str(), true), 1);
+  const ZkrError ended = ZkrAll_Process();
+  EXPECT_NE(ended, kZkrNone);
+  const std::vector<std::string> ini = Ini(out + "OUT.INI");
+  EXPECT_NE(std::find(ini.begin(), ini.end(), "ERROR.ID=" + std::to_string(ended)), ini.end());
+  EXPECT_FALSE(Exists(out + "TEMP"));
+  std::string logged;
+  for (const std::string& l : Lines(folder_ + "/run.log")) logged += l + "\n";
+  EXPECT_NE(logged.find("Error, submission rejected"), std::string::npos) << logged;
 }
 
 }  // namespace

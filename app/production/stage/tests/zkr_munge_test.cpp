@@ -12,6 +12,8 @@
 
 #include "app/names/stored_name.h"
 #include "app/production/stage/tests/index_stage_fixture.h"
+#include "app/production/zkr_submission.h"
+#include "app/production/zkr_submitter.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
@@ -52,7 +54,8 @@ class MungeStageTest : public IndexStageTest {
   }
 
   // The operator's run of the stage over the list: the volume, the list file, the production
-  // options; then the counters of the status dialog as "processed/skipped/errors/warnings".
+  // options; the run log closed; then the counters of the status dialog as
+  // "processed/skipped/errors/warnings".
   int Run(unsigned volume, const std::string& list, std::string* counters) {
     DialogScript user({[volume] {
                          SetDlgItemText(GetActiveWindow(), kCdNumEdit,
@@ -64,6 +67,8 @@ class MungeStageTest : public IndexStageTest {
                          SendMessage(GetActiveWindow(), WM_COMMAND, kCdOptionsProduction, 0);
                          DialogScript::PressOk();
                        },
+                       // The run log, shown when the run had problems, is read and closed.
+                       [] { PostMessage(GetActiveWindow(), WM_CLOSE, 0, 0); },
                        [counters] {
                          HWND status = GetActiveWindow();
                          char text[64];
@@ -84,11 +89,14 @@ class MungeStageTest : public IndexStageTest {
 };
 
 TEST_F(MungeStageTest, AVolumesSubmissionsAreProcessedLoggedAndLeftForTheIndexStage) {
-  int year = 1850;
-  for (const char* given : {"Anna", "Brigit", "Carl", "Dora", "Emil"}) {
-    Person(std::string(given) + " Quill", year++);
-  }
-  Person("Frida Quill", 1990);  // may be living: privatized
+  // Twenty people, so that the standardization's share of changes that marks a tree as bogus
+  // data is more than nothing.
+  const char* given[] = {"Anna", "Brigit", "Carl", "Dora", "Emil", "Frida", "Gustav", "Hilda",
+                         "Ivar", "Johanna", "Karl", "Lena", "Magnus", "Nora", "Olof", "Petra",
+                         "Rolf", "Sara", "Tore"};
+  int year = 1800;
+  for (const char* name : given) Person(std::string(name) + " Quill", year += 3);
+  Person("Ulla Quill", 1990);  // may be living: privatized
   Reopen();
   WriteFile(source_ + "00001201.GVX", Bytes(path_));
   // A family file without individuals fails its sanity check.
@@ -96,6 +104,15 @@ TEST_F(MungeStageTest, AVolumesSubmissionsAreProcessedLoggedAndLeftForTheIndexSt
     FamilyFile* empty = DB_CreateDefault((source_ + "00001202.GVX").c_str());
     ASSERT_NE(empty, nullptr);
     DB_Close(empty);
+  }
+  // The intake gave both their submitter record, as the production options verify.
+  for (const std::int32_t number : {1201, 1202}) {
+    SubmissionRecord record{};
+    ZkrData_Init(&record, number);
+    record.entered = 1;
+    std::snprintf(record.last_name, sizeof record.last_name, "Quill");
+    ASSERT_EQ(SubmitterStream_WriteFile((source_ + Stem(number) + ".GVX").c_str(), &record, false),
+              kZkrNone);
   }
   // Processed before: the finished tree already stands in Done.
   WriteFile(source_ + "00001203.GVX", Bytes(path_));
@@ -116,25 +133,30 @@ TEST_F(MungeStageTest, AVolumesSubmissionsAreProcessedLoggedAndLeftForTheIndexSt
 
   // The run log: one line per problem, the skipped tree as a notice.
   const std::vector<std::string> log = DoneLines("MUNG0001.TXT");
-  ASSERT_EQ(log.size(), 4u);
+  ASSERT_EQ(log.size(), 4u) << testing::PrintToString(log);
   EXPECT_EQ(log[0].rfind("00001202", 0), 0u) << log[0];
   EXPECT_NE(log[0].find("Error"), std::string::npos);
   EXPECT_NE(log[2].find("Notice"), std::string::npos) << log[2];
 
-  // The tree at its three levels, where the INDEX stage looks for them.
+  // The tree at its three levels, where the INDEX stage looks for them: the oldest in Done.
+  int level = 28;
   for (const std::string& folder : {done_, cd40_, files50_}) {
-    EXPECT_TRUE(Exists(folder + "00001201.GVX")) << folder;
+    int version = 0;
+    FamilyFile* tree = DB_OpenPath((folder + "00001201.GVX").c_str(), &version);
+    ASSERT_NE(tree, nullptr) << folder;
+    EXPECT_EQ(version, level++) << folder;
+    DB_Close(tree);
   }
   EXPECT_EQ(Bytes(done_ + "00001203.GVX"), "finished earlier");
   EXPECT_FALSE(Exists(temp_ + "00001201.TMP")) << "no working copy stays";
   // The volume's index records (one per individual) and its contents record, read back.
   const std::vector<std::string> index = Independent("index", done_ + "INDX0001.ZKR");
-  ASSERT_EQ(index.size(), 6u) << (index.empty() ? "" : index[0]);
+  ASSERT_EQ(index.size(), 20u) << (index.empty() ? "" : index[0]);
   EXPECT_EQ(Field(index[0], "first"), "1201");
   const std::vector<std::string> contents = Independent("contents", done_ + "CONT0001.ZKR");
   ASSERT_EQ(contents.size(), 1u);
   EXPECT_EQ(Field(contents[0], "submission"), "1201");
-  EXPECT_EQ(Field(contents[0], "individuals"), "6");
+  EXPECT_EQ(Field(contents[0], "individuals"), "20");
 
   // The INDEX stage takes the volume from here.
   boxes_.clear();

@@ -57,7 +57,7 @@ using StageProgram = IndexStageTest;
 
 TEST_F(StageProgram, OtherStagesAreRefusedAndOmsconvUnpacksBesideThePackedFile) {
   const std::string program = ZKRSTAGE_PROGRAM;
-  for (const char* stage : {"LOAD", "MUNGE", "ZKRALL", "SKELTREEOUT", "NOSUCH"}) {
+  for (const char* stage : {"LOAD", "SKELTREEOUT", "NOSUCH"}) {
     const std::string out = CommandOutput("'" + program + "' " + stage + " 2>&1; echo exit=$?");
     EXPECT_NE(out.find("error 602"), std::string::npos) << stage << ": " << out;
     EXPECT_NE(out.find("exit=" + std::to_string(602 % 256)), std::string::npos) << out;
@@ -75,6 +75,33 @@ TEST_F(StageProgram, OtherStagesAreRefusedAndOmsconvUnpacksBesideThePackedFile) 
   out = CommandOutput("'" + program + "' OMSCONV -IN:'" + packed + "' 2>&1; echo exit=$?");
   EXPECT_NE(out.find("cannot be unpacked"), std::string::npos) << out;
   EXPECT_EQ(out.find("exit=0"), std::string::npos) << out;
+}
+
+// The all-stages run as an operator starts it: the program with the submitted file, the output
+// folder and the run log; the outcome read from OUT.INI and the packed levels.
+TEST_F(StageProgram, ZkrallTakesASubmittedFileToItsPackedLevels) {
+  Ini_PutString("Options", "ZKRsanity_MinInds", "3");
+  const std::string input = folder_ + "/in put/BRONTE.GED";
+  std::filesystem::create_directories(folder_ + "/in put");
+  std::filesystem::copy_file(GVX_TESTDATA_DIR "/gedcom/bronte.ged", input);
+  const std::string out = folder_ + "/out/";
+  const std::string command = "'" + std::string(ZKRSTAGE_PROGRAM) + "' ZKRALL '-INFILE:" + input +
+                              "' -OUTDIR:" + out + " -LOG:" + folder_ + "/run.log 2>&1; echo exit=$?";
+  const std::string said = CommandOutput(command);
+  Ini_PutString("Options", "ZKRsanity_MinInds", nullptr);
+  EXPECT_NE(said.find("exit=0"), std::string::npos) << said;
+  const std::string ini = Bytes(out + "OUT.INI");
+  const std::size_t error = ini.find("[ERROR]");
+  ASSERT_NE(error, std::string::npos) << ini;
+  EXPECT_NE(ini.find("ID=0", error), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DESCRIPTION=No Error", error), std::string::npos) << ini;
+  for (const char* level : {"30.OMS", "40.OMS", "50.OMS", "BOGONS.TXT", "BADWORDS.TXT"}) {
+    EXPECT_TRUE(Exists(out + level)) << level;
+  }
+  const std::string log = Bytes(folder_ + "/run.log");
+  EXPECT_NE(log.find("STARTING LOG"), std::string::npos) << log;
+  EXPECT_NE(log.find("No Error"), std::string::npos) << log;
+  EXPECT_NE(log.find("ENDING LOG"), std::string::npos) << log;
 }
 
 }  // namespace
