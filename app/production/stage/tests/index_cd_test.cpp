@@ -50,16 +50,6 @@ class IndexCdTest : public IndexStageTest {
     LocApprox_Close(&matcher_);
     IndexStageTest::TearDown();
   }
-  std::uint32_t Person(const std::string& name, int born) {
-    const std::uint32_t id = Fam_NewIndividual(file_, kSexUnknown);
-    StoredName stored{};
-    Name_Parse(&stored, name.c_str());
-    Ind_SetName(file_, id, IND_NAME, stored.bytes);
-    const PackedDate d = DateSet(static_cast<std::uint16_t>(born), 0, 0, kDateExact);
-    Ind_SetFactDate(file_, id, IND_DATE_0, date_low(d), date_high(d));
-    Ind_SetFactLine(file_, id, IND_LINE_0, u"Springfield, Illinois");
-    return id;
-  }
   LocApprox matcher_;
 };
 
@@ -73,7 +63,7 @@ TEST_F(IndexCdTest, ThePeopleOfTheIndexedTreesAreFoundOnTheCdUnderTheirTreeNumbe
   for (const Generated& t : trees) {
     std::vector<std::uint32_t> ids;
     int year = 1850;
-    for (const char* given : t.given) ids.push_back(Person(std::string(given) + " " + t.surname, year++));
+    for (const char* given : t.given) ids.push_back(NewPerson(std::string(given) + " " + t.surname, year++));
     ContentsRecord r;
     ASSERT_EQ(TreeSummary_Begin(&r, file_, nullptr, &matcher_, false), kZkrNone);
     for (const std::uint32_t id : ids) ASSERT_EQ(TreeSummary_AddIndividual(&r, file_, id, false), kZkrNone);

@@ -22,6 +22,11 @@
 #include "app/production/zkr_folders.h"
 #include "app/production/zkr_index_record.h"
 #include "app/production/zkr_strings.h"
+#include "app/names/stored_name.h"
+#include "app/records/family_links.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
+#include "app/records/ind_record.h"
 #include "app/textviewer/text_viewer.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "platform/win/message_box.h"
@@ -80,6 +85,17 @@ class IndexStageTest : public VolumeTest {
     r.books = books;
     for (std::uint16_t& y : r.early_years) y = kContentsNoYear;
     return r;
+  }
+  // A new individual of file_ with a name, an exact birth year and a place of birth.
+  std::uint32_t NewPerson(const std::string& name, int born) {
+    const std::uint32_t id = Fam_NewIndividual(file_, kSexUnknown);
+    StoredName stored{};
+    Name_Parse(&stored, name.c_str());
+    Ind_SetName(file_, id, IND_NAME, stored.bytes);
+    const PackedDate d = DateSet(static_cast<std::uint16_t>(born), 0, 0, kDateExact);
+    Ind_SetFactDate(file_, id, IND_DATE_0, date_low(d), date_high(d));
+    Ind_SetFactLine(file_, id, IND_LINE_0, u"Springfield, Illinois");
+    return id;
   }
   static IndexRecord Person(std::int32_t submission, const char* surname, const char* given,
                             std::uint32_t individual) {

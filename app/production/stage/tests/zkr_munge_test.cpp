@@ -42,16 +42,6 @@ class MungeStageTest : public IndexStageTest {
     IndexStageTest::TearDown();
   }
 
-  std::uint32_t Person(const std::string& name, int born) {
-    const std::uint32_t id = Fam_NewIndividual(file_, kSexUnknown);
-    StoredName stored{};
-    Name_Parse(&stored, name.c_str());
-    Ind_SetName(file_, id, IND_NAME, stored.bytes);
-    const PackedDate d = DateSet(static_cast<std::uint16_t>(born), 0, 0, kDateExact);
-    Ind_SetFactDate(file_, id, IND_DATE_0, date_low(d), date_high(d));
-    Ind_SetFactLine(file_, id, IND_LINE_0, u"Springfield, Illinois");
-    return id;
-  }
 
   // The operator's run of the stage over the list: the volume, the list file, the production
   // options; the run log closed; then the counters of the status dialog as
@@ -95,8 +85,8 @@ TEST_F(MungeStageTest, AVolumesSubmissionsAreProcessedLoggedAndLeftForTheIndexSt
                          "Ivar", "Johanna", "Karl", "Lena", "Magnus", "Nora", "Olof", "Petra",
                          "Rolf", "Sara", "Tore"};
   int year = 1800;
-  for (const char* name : given) Person(std::string(name) + " Quill", year += 3);
-  Person("Ulla Quill", 1990);  // may be living: privatized
+  for (const char* name : given) NewPerson(std::string(name) + " Quill", year += 3);
+  NewPerson("Ulla Quill", 1990);  // may be living: privatized
   Reopen();
   WriteFile(source_ + "00001201.GVX", Bytes(path_));
   // A family file without individuals fails its sanity check.
