@@ -85,8 +85,9 @@ constexpr uint32_t kCountOne = 0x10000;
 
 struct ImplodeWork {
   uint32_t head[kHashSize];  // latest position of each 3-byte prefix hash (0 = none), and count
-  uint16_t prev[kWindow];  // by position mod 4096: earlier position of the same hash
-  uint16_t number[kWindow];  // by position mod 4096: the position's number among its hash's
+  // By position mod 4096: the head as the position found it, so the earlier position of the same
+  // hash in the low 16 bits and the position's number among its hash's in the high 16.
+  uint32_t link[kWindow];
   uint16_t head2[kHashSize];  // latest position of each 2-byte prefix hash
   uint8_t buf[kBufSize];
   uint8_t out[kOutSize];
@@ -119,7 +120,6 @@ constexpr auto kLengthEntries = make_length_entries();
 inline uint32_t hash3_of(uint32_t four) { return ((four & 0xFFFFFF) * 0x9E3779B1u) >> (32 - kHashBits); }
 inline uint32_t hash2_of(uint32_t four) { return ((four & 0xFFFF) * 0x9E3779B1u) >> (32 - kHashBits); }
 inline uint32_t hash3(const uint8_t* p) { return hash3_of(Le_Get32(p)); }
-inline uint32_t hash2(const uint8_t* p) { return hash2_of(Le_Get32(p)); }
 
 // How many bytes at a and b agree, up to limit.
 inline int match_length(const uint8_t* a, const uint8_t* b, int limit) {
@@ -171,14 +171,33 @@ class Imploder {
     int dist = 0;  // 0: none
   };
 
+  // A position's two prefix hashes and its chain's head, taken once for its search and its
+  // insert (the search changes no table).
+  struct Probe {
+    uint32_t h3;
+    uint32_t h2;
+    uint32_t head;
+  };
+
   bool fill();
   void slide();
-  void insert(int p);
+  Probe probe(int p) const {
+    const uint32_t four = Le_Get32(w_->buf + p);
+    const uint32_t h3 = hash3_of(four);
+    return {h3, hash2_of(four), w_->head[h3]};
+  }
+  void insert(int p, const Probe& pr);
   void insert_run(int from, int to);
   bool find_beyond(int p, int from, int offset, int budget, int max_chain, uint32_t newest,
                    Match* best);
-  Match find(int p, int max_chain, int shorter);
-  Match find_short(int p) const;
+  // find where p's chain holds a position in reach and a longer repeat fits, else none.
+  Match search(int p, const Probe& pr, int max_chain, int shorter) {
+    const int cand = static_cast<int>(pr.head & kPosMask);
+    if (cand == 0 || p - cand > dict_size_ || std::min(end_ - p, kMaxMatch) <= shorter) return {};
+    return find(p, pr.head, max_chain, shorter);
+  }
+  Match find(int p, uint32_t head, int max_chain, int shorter);
+  Match find_short(int p, const Probe& pr) const;
   bool worth(const Match& m, int p) const;
   void prefetch_heads(int p) const {
     const uint32_t four = Le_Get32(w_->buf + p);
@@ -235,22 +254,17 @@ void Imploder::slide() {
   pos_ -= kSlide;
   end_ -= kSlide;
   rebase(w_->head, kHashSize);
-  rebase(w_->prev, kWindow);
+  rebase(w_->link, kWindow);
   rebase(w_->head2, kHashSize);
 }
 
-void Imploder::insert(int p) {
+void Imploder::insert(int p, const Probe& pr) {
   const int avail = end_ - p;
-  const uint8_t* s = w_->buf + p;
-  const uint32_t four = Le_Get32(s);
   if (avail >= 3) {
-    uint32_t* head = &w_->head[hash3_of(four)];
-    const uint32_t v = *head;
-    w_->prev[p & (kWindow - 1)] = static_cast<uint16_t>(v);
-    w_->number[p & (kWindow - 1)] = static_cast<uint16_t>(v >> 16);
-    *head = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(p);
+    w_->link[p & (kWindow - 1)] = pr.head;
+    w_->head[pr.h3] = (pr.head & ~kPosMask) + kCountOne + static_cast<uint32_t>(p);
   }
-  if (avail >= 2) w_->head2[hash2_of(four)] = static_cast<uint16_t>(p);
+  if (avail >= 2) w_->head2[pr.h2] = static_cast<uint16_t>(p);
 }
 
 // insert for every position from `from` to before `to`, the inside of a repeat, in one pass.
@@ -260,29 +274,31 @@ void Imploder::insert_run(int from, int to) {
   const int full = std::min(to, end_ - 2);  // positions with 3 bytes of data
   const uint8_t* const buf = w_->buf;
   uint32_t* const head = w_->head;
-  uint16_t* const prev = w_->prev;
-  uint16_t* const number = w_->number;
   uint16_t* const head2 = w_->head2;
   int q = from;
   if (q < full) {
     uint32_t h = hash3(buf + q);
     uint32_t v = head[h];  // the chain's head and count as the next position finds them
-    for (; q < full; ++q) {
-      const uint32_t four = Le_Get32(buf + q);
-      const uint32_t qh = hash3_of(four);
-      if (qh != h) {
-        head[h] = v;
-        h = qh;
-        v = head[h];
+    while (q < full) {
+      // Up to where the links wrap round, so that they are stored in order.
+      const int stop = std::min(full, (q | (kWindow - 1)) + 1);
+      uint32_t* link = w_->link + (q & (kWindow - 1)) - q;
+      for (; q < stop; ++q) {
+        const uint32_t four = Le_Get32(buf + q);
+        const uint32_t qh = hash3_of(four);
+        if (qh != h) {
+          head[h] = v;
+          h = qh;
+          v = head[h];
+        }
+        link[q] = v;
+        v = (v & ~kPosMask) + (kCountOne + static_cast<uint32_t>(q));
+        head2[hash2_of(four)] = static_cast<uint16_t>(q);
       }
-      prev[q & (kWindow - 1)] = static_cast<uint16_t>(v);
-      number[q & (kWindow - 1)] = static_cast<uint16_t>(v >> 16);
-      v = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(q);
-      head2[hash2_of(four)] = static_cast<uint16_t>(q);
     }
     head[h] = v;
   }
-  for (; q < to; ++q) insert(q);
+  for (; q < to; ++q) insert(q, probe(q));
 }
 
 // Goes on with find's walk for p from the repeat found so far (best), down the chain of a
@@ -296,7 +312,7 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
                            Match* best) {
   const int limit = std::min(end_ - p, kMaxMatch);
   const uint8_t* const buf = w_->buf;
-  const uint16_t* const prev = w_->prev;
+  const uint32_t* const link = w_->link;
   const uint8_t* cur = buf + p;
   const uint32_t first3 = Le_Get32(cur) & 0xFFFFFF;
   const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
@@ -305,14 +321,14 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
   for (; entry > 0; --budget) {
     if (budget == 0) return false;
     const int q = entry - offset;
-    const int next = prev[entry & (kWindow - 1)];
+    const int next = static_cast<uint16_t>(link[entry & (kWindow - 1)]);
     if (q < from) {
       if (q < lowest) return true;
       const uint8_t* m = buf + q;
       // Another string of the same hash has another prefix too; of p's prefix, positions lie
       // ever farther down its chain.
       if ((Le_Get32(m) & 0xFFFFFF) == first3) {
-        const uint32_t number = w_->number[q & (kWindow - 1)];
+        const uint32_t number = link[q & (kWindow - 1)] >> 16;
         if (((newest - number) & 0xFFFF) >= static_cast<uint32_t>(max_chain)) return true;
         if (m[best_len] == cur[best_len]) {
           const int len = match_length(m, cur, limit);
@@ -340,20 +356,17 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
 }
 
 // The longest repeat for position p longer than `shorter` bytes (2 or more), before p itself is
-// inserted: what a walk of max_chain entries down p's chain finds, the nearest among the longest,
+// inserted, given the head of its chain (a position in reach, and room for a longer repeat): what a walk of max_chain entries down p's chain finds, the nearest among the longest,
 // or the first of kNiceLength bytes or of all that is left; none (dist 0) when no repeat in reach
 // is longer. A repeat longer than best_len bytes holds p's 3 bytes that end at best_len, and
 // those are rarer than p's first 3 when the repeat in hand is long: once it is kSkipFrom bytes or
 // more, and every candidate left lies far enough back to have those bytes entered, the rest of
 // the walk is left to find_beyond, unless that proves dearer.
-Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
+Imploder::Match Imploder::find(int p, uint32_t head, int max_chain, int shorter) {
   Match best{shorter, 0};
   const int limit = std::min(end_ - p, kMaxMatch);
-  if (limit <= shorter) return {};
   const uint8_t* cur = w_->buf + p;
-  const uint32_t head = w_->head[hash3(cur)];
   int cand = static_cast<int>(head & kPosMask);
-  if (cand == 0 || p - cand > dict_size_) return {};
   const uint32_t newest = (head >> 16) - 1;
   bool skip_tried = false;
   int best_len = best.len;
@@ -379,7 +392,7 @@ Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
         if (len >= kNiceLength || len == limit) return best;
       }
     }
-    const int next = w_->prev[cand & (kWindow - 1)];
+    const int next = static_cast<uint16_t>(w_->link[cand & (kWindow - 1)]);
     if (next >= cand) break;
     cand = next;
   }
@@ -388,10 +401,10 @@ Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
 
 // A 2-byte repeat for p, where no longer one is in reach: the latest position of p's 2-byte
 // hash, when it is near enough and holds the same 2 bytes.
-Imploder::Match Imploder::find_short(int p) const {
+Imploder::Match Imploder::find_short(int p, const Probe& pr) const {
   if (end_ - p < kMinMatch) return {};
   const uint8_t* cur = w_->buf + p;
-  const int cand = w_->head2[hash2(cur)];
+  const int cand = w_->head2[pr.h2];
   if (cand > 0 && p - cand <= kMaxShortDist && Le_Get16(w_->buf + cand) == Le_Get16(cur)) {
     return {2, p - cand};
   }
@@ -463,9 +476,10 @@ unsigned int Imploder::run() {
   bool found = false;  // cur holds the search result for pos_
   while (pos_ < end_) {
     if (!found) {
-      cur = find(pos_, kMaxChain, kMinMatch);
-      if (cur.dist == 0) cur = find_short(pos_);
-      insert(pos_);
+      const Probe pr = probe(pos_);
+      cur = search(pos_, pr, kMaxChain, kMinMatch);
+      if (cur.dist == 0) cur = find_short(pos_, pr);
+      insert(pos_, pr);
     }
     found = false;
     if (!worth(cur, pos_)) {
@@ -475,9 +489,10 @@ unsigned int Imploder::run() {
       int covered = 1;  // positions of the repeat already inserted
       if (cur.len < kLazyLimit && pos_ + 1 < end_) {
         // Only a longer repeat at the next position would be taken instead.
+        const Probe pr = probe(pos_ + 1);
         const Match next =
-            find(pos_ + 1, cur.len >= kGoodLength ? kMaxChain / 4 : kMaxChain, cur.len);
-        insert(pos_ + 1);
+            search(pos_ + 1, pr, cur.len >= kGoodLength ? kMaxChain / 4 : kMaxChain, cur.len);
+        insert(pos_ + 1, pr);
         if (next.dist != 0 && worth(next, pos_ + 1)) {
           put_literal(w_->buf[pos_]);
           ++pos_;
