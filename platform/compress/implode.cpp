@@ -77,9 +77,9 @@ constexpr int kSkipAfter = 8;
 constexpr int kSkipWorth = 8;
 
 // A head of the 3-byte prefixes keeps a position in its low 16 bits and in its high 16 bits how
-// many positions were entered under that hash (mod 65536); each position's number among them is
-// kept apart from its link, so that walks read only the links. The difference of the two is how
-// far down its chain a position lies.
+// many positions were entered under that hash (mod 65536). Each position keeps the head it
+// found, its link and its number (the count before it) in one word, stored as it stands. The
+// difference of a head's count and a position's number is how far down its chain it lies.
 constexpr uint32_t kPosMask = 0xFFFF;
 constexpr uint32_t kCountOne = 0x10000;
 
