@@ -75,6 +75,7 @@ constexpr int kGoodLength = 8;
 constexpr int kSkipFrom = 7;
 constexpr int kSkipAfter = 8;
 constexpr int kSkipWorth = 8;
+static_assert(kMaxChain / 4 > kSkipWorth, "every search may go down the further chain at once");
 
 // A head of the 3-byte prefixes keeps a position in its low 16 bits and in its high 16 bits how
 // many positions were entered under that hash (mod 65536). Each position keeps the head it
@@ -194,6 +195,13 @@ class Imploder {
   Match search(int p, const Probe& pr, int max_chain, int shorter) {
     const int cand = static_cast<int>(pr.head & kPosMask);
     if (cand == 0 || p - cand > dict_size_ || std::min(end_ - p, kMaxMatch) <= shorter) return {};
+    // With a repeat of kSkipFrom bytes in hand, find's first step goes down the chain of the
+    // 3 bytes that end one past it, and ends there when no position in reach begins that chain.
+    if (shorter >= kSkipFrom && cand + shorter - 2 < p) {
+      const int offset = shorter - 2;
+      const int entry = static_cast<int>(w_->head[hash3(w_->buf + p + offset)] & kPosMask);
+      if (entry - offset < std::max(p - dict_size_, 1)) return {};
+    }
     return find(p, pr.head, max_chain, shorter);
   }
   Match find(int p, uint32_t head, int max_chain, int shorter);
