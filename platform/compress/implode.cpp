@@ -36,6 +36,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/compress/implode_format.h"
 #include "platform/le_bytes.h"
 
@@ -137,10 +141,20 @@ inline int match_length(const uint8_t* a, const uint8_t* b, int limit) {
 }
 
 // Moves the positions kept in the low 16 bits of n entries down by kSlide; those dropped become
-// 0 (none).
+// 0 (none). That is a saturating subtraction from each entry's low half, 16 bytes a step.
 template <typename T>
 void rebase(T* t, int n) {
-  for (int i = 0; i < n; ++i) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+  int i = 0;
+#if defined(__SSE2__)
+  constexpr int kStep = 16 / sizeof(T);
+  const __m128i slide = sizeof(T) == 4 ? _mm_set1_epi32(kSlide) : _mm_set1_epi16(kSlide);
+  for (; i + kStep <= n; i += kStep) {
+    auto* at = reinterpret_cast<__m128i*>(t + i);
+    _mm_storeu_si128(at, _mm_subs_epu16(_mm_loadu_si128(at), slide));
+  }
+#endif
+  for (; i < n; ++i) {
     const uint32_t v = t[i];
     const uint32_t pos = v & kPosMask;
     t[i] = static_cast<T>((v & ~kPosMask) | (pos >= kSlide ? pos - kSlide : 0));
