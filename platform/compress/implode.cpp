@@ -119,6 +119,17 @@ constexpr std::array<LengthEntry, kEndLength + 1> make_length_entries() {
 }
 constexpr auto kLengthEntries = make_length_entries();
 
+// In binary coding a repeat of 3 bytes or more always takes fewer bits than its literals, even
+// at the farthest distance of the largest dictionary.
+constexpr bool long_repeats_pay() {
+  for (int len = 3; len <= kMaxMatch; ++len) {
+    if (kLengthEntries[len].count + kDistMaxBits + kMaxDictBits >= 9 * len) return false;
+  }
+  return true;
+}
+constexpr bool kLongRepeatsPay = long_repeats_pay();
+static_assert(kLongRepeatsPay);
+
 // Hashes and comparisons read the buffer as little-endian numbers, so that the coder picks the
 // same repeats, and writes the same stream, on every host. Both prefix hashes come from one
 // 4-byte load (the buffer has room past its data).
@@ -220,7 +231,14 @@ class Imploder {
   }
   Match find(int p, uint32_t head, int max_chain, int shorter);
   Match find_short(int p, const Probe& pr) const;
-  bool worth(const Match& m, int p) const;
+  bool worth(const Match& m, int p) const {
+    if (m.len < kMinMatch) return false;
+    // Long repeats pay in binary coding (kLongRepeatsPay); an ASCII literal takes at least 5 bits
+    // and a repeat at most 30.
+    if (m.len >= (ascii_ ? 6 : 3)) return true;
+    return short_worth(m, p);
+  }
+  bool short_worth(const Match& m, int p) const;
   void prefetch_heads(int p) const {
     const uint32_t four = Le_Get32(w_->buf + p);
     __builtin_prefetch(&w_->head[hash3_of(four)]);
@@ -434,14 +452,11 @@ Imploder::Match Imploder::find_short(int p, const Probe& pr) const {
 }
 
 // True when the repeat takes fewer bits than the literals it stands for.
-bool Imploder::worth(const Match& m, int p) const {
-  if (m.len < kMinMatch) return false;
+bool Imploder::short_worth(const Match& m, int p) const {
   const int low_bits = m.len == 2 ? kShortDistBits : dict_bits_;
   const int cost =
       kLengthEntries[m.len].count + kDistCodes[(m.dist - 1) >> low_bits].length + low_bits;
   if (!ascii_) return cost < 9 * m.len;
-  // An ASCII literal takes at least 5 bits and a repeat at most 30.
-  if (m.len >= 6) return true;
   int literals = 0;
   for (int i = 0; i < m.len; ++i) literals += 1 + kLiteralCodes[w_->buf[p + i]].length;
   return cost < literals;
