@@ -307,7 +307,8 @@ void Imploder::insert(int p, const Probe& pr) {
   if (avail >= 2) w_->head2[pr.h2] = static_cast<uint16_t>(p);
 }
 
-// insert for every position from `from` to before `to`, the inside of a repeat, in one pass.
+// insert for every position from `from` to before `to`, the inside of a repeat, in one pass, two
+// positions a step.
 // Runs of one prefix (zeros in store pages and saved records) keep their chain's head in a
 // register instead of reading back what the last position stored.
 void Imploder::insert_run(int from, int to) {
@@ -322,19 +323,29 @@ void Imploder::insert_run(int from, int to) {
     while (q < full) {
       // Up to where the links wrap round, so that they are stored in order.
       const int stop = std::min(full, (q | (kWindow - 1)) + 1);
-      uint32_t* link = w_->link + (q & (kWindow - 1)) - q;
-      for (; q < stop; ++q) {
-        const uint32_t four = Le_Get32(buf + q);
+      uint32_t* const link = w_->link + (q & (kWindow - 1));
+      const uint8_t* const s = buf + q;
+      const int n = stop - q;
+      const uint32_t first = kCountOne + static_cast<uint32_t>(q);
+      auto enter = [&](int i) {
+        const uint32_t four = Le_Get32(s + i);
         const uint32_t qh = hash3_of(four);
         if (qh != h) {
           head[h] = v;
           h = qh;
           v = head[h];
         }
-        link[q] = v;
-        v = (v & ~kPosMask) + (kCountOne + static_cast<uint32_t>(q));
-        head2[hash2_of(four)] = static_cast<uint16_t>(q);
+        link[i] = v;
+        v = (v & ~kPosMask) + (first + static_cast<uint32_t>(i));
+        head2[hash2_of(four)] = static_cast<uint16_t>(first + static_cast<uint32_t>(i));
+      };
+      int i = 0;
+      for (; i + 2 <= n; i += 2) {
+        enter(i);
+        enter(i + 1);
       }
+      if (i < n) enter(i);
+      q = stop;
     }
     head[h] = v;
   }
