@@ -407,9 +407,10 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
 }
 
 // The longest repeat for position p longer than `shorter` bytes (2 or more), before p itself is
-// inserted, given the head of its chain (a position in reach, and room for a longer repeat): what a walk of max_chain entries down p's chain finds, the nearest among the longest,
-// or the first of kNiceLength bytes or of all that is left; none (dist 0) when no repeat in reach
-// is longer. A repeat longer than best_len bytes holds p's 3 bytes that end at best_len, and
+// inserted, given the head of its chain (a position in reach, and room for a longer repeat):
+// what a walk of max_chain entries down p's chain finds, the nearest among the longest, or the
+// first of kNiceLength bytes or of all that is left; none (dist 0) when no repeat in reach is
+// longer. A repeat longer than best_len bytes holds p's 3 bytes that end at best_len, and
 // those are rarer than p's first 3 when the repeat in hand is long: once it is kSkipFrom bytes or
 // more, and every candidate left lies far enough back to have those bytes entered, the rest of
 // the walk is left to find_beyond, unless that proves dearer.
