@@ -19,7 +19,8 @@
 // where the walk of its chain would have stopped. Where that chain is crowded with other strings
 // (runs of zeros in store pages), the walk goes back to its own chain once it has passed as many
 // entries as the walk had left. The comparison with the next position is only ever won by a
-// longer repeat, so it looks for nothing shorter.
+// longer repeat, so it looks for nothing shorter; mostly the head of the chain such a repeat
+// would go on down shows at once that none is in reach.
 //
 // Each position is entered into the chains once; the inside of a repeat is entered in one pass,
 // with runs of one prefix kept in a register, and the tables are rebased only once every 16 KB.
