@@ -81,6 +81,7 @@ constexpr int kSkipFrom = 7;
 constexpr int kSkipAfter = 8;
 constexpr int kSkipWorth = 8;
 static_assert(kMaxChain / 4 > kSkipWorth, "every search may go down the further chain at once");
+static_assert(kLazyLimit < kMaxMatch);
 
 // A head of the 3-byte prefixes keeps a position in its low 16 bits and in its high 16 bits how
 // many positions were entered under that hash (mod 65536). Each position keeps the head it
@@ -220,7 +221,8 @@ class Imploder {
   // find where p's chain holds a position in reach and a longer repeat fits, else none.
   Match search(int p, const Probe& pr, int max_chain, int shorter) {
     const int cand = static_cast<int>(pr.head & kPosMask);
-    if (cand == 0 || p - cand > dict_size_ || std::min(end_ - p, kMaxMatch) <= shorter) return {};
+    // shorter is below kLazyLimit, so the longest repeat is never what leaves no room.
+    if (cand == 0 || p - cand > dict_size_ || end_ - p <= shorter) return {};
     // With a repeat of kSkipFrom bytes in hand, find's first step goes down the chain of the
     // 3 bytes that end one past it, and ends there when no position in reach begins that chain.
     if (shorter >= kSkipFrom && cand + shorter - 2 < p) {
