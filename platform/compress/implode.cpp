@@ -19,7 +19,8 @@
 // where the walk of its chain would have stopped. Where that chain is crowded with other strings
 // (runs of zeros in store pages), the walk goes back to its own chain once it has passed as many
 // entries as the walk had left. The comparison with the next position is only ever won by a
-// longer repeat, so it looks for nothing shorter.
+// longer repeat, so it looks for nothing shorter; mostly the head of the chain such a repeat
+// would go on down shows at once that none is in reach.
 //
 // Each position is entered into the chains once; the inside of a repeat is entered in one pass,
 // with runs of one prefix kept in a register, and the tables are rebased only once every 16 KB.
@@ -35,6 +36,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/compress/implode_format.h"
 #include "platform/le_bytes.h"
@@ -75,18 +80,21 @@ constexpr int kGoodLength = 8;
 constexpr int kSkipFrom = 7;
 constexpr int kSkipAfter = 8;
 constexpr int kSkipWorth = 8;
+static_assert(kMaxChain / 4 > kSkipWorth, "every search may go down the further chain at once");
+static_assert(kLazyLimit < kMaxMatch);
 
 // A head of the 3-byte prefixes keeps a position in its low 16 bits and in its high 16 bits how
-// many positions were entered under that hash (mod 65536); each position's number among them is
-// kept apart from its link, so that walks read only the links. The difference of the two is how
-// far down its chain a position lies.
+// many positions were entered under that hash (mod 65536). Each position keeps the head it
+// found, its link and its number (the count before it) in one word, stored as it stands. The
+// difference of a head's count and a position's number is how far down its chain it lies.
 constexpr uint32_t kPosMask = 0xFFFF;
 constexpr uint32_t kCountOne = 0x10000;
 
 struct ImplodeWork {
   uint32_t head[kHashSize];  // latest position of each 3-byte prefix hash (0 = none), and count
-  uint16_t prev[kWindow];  // by position mod 4096: earlier position of the same hash
-  uint16_t number[kWindow];  // by position mod 4096: the position's number among its hash's
+  // By position mod 4096: the head as the position found it, so the earlier position of the same
+  // hash in the low 16 bits and the position's number among its hash's in the high 16.
+  uint32_t link[kWindow];
   uint16_t head2[kHashSize];  // latest position of each 2-byte prefix hash
   uint8_t buf[kBufSize];
   uint8_t out[kOutSize];
@@ -113,13 +121,23 @@ constexpr std::array<LengthEntry, kEndLength + 1> make_length_entries() {
 }
 constexpr auto kLengthEntries = make_length_entries();
 
+// In binary coding a repeat of 3 bytes or more always takes fewer bits than its literals, even
+// at the farthest distance of the largest dictionary.
+constexpr bool long_repeats_pay() {
+  for (int len = 3; len <= kMaxMatch; ++len) {
+    if (kLengthEntries[len].count + kDistMaxBits + kMaxDictBits >= 9 * len) return false;
+  }
+  return true;
+}
+constexpr bool kLongRepeatsPay = long_repeats_pay();
+static_assert(kLongRepeatsPay);
+
 // Hashes and comparisons read the buffer as little-endian numbers, so that the coder picks the
 // same repeats, and writes the same stream, on every host. Both prefix hashes come from one
 // 4-byte load (the buffer has room past its data).
 inline uint32_t hash3_of(uint32_t four) { return ((four & 0xFFFFFF) * 0x9E3779B1u) >> (32 - kHashBits); }
 inline uint32_t hash2_of(uint32_t four) { return ((four & 0xFFFF) * 0x9E3779B1u) >> (32 - kHashBits); }
 inline uint32_t hash3(const uint8_t* p) { return hash3_of(Le_Get32(p)); }
-inline uint32_t hash2(const uint8_t* p) { return hash2_of(Le_Get32(p)); }
 
 // How many bytes at a and b agree, up to limit.
 inline int match_length(const uint8_t* a, const uint8_t* b, int limit) {
@@ -136,10 +154,20 @@ inline int match_length(const uint8_t* a, const uint8_t* b, int limit) {
 }
 
 // Moves the positions kept in the low 16 bits of n entries down by kSlide; those dropped become
-// 0 (none).
+// 0 (none). That is a saturating subtraction from each entry's low half, 16 bytes a step.
 template <typename T>
 void rebase(T* t, int n) {
-  for (int i = 0; i < n; ++i) {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+  int i = 0;
+#if defined(__SSE2__)
+  constexpr int kStep = 16 / sizeof(T);
+  const __m128i slide = sizeof(T) == 4 ? _mm_set1_epi32(kSlide) : _mm_set1_epi16(kSlide);
+  for (; i + kStep <= n; i += kStep) {
+    auto* at = reinterpret_cast<__m128i*>(t + i);
+    _mm_storeu_si128(at, _mm_subs_epu16(_mm_loadu_si128(at), slide));
+  }
+#endif
+  for (; i < n; ++i) {
     const uint32_t v = t[i];
     const uint32_t pos = v & kPosMask;
     t[i] = static_cast<T>((v & ~kPosMask) | (pos >= kSlide ? pos - kSlide : 0));
@@ -171,15 +199,49 @@ class Imploder {
     int dist = 0;  // 0: none
   };
 
+  // A position's two prefix hashes and its chain's head, taken once for its search and its
+  // insert (the search changes no table).
+  struct Probe {
+    uint32_t h3;
+    uint32_t h2;
+    uint32_t head;
+  };
+
   bool fill();
   void slide();
-  void insert(int p);
+  Probe probe(int p) const {
+    const uint32_t four = Le_Get32(w_->buf + p);
+    const uint32_t h3 = hash3_of(four);
+    return {h3, hash2_of(four), w_->head[h3]};
+  }
+  void insert(int p, const Probe& pr);
   void insert_run(int from, int to);
   bool find_beyond(int p, int from, int offset, int budget, int max_chain, uint32_t newest,
                    Match* best);
-  Match find(int p, int max_chain, int shorter);
-  Match find_short(int p) const;
-  bool worth(const Match& m, int p) const;
+  // find where p's chain holds a position in reach and a longer repeat fits, else none.
+  Match search(int p, const Probe& pr, int max_chain, int shorter) {
+    const int cand = static_cast<int>(pr.head & kPosMask);
+    // shorter is below kLazyLimit, so the longest repeat is never what leaves no room.
+    if (cand == 0 || p - cand > dict_size_ || end_ - p <= shorter) return {};
+    // With a repeat of kSkipFrom bytes in hand, find's first step goes down the chain of the
+    // 3 bytes that end one past it, and ends there when no position in reach begins that chain.
+    if (shorter >= kSkipFrom && cand + shorter - 2 < p) {
+      const int offset = shorter - 2;
+      const int entry = static_cast<int>(w_->head[hash3(w_->buf + p + offset)] & kPosMask);
+      if (entry - offset < std::max(p - dict_size_, 1)) return {};
+    }
+    return find(p, pr.head, max_chain, shorter);
+  }
+  Match find(int p, uint32_t head, int max_chain, int shorter);
+  Match find_short(int p, const Probe& pr) const;
+  bool worth(const Match& m, int p) const {
+    if (m.len < kMinMatch) return false;
+    // Long repeats pay in binary coding (kLongRepeatsPay); an ASCII literal takes at least 5 bits
+    // and a repeat at most 30.
+    if (m.len >= (ascii_ ? 6 : 3)) return true;
+    return short_worth(m, p);
+  }
+  bool short_worth(const Match& m, int p) const;
   void prefetch_heads(int p) const {
     const uint32_t four = Le_Get32(w_->buf + p);
     __builtin_prefetch(&w_->head[hash3_of(four)]);
@@ -235,54 +297,62 @@ void Imploder::slide() {
   pos_ -= kSlide;
   end_ -= kSlide;
   rebase(w_->head, kHashSize);
-  rebase(w_->prev, kWindow);
+  rebase(w_->link, kWindow);
   rebase(w_->head2, kHashSize);
 }
 
-void Imploder::insert(int p) {
+void Imploder::insert(int p, const Probe& pr) {
   const int avail = end_ - p;
-  const uint8_t* s = w_->buf + p;
-  const uint32_t four = Le_Get32(s);
   if (avail >= 3) {
-    uint32_t* head = &w_->head[hash3_of(four)];
-    const uint32_t v = *head;
-    w_->prev[p & (kWindow - 1)] = static_cast<uint16_t>(v);
-    w_->number[p & (kWindow - 1)] = static_cast<uint16_t>(v >> 16);
-    *head = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(p);
+    w_->link[p & (kWindow - 1)] = pr.head;
+    w_->head[pr.h3] = (pr.head & ~kPosMask) + kCountOne + static_cast<uint32_t>(p);
   }
-  if (avail >= 2) w_->head2[hash2_of(four)] = static_cast<uint16_t>(p);
+  if (avail >= 2) w_->head2[pr.h2] = static_cast<uint16_t>(p);
 }
 
-// insert for every position from `from` to before `to`, the inside of a repeat, in one pass.
+// insert for every position from `from` to before `to`, the inside of a repeat, in one pass, two
+// positions a step.
 // Runs of one prefix (zeros in store pages and saved records) keep their chain's head in a
 // register instead of reading back what the last position stored.
 void Imploder::insert_run(int from, int to) {
   const int full = std::min(to, end_ - 2);  // positions with 3 bytes of data
   const uint8_t* const buf = w_->buf;
   uint32_t* const head = w_->head;
-  uint16_t* const prev = w_->prev;
-  uint16_t* const number = w_->number;
   uint16_t* const head2 = w_->head2;
   int q = from;
   if (q < full) {
     uint32_t h = hash3(buf + q);
     uint32_t v = head[h];  // the chain's head and count as the next position finds them
-    for (; q < full; ++q) {
-      const uint32_t four = Le_Get32(buf + q);
-      const uint32_t qh = hash3_of(four);
-      if (qh != h) {
-        head[h] = v;
-        h = qh;
-        v = head[h];
+    while (q < full) {
+      // Up to where the links wrap round, so that they are stored in order.
+      const int stop = std::min(full, (q | (kWindow - 1)) + 1);
+      uint32_t* const link = w_->link + (q & (kWindow - 1));
+      const uint8_t* const s = buf + q;
+      const int n = stop - q;
+      const uint32_t first = kCountOne + static_cast<uint32_t>(q);
+      auto enter = [&](int i) {
+        const uint32_t four = Le_Get32(s + i);
+        const uint32_t qh = hash3_of(four);
+        if (qh != h) {
+          head[h] = v;
+          h = qh;
+          v = head[h];
+        }
+        link[i] = v;
+        v = (v & ~kPosMask) + (first + static_cast<uint32_t>(i));
+        head2[hash2_of(four)] = static_cast<uint16_t>(first + static_cast<uint32_t>(i));
+      };
+      int i = 0;
+      for (; i + 2 <= n; i += 2) {
+        enter(i);
+        enter(i + 1);
       }
-      prev[q & (kWindow - 1)] = static_cast<uint16_t>(v);
-      number[q & (kWindow - 1)] = static_cast<uint16_t>(v >> 16);
-      v = ((v + kCountOne) & ~kPosMask) | static_cast<uint32_t>(q);
-      head2[hash2_of(four)] = static_cast<uint16_t>(q);
+      if (i < n) enter(i);
+      q = stop;
     }
     head[h] = v;
   }
-  for (; q < to; ++q) insert(q);
+  for (; q < to; ++q) insert(q, probe(q));
 }
 
 // Goes on with find's walk for p from the repeat found so far (best), down the chain of a
@@ -296,7 +366,7 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
                            Match* best) {
   const int limit = std::min(end_ - p, kMaxMatch);
   const uint8_t* const buf = w_->buf;
-  const uint16_t* const prev = w_->prev;
+  const uint32_t* const link = w_->link;
   const uint8_t* cur = buf + p;
   const uint32_t first3 = Le_Get32(cur) & 0xFFFFFF;
   const int lowest = std::max(p - dict_size_, 1);  // the farthest position in reach
@@ -305,14 +375,14 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
   for (; entry > 0; --budget) {
     if (budget == 0) return false;
     const int q = entry - offset;
-    const int next = prev[entry & (kWindow - 1)];
+    const int next = static_cast<uint16_t>(link[entry & (kWindow - 1)]);
     if (q < from) {
       if (q < lowest) return true;
       const uint8_t* m = buf + q;
       // Another string of the same hash has another prefix too; of p's prefix, positions lie
       // ever farther down its chain.
       if ((Le_Get32(m) & 0xFFFFFF) == first3) {
-        const uint32_t number = w_->number[q & (kWindow - 1)];
+        const uint32_t number = link[q & (kWindow - 1)] >> 16;
         if (((newest - number) & 0xFFFF) >= static_cast<uint32_t>(max_chain)) return true;
         if (m[best_len] == cur[best_len]) {
           const int len = match_length(m, cur, limit);
@@ -340,20 +410,18 @@ bool Imploder::find_beyond(int p, int from, int offset, int budget, int max_chai
 }
 
 // The longest repeat for position p longer than `shorter` bytes (2 or more), before p itself is
-// inserted: what a walk of max_chain entries down p's chain finds, the nearest among the longest,
-// or the first of kNiceLength bytes or of all that is left; none (dist 0) when no repeat in reach
-// is longer. A repeat longer than best_len bytes holds p's 3 bytes that end at best_len, and
+// inserted, given the head of its chain (a position in reach, and room for a longer repeat):
+// what a walk of max_chain entries down p's chain finds, the nearest among the longest, or the
+// first of kNiceLength bytes or of all that is left; none (dist 0) when no repeat in reach is
+// longer. A repeat longer than best_len bytes holds p's 3 bytes that end at best_len, and
 // those are rarer than p's first 3 when the repeat in hand is long: once it is kSkipFrom bytes or
 // more, and every candidate left lies far enough back to have those bytes entered, the rest of
 // the walk is left to find_beyond, unless that proves dearer.
-Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
+Imploder::Match Imploder::find(int p, uint32_t head, int max_chain, int shorter) {
   Match best{shorter, 0};
   const int limit = std::min(end_ - p, kMaxMatch);
-  if (limit <= shorter) return {};
   const uint8_t* cur = w_->buf + p;
-  const uint32_t head = w_->head[hash3(cur)];
   int cand = static_cast<int>(head & kPosMask);
-  if (cand == 0 || p - cand > dict_size_) return {};
   const uint32_t newest = (head >> 16) - 1;
   bool skip_tried = false;
   int best_len = best.len;
@@ -379,7 +447,7 @@ Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
         if (len >= kNiceLength || len == limit) return best;
       }
     }
-    const int next = w_->prev[cand & (kWindow - 1)];
+    const int next = static_cast<uint16_t>(w_->link[cand & (kWindow - 1)]);
     if (next >= cand) break;
     cand = next;
   }
@@ -388,10 +456,10 @@ Imploder::Match Imploder::find(int p, int max_chain, int shorter) {
 
 // A 2-byte repeat for p, where no longer one is in reach: the latest position of p's 2-byte
 // hash, when it is near enough and holds the same 2 bytes.
-Imploder::Match Imploder::find_short(int p) const {
+Imploder::Match Imploder::find_short(int p, const Probe& pr) const {
   if (end_ - p < kMinMatch) return {};
   const uint8_t* cur = w_->buf + p;
-  const int cand = w_->head2[hash2(cur)];
+  const int cand = w_->head2[pr.h2];
   if (cand > 0 && p - cand <= kMaxShortDist && Le_Get16(w_->buf + cand) == Le_Get16(cur)) {
     return {2, p - cand};
   }
@@ -399,14 +467,11 @@ Imploder::Match Imploder::find_short(int p) const {
 }
 
 // True when the repeat takes fewer bits than the literals it stands for.
-bool Imploder::worth(const Match& m, int p) const {
-  if (m.len < kMinMatch) return false;
+bool Imploder::short_worth(const Match& m, int p) const {
   const int low_bits = m.len == 2 ? kShortDistBits : dict_bits_;
   const int cost =
       kLengthEntries[m.len].count + kDistCodes[(m.dist - 1) >> low_bits].length + low_bits;
   if (!ascii_) return cost < 9 * m.len;
-  // An ASCII literal takes at least 5 bits and a repeat at most 30.
-  if (m.len >= 6) return true;
   int literals = 0;
   for (int i = 0; i < m.len; ++i) literals += 1 + kLiteralCodes[w_->buf[p + i]].length;
   return cost < literals;
@@ -463,9 +528,10 @@ unsigned int Imploder::run() {
   bool found = false;  // cur holds the search result for pos_
   while (pos_ < end_) {
     if (!found) {
-      cur = find(pos_, kMaxChain, kMinMatch);
-      if (cur.dist == 0) cur = find_short(pos_);
-      insert(pos_);
+      const Probe pr = probe(pos_);
+      cur = search(pos_, pr, kMaxChain, kMinMatch);
+      if (cur.dist == 0) cur = find_short(pos_, pr);
+      insert(pos_, pr);
     }
     found = false;
     if (!worth(cur, pos_)) {
@@ -475,9 +541,10 @@ unsigned int Imploder::run() {
       int covered = 1;  // positions of the repeat already inserted
       if (cur.len < kLazyLimit && pos_ + 1 < end_) {
         // Only a longer repeat at the next position would be taken instead.
+        const Probe pr = probe(pos_ + 1);
         const Match next =
-            find(pos_ + 1, cur.len >= kGoodLength ? kMaxChain / 4 : kMaxChain, cur.len);
-        insert(pos_ + 1);
+            search(pos_ + 1, pr, cur.len >= kGoodLength ? kMaxChain / 4 : kMaxChain, cur.len);
+        insert(pos_ + 1, pr);
         if (next.dist != 0 && worth(next, pos_ + 1)) {
           put_literal(w_->buf[pos_]);
           ++pos_;

@@ -153,6 +153,25 @@ TEST(ImplodeOracle, EdgeInputsGiveTheSameStreams) {
   for (const std::size_t len : {6, 7, 8, 9, 257, 258, 259, 517, 518, 600}) {
     cases.push_back({"block of " + std::to_string(len), repeat_after(len, 100, static_cast<uint32_t>(len))});
   }
+  // A repeat of 8 bytes nearby, and at the next position a longer one whose source lies just
+  // inside or just beyond each dictionary: the comparison with the next position looks for it
+  // by the bytes it ends with.
+  for (const int dist : {1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097}) {
+    const Bytes a = sample_data::random_bytes(30, static_cast<uint32_t>(dist));
+    Bytes v = sample_data::random_bytes(100, 1);
+    const std::size_t far = v.size();  // where a starts
+    v.insert(v.end(), a.begin(), a.end());
+    const Bytes noise = sample_data::random_bytes(8000, static_cast<uint32_t>(dist) + 1);
+    const std::size_t cur = far + static_cast<std::size_t>(dist) - 1;  // the byte before a again
+    v.insert(v.end(), noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(cur - 50 - v.size()));
+    v.push_back(0xC3);
+    v.insert(v.end(), a.begin(), a.begin() + 7);
+    v.insert(v.end(), noise.begin() + 100, noise.begin() + 142);
+    v.push_back(0xC3);
+    v.insert(v.end(), a.begin(), a.end());
+    v.insert(v.end(), noise.begin() + 200, noise.begin() + 220);
+    cases.push_back({"longer repeat next, " + std::to_string(dist) + " bytes back", v});
+  }
   for (const Case& c : cases) ExpectSameStreams(c.bytes, c.name);
 }
 
