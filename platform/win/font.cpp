@@ -644,6 +644,13 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
         advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
       }
       width += advance + extra;
+      if (width >= 0.0 && width < 2147483647.0) {
+        // The usual prefix, from 0 up: rounded half up in whole numbers, as rounding half away
+        // from zero rounds it.
+        const int whole = static_cast<int>(width);
+        dx[i] = whole + static_cast<int>(width - whole >= 0.5);
+        continue;
+      }
       const double rounded = round_half_away(width);
       dx[i] = std::abs(std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
                                                          : dc_to_logical(rounded, scale));
