@@ -12,6 +12,7 @@
 #include "app/records/marriage.h"
 #include "app/reports/calendar/calendar.h"
 #include "wrapper/error.h"
+#include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
 
@@ -51,18 +52,32 @@ bool in_calendar(CalendarRecord* cal, std::uint32_t individual) {
   return Ind_GetFlag(cal->file, individual, IND_IN_CALENDAR) != 0;
 }
 
+// A note of the wordings (strings 16004-16010), loaded once for the locale in use: a layout
+// words thousands of events, and many carry the same note.
+const std::string& note(CalendarRecord* cal, unsigned id) {
+  const auto locale = static_cast<std::uint32_t>(Locale_Id());
+  if (!cal->notesLoaded || cal->notesLocale != locale) {
+    for (std::size_t i = 0; i < cal->notes.size(); ++i) {
+      cal->notes[i] = String_Load(kStrCalendarWedding + static_cast<unsigned>(i));
+    }
+    cal->notesLocale = locale;
+    cal->notesLoaded = true;
+  }
+  return cal->notes[id - kStrCalendarWedding];
+}
+
 // " - n", the zero phrase, or " - ?", and the approximate note.
-std::string years_text(PackedDate d, std::uint32_t year, unsigned zero_phrase) {
+std::string years_text(CalendarRecord* cal, PackedDate d, unsigned zero_phrase) {
   int n = 0;
   std::string text;
-  if (!years_to(d, year, 12, 31, &n)) {
+  if (!years_to(d, cal->year, 12, 31, &n)) {
     text = " - ?";
   } else if (n != 0) {
     text = " - " + std::to_string(n);
   } else {
-    text = String_Load(zero_phrase);
+    text = note(cal, zero_phrase);
   }
-  if (approximate(d)) text += String_Load(kStrCalendarApproximate);
+  if (approximate(d)) text += note(cal, kStrCalendarApproximate);
   return text;
 }
 
@@ -208,7 +223,7 @@ namespace {
 std::string birthday_text(CalendarRecord* cal, std::uint32_t individual, PackedDate birth) {
   std::string text = couple_name(cal, Ind_GetPreferredMarriage(cal->file, individual), individual);
   if (text.empty() || (cal->flags & kCalShowAges) == 0) return text;
-  return text + years_text(birth, cal->year, kStrCalendarBorn);
+  return text + years_text(cal, birth, kStrCalendarBorn);
 }
 
 std::string anniversary_text(CalendarRecord* cal, std::uint32_t marriage, PackedDate date) {
@@ -216,15 +231,16 @@ std::string anniversary_text(CalendarRecord* cal, std::uint32_t marriage, Packed
   if ((cal->flags & kCalShowAges) == 0) return text;
   const int kind = Mrg_GetKind(cal->file, marriage, MRG_KIND);
   const bool union_kind = kind == 1 || kind == 3 || kind == 4 || kind == 5 || kind == 6;
-  return text + years_text(date, cal->year, union_kind ? kStrCalendarUnion : kStrCalendarWedding);
+  return text + years_text(cal, date, union_kind ? kStrCalendarUnion : kStrCalendarWedding);
 }
 
-std::string day_prefix(PackedDate d, bool leap_day_cell, std::uint32_t day_index) {
+std::string day_prefix(CalendarRecord* cal, PackedDate d, bool leap_day_cell,
+                       std::uint32_t day_index) {
   if (leap_day_cell && DateGetMonth(d) == 2 && DateGetDay(d) == 29) {
-    return String_Load(kStrCalendarLeapDay);
+    return note(cal, kStrCalendarLeapDay);
   }
   if (day_index != 0 || DateGetDay(d) != 0) return "";
-  return String_Load(kStrCalendarNoDay);
+  return note(cal, kStrCalendarNoDay);
 }
 
 }  // namespace
@@ -242,7 +258,7 @@ std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool le
   if (event == 0 || event >= cal->events.size()) return "";
   const CalendarEvent& e = cal->events[event];
   if (CalEvent_Kind(e) == kCalDateFile) return "";
-  return day_prefix(event_date(cal, e), leap_day_cell, day_index);
+  return day_prefix(cal, event_date(cal, e), leap_day_cell, day_index);
 }
 
 namespace {
@@ -251,9 +267,10 @@ std::string event_text(CalendarRecord* cal, const CalendarEvent& e, PackedDate d
                        bool leap_day_cell, std::uint32_t day_index) {
   switch (CalEvent_Kind(e)) {
     case kCalBirthday:
-      return day_prefix(date, leap_day_cell, day_index) + birthday_text(cal, e.subject, date);
+      return day_prefix(cal, date, leap_day_cell, day_index) + birthday_text(cal, e.subject, date);
     case kCalAnniversary:
-      return day_prefix(date, leap_day_cell, day_index) + anniversary_text(cal, e.subject, date);
+      return day_prefix(cal, date, leap_day_cell, day_index) +
+             anniversary_text(cal, e.subject, date);
     default:
       return Calendar_DateFileText(cal, e.subject);
   }
