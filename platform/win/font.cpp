@@ -310,6 +310,16 @@ void font_release_real(RealFont* font) { delete font; }
 
 const RealFont* font_realize(HDC dc) {
   const GdiFont* font = dc->st.font.get();
+  RealFont* const last = dc->real_fonts[0];
+  // The font found last, at the extents it was found for: its scales need not be worked out
+  // again (every measure of a text asks).
+  if (last && last->window_ext.x == dc->st.window_ext.x &&
+      last->window_ext.y == dc->st.window_ext.y &&
+      last->viewport_ext.x == dc->st.viewport_ext.x &&
+      last->viewport_ext.y == dc->st.viewport_ext.y &&
+      std::memcmp(&last->lf, &font->lf, sizeof(LOGFONT)) == 0) {
+    return last;
+  }
   const double map_x = std::fabs(dc_scale_x(dc));
   const double map_y = std::fabs(dc_scale_y(dc));
   RealFont** slots = dc->real_fonts;
@@ -326,12 +336,18 @@ const RealFont* font_realize(HDC dc) {
   }
   RealFont* real = slots[found];
   std::rotate(slots, slots + found, slots + found + 1);
-  if (matched) return real;
+  if (matched) {
+    real->window_ext = dc->st.window_ext;
+    real->viewport_ext = dc->st.viewport_ext;
+    return real;
+  }
   if (!real) real = slots[0] = new RealFont;
   *real = RealFont{};
   real->lf = font->lf;
   real->map_x = map_x;
   real->map_y = map_y;
+  real->window_ext = dc->st.window_ext;
+  real->viewport_ext = dc->st.viewport_ext;
   const FontFace* face = face_for(font->lf);
   real->face = face;
   real->cairo_face = face->cairo_face;

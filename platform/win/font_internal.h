@@ -17,6 +17,9 @@ struct RealFont {
   LOGFONT lf{};      // as selected
   double map_x = 1;  // the mapping it was realised for
   double map_y = 1;
+  // Extents of a mapping whose scales are map_x and map_y: the one it was last found for.
+  POINT window_ext{0, 0};
+  POINT viewport_ext{0, 0};
   double ppem = 1;              // device pixels to the em
   double x_scale = 1;           // widening asked for by lfWidth
   double escapement = 0;        // radians, counter-clockwise
