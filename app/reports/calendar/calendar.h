@@ -194,6 +194,7 @@ struct CalendarRecord {
   // event list.
   std::vector<CalendarWording> wordings;
   std::string wordingText;
+  std::string wordScratch;  // the text of the event being worded
   CalendarWordingKey wordingKey{};
   std::uint32_t eventsChanged = 0;
   std::uint32_t unworded = 0;               // events whose wording is still to be made

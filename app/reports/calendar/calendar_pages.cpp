@@ -118,7 +118,7 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
   CalendarEvent& e = cal->events[event];
   if (w.state == 0) {
     // Marked worded last: a wording cut short by an error is made again on the next visit.
-    std::string text;
+    std::string& text = cal->wordScratch;
     const bool shown = Calendar_WordEvent(cal, event, leap_day_cell, day_index, &text);
     if (shown) {
       cut_to_line(&text);
