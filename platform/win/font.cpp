@@ -314,8 +314,7 @@ const RealFont* font_realize(HDC dc) {
   // The font found last, at the extents it was found for: its scales need not be worked out
   // again (every measure of a text asks).
   if (last && last->window_ext.x == dc->st.window_ext.x &&
-      last->window_ext.y == dc->st.window_ext.y &&
-      last->viewport_ext.x == dc->st.viewport_ext.x &&
+      last->window_ext.y == dc->st.window_ext.y && last->viewport_ext.x == dc->st.viewport_ext.x &&
       last->viewport_ext.y == dc->st.viewport_ext.y &&
       std::memcmp(&last->lf, &font->lf, sizeof(LOGFONT)) == 0) {
     return last;
@@ -339,6 +338,7 @@ const RealFont* font_realize(HDC dc) {
   if (matched) {
     real->window_ext = dc->st.window_ext;
     real->viewport_ext = dc->st.viewport_ext;
+    real->logical_height = std::abs(dc_dy_to_ly(dc, real->tm.tmHeight));
     return real;
   }
   if (!real) real = slots[0] = new RealFont;
@@ -395,6 +395,7 @@ const RealFont* font_realize(HDC dc) {
   real->underline_size = std::max(1.0, std::round(face->underline_thickness * k));
   real->strikeout_offset = std::round(face->strikeout_position * k);
   real->strikeout_size = std::max(1.0, std::round(face->strikeout_size * k));
+  real->logical_height = std::abs(dc_dy_to_ly(dc, tm.tmHeight));
   return real;
 }
 
@@ -440,7 +441,7 @@ namespace {
 class Spacing {
  public:
   Spacing(HDC dc, const RealFont* font)
-      : extra_(dc_lx_to_dx(dc, dc->st.char_extra)),
+      : extra_(dc->st.char_extra != 0 ? dc_lx_to_dx(dc, dc->st.char_extra) : 0),
         breaks_(dc->st.break_count),
         break_extra_(dc->st.break_extra),
         break_char_(font->tm.tmBreakChar) {}
@@ -616,7 +617,7 @@ BOOL extent_of(HDC handle, int length, Advance advance, SIZE* size) {
     width += spacing.After(c);
   }
   size->cx = std::abs(dc_dx_to_lx(dc, round_half_away(width)));
-  size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+  size->cy = font->logical_height;
   return TRUE;
 }
 
@@ -672,7 +673,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
                                                          : dc_to_logical(rounded, scale));
     }
     size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
-    size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+    size->cy = font->logical_height;
     return TRUE;
   }
   for (int i = 0; i < length; ++i) {
@@ -690,7 +691,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   }
   if (fit) *fit = fitting;
   size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
-  size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+  size->cy = font->logical_height;
   return TRUE;
 }
 
