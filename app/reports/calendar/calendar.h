@@ -202,9 +202,11 @@ struct CalendarRecord {
   std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
   std::vector<CalendarVisit> visitScratch;  // room for sorting them
 
-  // The notes of the wordings, strings 16004-16010, as loaded for notesLocale.
+  // The notes of the wordings, strings 16004-16010, as loaded for notesLocale from the string
+  // library notesLibrary.
   std::array<std::string, 7> notes;
   std::uint32_t notesLocale = 0;
+  const void* notesLibrary = nullptr;
   bool notesLoaded = false;
 
   // Progress of the layout.

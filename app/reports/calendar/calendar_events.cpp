@@ -53,15 +53,17 @@ bool in_calendar(CalendarRecord* cal, std::uint32_t individual) {
   return Ind_GetFlag(cal->file, individual, IND_IN_CALENDAR) != 0;
 }
 
-// A note of the wordings (strings 16004-16010), loaded once for the locale in use: a layout
-// words thousands of events, and many carry the same note.
+// A note of the wordings (strings 16004-16010), loaded once for the locale and string library in
+// use: a layout words thousands of events, and many carry the same note.
 const std::string& note(CalendarRecord* cal, unsigned id) {
   const auto locale = static_cast<std::uint32_t>(Locale_Id());
-  if (!cal->notesLoaded || cal->notesLocale != locale) {
+  const void* library = String_Library();
+  if (!cal->notesLoaded || cal->notesLocale != locale || cal->notesLibrary != library) {
     for (std::size_t i = 0; i < cal->notes.size(); ++i) {
       cal->notes[i] = String_Load(kStrCalendarWedding + static_cast<unsigned>(i));
     }
     cal->notesLocale = locale;
+    cal->notesLibrary = library;
     cal->notesLoaded = true;
   }
   return cal->notes[id - kStrCalendarWedding];
