@@ -1,6 +1,8 @@
 #include "app/names/name_format.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +36,14 @@ struct FormatSpec {
   int comma_after;
   int initial_b;
 };
+
+// Where each slot letter of "TFMNSX" stands in that order, by the letter.
+constexpr std::array<std::uint8_t, 128> kLetterIndex = [] {
+  std::array<std::uint8_t, 128> index{};
+  constexpr char kLetters[] = "TFMNSX";
+  for (std::uint8_t i = 0; i < 6; ++i) index[static_cast<unsigned char>(kLetters[i])] = i;
+  return index;
+}();
 
 // Formats 1-7, 15-21 and 29-33, 62-66 (8-14 and 22-28 borrow from 1-7 and 15-21).
 const FormatSpec* SpecOf(std::int32_t format) {
@@ -160,28 +170,10 @@ void BuildFormat(LCID locale, TextBuilder* out, std::int32_t format, const char*
   const bool no_surname = surname == nullptr || surname[0] == 0;
   const FormatSpec kFormat19Bare = {"TFNX", 0, 0, 0};
   if ((format == 19 || format == 26) && no_surname) spec = &kFormat19Bare;
+  const char* const by_letter[6] = {title, given, middle, nickname, surname, suffix};
   const char* parts[6] = {};
   for (int i = 0; spec->slots[i] != 0; ++i) {
-    switch (spec->slots[i]) {
-      case 'T':
-        parts[i] = title;
-        break;
-      case 'F':
-        parts[i] = given;
-        break;
-      case 'M':
-        parts[i] = middle;
-        break;
-      case 'N':
-        parts[i] = nickname;
-        break;
-      case 'S':
-        parts[i] = surname;
-        break;
-      default:  // 'X'
-        parts[i] = suffix;
-        break;
-    }
+    parts[i] = by_letter[kLetterIndex[static_cast<unsigned char>(spec->slots[i]) & 127u]];
   }
   JoinParts(locale, out, parts, spec->initial_a, spec->comma_after, spec->initial_b);
   if (format == 33 && out->length() > 0) {
