@@ -30,6 +30,21 @@ std::uint16_t HalfLimit(std::uint16_t max_len) {
   return std::min<std::uint16_t>(kNameCompareLimit, max_len);
 }
 
+// The conjunction between a couple's names, loaded once for the string library in use: lists
+// and calendars write thousands of couples.
+const char* Conjunction() {
+  thread_local char text[kStringBufferSize];
+  thread_local HINSTANCE loaded_from = nullptr;
+  thread_local bool loaded = false;
+  const HINSTANCE library = String_Library();
+  if (!loaded || library != loaded_from) {
+    String_LoadBuffer(kStringCoupleConjunction, text, sizeof text);
+    loaded_from = library;
+    loaded = true;
+  }
+  return text;
+}
+
 // One person of a couple: the parts of the name, the caller's title and nickname.
 struct Person {
   NameParts parts;
@@ -210,9 +225,7 @@ void Name_FormatCouple(const StoredName* name_a, const char* title_a, const char
   TextBuilder text(out, max_len);
   text.Put(first);
   if (first[0] != 0 && second[0] != 0) {
-    char conjunction[kStringBufferSize];
-    String_LoadBuffer(kStringCoupleConjunction, conjunction, kStringBufferSize);
-    text.Put(conjunction);
+    text.Put(Conjunction());
   }
   text.Put(second);
 }

@@ -1,6 +1,8 @@
 #include "app/names/name_format.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +36,14 @@ struct FormatSpec {
   int comma_after;
   int initial_b;
 };
+
+// Where each slot letter of "TFMNSX" stands in that order, by the letter.
+constexpr std::array<std::uint8_t, 128> kLetterIndex = [] {
+  std::array<std::uint8_t, 128> index{};
+  constexpr char kLetters[] = "TFMNSX";
+  for (std::uint8_t i = 0; i < 6; ++i) index[static_cast<unsigned char>(kLetters[i])] = i;
+  return index;
+}();
 
 // Formats 1-7, 15-21 and 29-33, 62-66 (8-14 and 22-28 borrow from 1-7 and 15-21).
 const FormatSpec* SpecOf(std::int32_t format) {
@@ -91,13 +101,12 @@ void TextBuilder::Put(const char* text, std::size_t n) {
   text_[length_] = 0;
 }
 
-void AppendPart(LCID locale, TextBuilder* out, const char* part, const char* const next[5],
-                bool as_initial, bool comma) {
+namespace {
+
+// One part before `following`, the first part after it that is not empty (null for none).
+void AppendPartBefore(LCID locale, TextBuilder* out, const char* part, const char* following,
+                      bool as_initial, bool comma) {
   if (part == nullptr || part[0] == 0) return;
-  const char* following = nullptr;
-  for (int i = 0; i < 5 && following == nullptr; ++i) {
-    if (next[i] != nullptr && next[i][0] != 0) following = next[i];
-  }
   // No blank before a part that brings its own comma (a suffix stored as ", Jr.").
   const bool separate = following != nullptr && std::strchr(following, ',') == nullptr;
   if (as_initial) {
@@ -114,12 +123,27 @@ void AppendPart(LCID locale, TextBuilder* out, const char* part, const char* con
   }
 }
 
+}  // namespace
+
+void AppendPart(LCID locale, TextBuilder* out, const char* part, const char* const next[5],
+                bool as_initial, bool comma) {
+  const char* following = nullptr;
+  for (int i = 0; i < 5 && following == nullptr; ++i) {
+    if (next[i] != nullptr && next[i][0] != 0) following = next[i];
+  }
+  AppendPartBefore(locale, out, part, following, as_initial, comma);
+}
+
 void JoinParts(LCID locale, TextBuilder* out, const char* const parts[6], int initial_a,
                int comma_after, int initial_b) {
+  // The first part that is not empty after each one, found from the end.
+  const char* following[6] = {};
+  for (int i = 5; i > 0; --i) {
+    following[i - 1] = parts[i] != nullptr && parts[i][0] != 0 ? parts[i] : following[i];
+  }
   for (int i = 1; i <= 6; ++i) {
-    const char* next[5] = {};
-    for (int k = 0; k < 5 && i + k < 6; ++k) next[k] = parts[i + k];
-    AppendPart(locale, out, parts[i - 1], next, initial_a == i || initial_b == i, comma_after == i);
+    AppendPartBefore(locale, out, parts[i - 1], following[i - 1], initial_a == i || initial_b == i,
+                     comma_after == i);
   }
 }
 
@@ -146,11 +170,10 @@ void BuildFormat(LCID locale, TextBuilder* out, std::int32_t format, const char*
   const bool no_surname = surname == nullptr || surname[0] == 0;
   const FormatSpec kFormat19Bare = {"TFNX", 0, 0, 0};
   if ((format == 19 || format == 26) && no_surname) spec = &kFormat19Bare;
-  static constexpr char kLetters[] = "TFMNSX";
   const char* const by_letter[6] = {title, given, middle, nickname, surname, suffix};
   const char* parts[6] = {};
   for (int i = 0; spec->slots[i] != 0; ++i) {
-    parts[i] = by_letter[std::strchr(kLetters, spec->slots[i]) - kLetters];
+    parts[i] = by_letter[kLetterIndex[static_cast<unsigned char>(spec->slots[i]) & 127u]];
   }
   JoinParts(locale, out, parts, spec->initial_a, spec->comma_after, spec->initial_b);
   if (format == 33 && out->length() > 0) {

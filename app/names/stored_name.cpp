@@ -47,12 +47,15 @@ int TextLength(const StoredName* name) {
 // The text narrowed cell by cell (so that positions stay cell indexes) into out
 // (kNamePartSize bytes); its length.
 int NarrowText(const StoredName* name, char* out) {
-  const int length = TextLength(name);
+  // The cells up to the text's end (TextLength's), read once.
   char16_t cells[kNameMaxLength + 1];
   char16_t seen = 0;
-  for (int i = 0; i < length; ++i) {
-    cells[i] = static_cast<char16_t>(Cell(name, i));
-    seen |= cells[i];
+  int length = 0;
+  for (; length < kNameMaxLength; ++length) {
+    const auto cell = static_cast<char16_t>(Cell(name, length));
+    if (cell == 0) break;
+    cells[length] = cell;
+    seen |= cell;
   }
   cells[length] = 0;
   // Plain ASCII, as most names are, is the same in the code page: each cell is its byte. Lists

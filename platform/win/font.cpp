@@ -310,6 +310,15 @@ void font_release_real(RealFont* font) { delete font; }
 
 const RealFont* font_realize(HDC dc) {
   const GdiFont* font = dc->st.font.get();
+  RealFont* const last = dc->real_fonts[0];
+  // The font found last, at the extents it was found for: its scales need not be worked out
+  // again (every measure of a text asks).
+  if (last && last->window_ext.x == dc->st.window_ext.x &&
+      last->window_ext.y == dc->st.window_ext.y && last->viewport_ext.x == dc->st.viewport_ext.x &&
+      last->viewport_ext.y == dc->st.viewport_ext.y &&
+      std::memcmp(&last->lf, &font->lf, sizeof(LOGFONT)) == 0) {
+    return last;
+  }
   const double map_x = std::fabs(dc_scale_x(dc));
   const double map_y = std::fabs(dc_scale_y(dc));
   RealFont** slots = dc->real_fonts;
@@ -326,12 +335,19 @@ const RealFont* font_realize(HDC dc) {
   }
   RealFont* real = slots[found];
   std::rotate(slots, slots + found, slots + found + 1);
-  if (matched) return real;
+  if (matched) {
+    real->window_ext = dc->st.window_ext;
+    real->viewport_ext = dc->st.viewport_ext;
+    real->logical_height = std::abs(dc_dy_to_ly(dc, real->tm.tmHeight));
+    return real;
+  }
   if (!real) real = slots[0] = new RealFont;
   *real = RealFont{};
   real->lf = font->lf;
   real->map_x = map_x;
   real->map_y = map_y;
+  real->window_ext = dc->st.window_ext;
+  real->viewport_ext = dc->st.viewport_ext;
   const FontFace* face = face_for(font->lf);
   real->face = face;
   real->cairo_face = face->cairo_face;
@@ -379,6 +395,7 @@ const RealFont* font_realize(HDC dc) {
   real->underline_size = std::max(1.0, std::round(face->underline_thickness * k));
   real->strikeout_offset = std::round(face->strikeout_position * k);
   real->strikeout_size = std::max(1.0, std::round(face->strikeout_size * k));
+  real->logical_height = std::abs(dc_dy_to_ly(dc, tm.tmHeight));
   return real;
 }
 
@@ -424,7 +441,7 @@ namespace {
 class Spacing {
  public:
   Spacing(HDC dc, const RealFont* font)
-      : extra_(dc_lx_to_dx(dc, dc->st.char_extra)),
+      : extra_(dc->st.char_extra != 0 ? dc_lx_to_dx(dc, dc->st.char_extra) : 0),
         breaks_(dc->st.break_count),
         break_extra_(dc->st.break_extra),
         break_char_(font->tm.tmBreakChar) {}
@@ -600,7 +617,7 @@ BOOL extent_of(HDC handle, int length, Advance advance, SIZE* size) {
     width += spacing.After(c);
   }
   size->cx = std::abs(dc_dx_to_lx(dc, round_half_away(width)));
-  size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+  size->cy = font->logical_height;
   return TRUE;
 }
 
@@ -644,12 +661,19 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
         advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
       }
       width += advance + extra;
+      if (width >= 0.0 && width < 2147483647.0) {
+        // The usual prefix, from 0 up: rounded half up in whole numbers, as rounding half away
+        // from zero rounds it.
+        const int whole = static_cast<int>(width);
+        dx[i] = whole + static_cast<int>(width - whole >= 0.5);
+        continue;
+      }
       const double rounded = round_half_away(width);
       dx[i] = std::abs(std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
                                                          : dc_to_logical(rounded, scale));
     }
     size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
-    size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+    size->cy = font->logical_height;
     return TRUE;
   }
   for (int i = 0; i < length; ++i) {
@@ -667,7 +691,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   }
   if (fit) *fit = fitting;
   size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
-  size->cy = std::abs(dc_dy_to_ly(dc, font->tm.tmHeight));
+  size->cy = font->logical_height;
   return TRUE;
 }
 

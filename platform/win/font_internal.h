@@ -17,6 +17,11 @@ struct RealFont {
   LOGFONT lf{};      // as selected
   double map_x = 1;  // the mapping it was realised for
   double map_y = 1;
+  // Extents of a mapping whose scales are map_x and map_y: the one it was last found for, and
+  // the height of a line in its logical units (every measure gives it).
+  POINT window_ext{0, 0};
+  POINT viewport_ext{0, 0};
+  LONG logical_height = 0;
   double ppem = 1;              // device pixels to the em
   double x_scale = 1;           // widening asked for by lfWidth
   double escapement = 0;        // radians, counter-clockwise

@@ -194,12 +194,20 @@ struct CalendarRecord {
   // event list.
   std::vector<CalendarWording> wordings;
   std::string wordingText;
+  std::string wordScratch;  // the text of the event being worded
   CalendarWordingKey wordingKey{};
   std::uint32_t eventsChanged = 0;
   std::uint32_t unworded = 0;               // events whose wording is still to be made
   std::vector<CalendarMade> wordOrder;      // the shown events in the order of their texts
   std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
   std::vector<CalendarVisit> visitScratch;  // room for sorting them
+
+  // The notes of the wordings, strings 16004-16010, as loaded for notesLocale from the string
+  // library notesLibrary.
+  std::array<std::string, 7> notes;
+  std::uint32_t notesLocale = 0;
+  const void* notesLibrary = nullptr;
+  bool notesLoaded = false;
 
   // Progress of the layout.
   std::uint32_t progress = 0, progressTotal = 0;

@@ -1,5 +1,6 @@
 // The calendar's event list: birthdays and wedding anniversaries of the chosen individuals and
 // the date file's entries, chained per day, with the show test and the wording of each event.
+#include <charconv>
 #include <new>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/records/marriage.h"
 #include "app/reports/calendar/calendar.h"
 #include "wrapper/error.h"
+#include "wrapper/locale.h"
 #include "wrapper/string_res.h"
 #include "wrapper/wait_box.h"
 
@@ -51,26 +53,47 @@ bool in_calendar(CalendarRecord* cal, std::uint32_t individual) {
   return Ind_GetFlag(cal->file, individual, IND_IN_CALENDAR) != 0;
 }
 
-// " - n", the zero phrase, or " - ?", and the approximate note.
-std::string years_text(PackedDate d, std::uint32_t year, unsigned zero_phrase) {
-  int n = 0;
-  std::string text;
-  if (!years_to(d, year, 12, 31, &n)) {
-    text = " - ?";
-  } else if (n != 0) {
-    text = " - " + std::to_string(n);
-  } else {
-    text = String_Load(zero_phrase);
+// A note of the wordings (strings 16004-16010), loaded once for the locale and string library in
+// use: a layout words thousands of events, and many carry the same note.
+const std::string& note(CalendarRecord* cal, unsigned id) {
+  const auto locale = static_cast<std::uint32_t>(Locale_Id());
+  const void* library = String_Library();
+  if (!cal->notesLoaded || cal->notesLocale != locale || cal->notesLibrary != library) {
+    for (std::size_t i = 0; i < cal->notes.size(); ++i) {
+      cal->notes[i] = String_Load(kStrCalendarWedding + static_cast<unsigned>(i));
+    }
+    cal->notesLocale = locale;
+    cal->notesLibrary = library;
+    cal->notesLoaded = true;
   }
-  if (approximate(d)) text += String_Load(kStrCalendarApproximate);
-  return text;
+  return cal->notes[id - kStrCalendarWedding];
 }
 
-std::string couple_name(CalendarRecord* cal, std::uint32_t marriage, std::uint32_t individual) {
+// Appends " - n", the zero phrase, or " - ?", and the approximate note.
+void append_years(CalendarRecord* cal, PackedDate d, unsigned zero_phrase, std::string* out) {
+  int n = 0;
+  if (!years_to(d, cal->year, 12, 31, &n)) {
+    out->append(" - ?");
+  } else if (n != 0) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out->append(" - ").append(digits, end);
+  } else {
+    out->append(note(cal, zero_phrase));
+  }
+  if (approximate(d)) out->append(note(cal, kStrCalendarApproximate));
+}
+
+// Appends the names of a couple or of one of them; their length.
+std::size_t append_couple_name(CalendarRecord* cal, std::uint32_t marriage,
+                               std::uint32_t individual, std::string* out) {
   const char* name = Mrg_FormatCoupleName(
       cal->file, marriage, individual, (cal->flags & kCalAlternateNames) != 0 ? 1 : 0,
       cal->nameMode, cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
-  return name != nullptr ? name : "";
+  if (name == nullptr) return 0;
+  const std::size_t before = out->size();
+  out->append(name);
+  return out->size() - before;
 }
 
 }  // namespace
@@ -205,57 +228,72 @@ bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
 namespace {
 
 // The wording of an event from its date, read once for the prefix and the years.
-std::string birthday_text(CalendarRecord* cal, std::uint32_t individual, PackedDate birth) {
-  std::string text = couple_name(cal, Ind_GetPreferredMarriage(cal->file, individual), individual);
-  if (text.empty() || (cal->flags & kCalShowAges) == 0) return text;
-  return text + years_text(birth, cal->year, kStrCalendarBorn);
+void append_birthday(CalendarRecord* cal, std::uint32_t individual, PackedDate birth,
+                     std::string* out) {
+  const std::size_t name =
+      append_couple_name(cal, Ind_GetPreferredMarriage(cal->file, individual), individual, out);
+  if (name == 0 || (cal->flags & kCalShowAges) == 0) return;
+  append_years(cal, birth, kStrCalendarBorn, out);
 }
 
-std::string anniversary_text(CalendarRecord* cal, std::uint32_t marriage, PackedDate date) {
-  std::string text = couple_name(cal, marriage, 0);
-  if ((cal->flags & kCalShowAges) == 0) return text;
+void append_anniversary(CalendarRecord* cal, std::uint32_t marriage, PackedDate date,
+                        std::string* out) {
+  append_couple_name(cal, marriage, 0, out);
+  if ((cal->flags & kCalShowAges) == 0) return;
   const int kind = Mrg_GetKind(cal->file, marriage, MRG_KIND);
   const bool union_kind = kind == 1 || kind == 3 || kind == 4 || kind == 5 || kind == 6;
-  return text + years_text(date, cal->year, union_kind ? kStrCalendarUnion : kStrCalendarWedding);
+  append_years(cal, date, union_kind ? kStrCalendarUnion : kStrCalendarWedding, out);
 }
 
-std::string day_prefix(PackedDate d, bool leap_day_cell, std::uint32_t day_index) {
+void append_day_prefix(CalendarRecord* cal, PackedDate d, bool leap_day_cell,
+                       std::uint32_t day_index, std::string* out) {
   if (leap_day_cell && DateGetMonth(d) == 2 && DateGetDay(d) == 29) {
-    return String_Load(kStrCalendarLeapDay);
+    out->append(note(cal, kStrCalendarLeapDay));
+  } else if (day_index == 0 && DateGetDay(d) == 0) {
+    out->append(note(cal, kStrCalendarNoDay));
   }
-  if (day_index != 0 || DateGetDay(d) != 0) return "";
-  return String_Load(kStrCalendarNoDay);
 }
 
 }  // namespace
 
 std::string Calendar_BirthdayText(CalendarRecord* cal, std::uint32_t individual) {
-  return birthday_text(cal, individual, Ind_GetFactDate(cal->file, individual, IND_DATE_0));
+  std::string text;
+  append_birthday(cal, individual, Ind_GetFactDate(cal->file, individual, IND_DATE_0), &text);
+  return text;
 }
 
 std::string Calendar_AnniversaryText(CalendarRecord* cal, std::uint32_t marriage) {
-  return anniversary_text(cal, marriage, Mrg_GetFactDate(cal->file, marriage, MRG_DATE_0));
+  std::string text;
+  append_anniversary(cal, marriage, Mrg_GetFactDate(cal->file, marriage, MRG_DATE_0), &text);
+  return text;
 }
 
 std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                                std::uint32_t day_index) {
-  if (event == 0 || event >= cal->events.size()) return "";
+  std::string text;
+  if (event == 0 || event >= cal->events.size()) return text;
   const CalendarEvent& e = cal->events[event];
-  if (CalEvent_Kind(e) == kCalDateFile) return "";
-  return day_prefix(event_date(cal, e), leap_day_cell, day_index);
+  if (CalEvent_Kind(e) == kCalDateFile) return text;
+  append_day_prefix(cal, event_date(cal, e), leap_day_cell, day_index, &text);
+  return text;
 }
 
 namespace {
 
-std::string event_text(CalendarRecord* cal, const CalendarEvent& e, PackedDate date,
-                       bool leap_day_cell, std::uint32_t day_index) {
+// An event's whole text into *out: its day's note, then its names and years.
+void event_text(CalendarRecord* cal, const CalendarEvent& e, PackedDate date, bool leap_day_cell,
+                std::uint32_t day_index, std::string* out) {
   switch (CalEvent_Kind(e)) {
     case kCalBirthday:
-      return day_prefix(date, leap_day_cell, day_index) + birthday_text(cal, e.subject, date);
+      append_day_prefix(cal, date, leap_day_cell, day_index, out);
+      append_birthday(cal, e.subject, date, out);
+      return;
     case kCalAnniversary:
-      return day_prefix(date, leap_day_cell, day_index) + anniversary_text(cal, e.subject, date);
+      append_day_prefix(cal, date, leap_day_cell, day_index, out);
+      append_anniversary(cal, e.subject, date, out);
+      return;
     default:
-      return Calendar_DateFileText(cal, e.subject);
+      *out = Calendar_DateFileText(cal, e.subject);
   }
 }
 
@@ -263,9 +301,11 @@ std::string event_text(CalendarRecord* cal, const CalendarEvent& e, PackedDate d
 
 std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                                std::uint32_t day_index) {
-  if (event == 0 || event >= cal->events.size()) return "";
+  std::string text;
+  if (event == 0 || event >= cal->events.size()) return text;
   const CalendarEvent& e = cal->events[event];
-  return event_text(cal, e, event_date(cal, e), leap_day_cell, day_index);
+  event_text(cal, e, event_date(cal, e), leap_day_cell, day_index, &text);
+  return text;
 }
 
 bool Calendar_WordEvent(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
@@ -275,7 +315,7 @@ bool Calendar_WordEvent(CalendarRecord* cal, std::uint32_t event, bool leap_day_
   const CalendarEvent& e = cal->events[event];
   const PackedDate date = event_date(cal, e);
   if (!is_shown(cal, e, date)) return false;
-  *text = event_text(cal, e, date, leap_day_cell, day_index);
+  event_text(cal, e, date, leap_day_cell, day_index, text);
   return true;
 }
 

@@ -118,7 +118,7 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
   CalendarEvent& e = cal->events[event];
   if (w.state == 0) {
     // Marked worded last: a wording cut short by an error is made again on the next visit.
-    std::string text;
+    std::string& text = cal->wordScratch;
     const bool shown = Calendar_WordEvent(cal, event, leap_day_cell, day_index, &text);
     if (shown) {
       cut_to_line(&text);
@@ -215,7 +215,17 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
   sort_visits(visits, cal->visitScratch);
   // The progress box moves (and may be cancelled) here too: this is most of a layout's work.
   cal->progressTotal += static_cast<std::uint32_t>(visits.size());
-  for (const CalendarVisit& v : visits) {
+  // The events' entries lie about their arrays in the order of the group, not of the records:
+  // those of a visit a few ahead are asked for while this one is worded.
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    if (i + kAhead < visits.size()) {
+      const auto ahead = static_cast<std::uint32_t>(visits[i + kAhead].key & kCalVisitEvent);
+      __builtin_prefetch(&cal->wordings[ahead]);
+      __builtin_prefetch(&cal->events[ahead]);
+      __builtin_prefetch(&cal->fits[ahead], 1);
+    }
+    const CalendarVisit& v = visits[i];
     const auto e = static_cast<std::uint32_t>(v.key & kCalVisitEvent);
     const CalendarWording& w =
         word_event(cal, e, (v.cell & kCalVisitLeapCell) != 0, v.cell & ~kCalVisitLeapCell);

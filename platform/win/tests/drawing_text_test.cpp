@@ -92,6 +92,87 @@ TEST(TextExtent, KnownStringsMeasureTheFacesAdvanceWidths) {
   }
 }
 
+// The line breakers' measure (every prefix's width, at one unit to the pixel) against the
+// faces' advances summed in whole font units and rounded half away from zero: Arial's "k" is
+// 1024 units, half an em, so odd sizes put prefixes exactly on a half. A negative character
+// extra takes some prefixes below zero, whose widths are their sizes.
+TEST(TextExtent, EveryPrefixWidthIsTheSumOfItsAdvancesRounded) {
+  constexpr const char* kText = "kikWk kkiW";
+  const auto units = [](char c) {
+    switch (c) {
+      case 'k':
+        return 1024;
+      case 'i':
+        return 455;
+      case 'W':
+        return 1933;
+      default:
+        return 569;  // the blank
+    }
+  };
+  const int n = static_cast<int>(std::strlen(kText));
+  for (const int ppem : {11, 13, 16, 37, 101, 1001}) {
+    for (const int extra : {0, 2, -7}) {
+      SCOPED_TRACE(testing::Message() << ppem << " px, extra " << extra);
+      FontCanvas canvas(4, 4, make_font("Arial", -ppem));
+      SetTextCharacterExtra(canvas.dc(), extra);
+      std::vector<int> dx(static_cast<std::size_t>(n));
+      SIZE size{};
+      ASSERT_TRUE(GetTextExtentExPoint(canvas.dc(), kText, n, 0, nullptr, dx.data(), &size));
+      long long sum = 0;  // in 2048ths of a pixel
+      for (int i = 0; i < n; ++i) {
+        sum += static_cast<long long>(units(kText[i])) * ppem + 2048LL * extra;
+        const long long whole = (2 * std::llabs(sum) + 2048) / 4096;
+        EXPECT_EQ(dx[static_cast<std::size_t>(i)], whole) << i;
+      }
+      EXPECT_EQ(size.cx, dx.back());
+    }
+  }
+}
+
+// One context taken through mappings (back to earlier ones, others of the same scale, mirrored
+// ones) measures as a fresh context does in each.
+TEST(TextExtent, WidthsFollowEveryMappingChangeOfOneContext) {
+  struct Mapping {
+    int window_x, window_y, viewport_x, viewport_y;
+  };
+  // Each extent changes alone somewhere, the height's too (the font's size follows it).
+  constexpr Mapping kMappings[] = {{1, 1, 1, 1},   {2, 2, 1, 1},   {4, 4, 2, 2},   {2, 2, -1, 1},
+                                   {2, 2, 1, -1},  {2, 2, 1, 3},   {2, 6, 1, 3},   {10, 10, 3, 3},
+                                   {20, 20, 6, 6}, {20, 20, 9, 6}, {30, 20, 9, 6}, {2, 2, 1, 1},
+                                   {1, 1, 1, 1},   {7, 7, 9, 9}};
+  auto apply = [](HDC dc, const Mapping& m) {
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, m.window_x, m.window_y, nullptr);
+    SetViewportExtEx(dc, m.viewport_x, m.viewport_y, nullptr);
+  };
+  constexpr const char* kText = "Wilhelmina Kittering";
+  const int n = static_cast<int>(std::strlen(kText));
+  // A font of its own width too: its widening follows the horizontal scale.
+  const auto font = [](int width) {
+    return CreateFont(-130, width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+  };
+  for (const int width : {0, 40}) {
+    FontCanvas kept(4, 4, font(width));
+    for (const Mapping& m : kMappings) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", " << m.viewport_x << ","
+                                      << m.viewport_y << "/" << m.window_x << "," << m.window_y);
+      apply(kept.dc(), m);
+      FontCanvas fresh(4, 4, font(width));
+      apply(fresh.dc(), m);
+      std::vector<int> again(static_cast<std::size_t>(n)), expected(static_cast<std::size_t>(n));
+      SIZE again_size{}, expected_size{};
+      ASSERT_TRUE(GetTextExtentExPoint(kept.dc(), kText, n, 0, nullptr, again.data(), &again_size));
+      ASSERT_TRUE(
+          GetTextExtentExPoint(fresh.dc(), kText, n, 0, nullptr, expected.data(), &expected_size));
+      EXPECT_EQ(again, expected);
+      EXPECT_EQ(again_size.cx, expected_size.cx);
+      EXPECT_EQ(again_size.cy, expected_size.cy);
+    }
+  }
+}
+
 TEST(TextExtent, MetricsFollowTheFaceTablesAndTheMapping) {
   {
     FontCanvas canvas(4, 4, make_font("Arial", -13));
