@@ -221,7 +221,9 @@ class HugeBufWriteTest : public HugeBufTest {
  protected:
   void SetUp() override {
     HugeBufTest::SetUp();
-    path_ = std::string(GVX_BINARY_DIR) + "/huge_buf_write_test.bin";
+    // A name of this process's own: the program's shards run side by side in one build folder.
+    path_ = std::string(GVX_BINARY_DIR) + "/huge_buf_write_test." + std::to_string(::getpid()) +
+            "." + testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
     for (std::uint32_t i = 0; i < 70000; ++i) {
       const auto byte = static_cast<std::uint8_t>(i * 7);
       HugeBuf_Append(&buf_, &byte, 1);
