@@ -67,6 +67,12 @@ bool entry_show_failure(HWND owner, ZkrError error_class) {
   return entry_box(owner, text, MB_OKCANCEL | icon) == IDCANCEL;
 }
 
+// A kind-10 line; a log without a file takes none (and its refusal must not replace the
+// remembered reference of the class being reported).
+void entry_log_error(ZkrStageLog* log, ZkrError error_class, long code) {
+  if (log != nullptr && log->path[0] != '\0') entry_log_error(log, error_class, code);
+}
+
 // The wait cursor while a disk is read, restored on every way out.
 struct EntryWaitCursor {
   HCURSOR before = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -126,7 +132,7 @@ struct EntryDisk {
     const ZkrError failed = Zkr_Run(kZkrUnknown, nullptr, [&] { result = enter(&info); });
     if (failed != kZkrNone) {
       ZkrEntry_DiskSummary(owner, stack, first, last, *status, failed);
-      ZkrStageLog_Error(log, failed, first == kZkrNoRange ? 0 : first);
+      entry_log_error(log, failed, first == kZkrNoRange ? 0 : first);
       ZkrStageLog_AddCounts(log, flagged, disk_count(), 0, 0);
       return failed;
     }
@@ -181,7 +187,9 @@ struct EntryDisk {
       entry_raise_from(added, 2, __LINE__);
       if (bad_disk || (record.status & kSubStatusDiskBad) != 0) break;
       const std::string converted = entry_converted_path(number);
-      if (SubmitterStream_FileHasStream(converted.c_str()) == kZkrSubmitMissing) {
+      // A submission with status flags may have no converted file at all.
+      if (Zkr_Exists(converted.c_str()) &&
+          SubmitterStream_FileHasStream(converted.c_str()) == kZkrSubmitMissing) {
         entry_raise_from(SubmitterStream_WriteFile(converted.c_str(), &record, true), 1, __LINE__);
       }
       if (number == first && last > first) {
@@ -391,7 +399,7 @@ ZkrError ZkrEntry_ProcessDisk(HWND owner, DiskStack* stack, ZkrStageLog* log, HG
     EntryDisk entry{owner, stack, log, list, map, status, reject, bad_disk, folder_mode};
     const ZkrError result = entry.run();
     if (entry.bad_disk && result != kZkrKilled) {
-      ZkrStageLog_Error(log, kZkrDiskBad, entry.first == kZkrNoRange ? 0 : entry.first);
+      entry_log_error(log, kZkrDiskBad, entry.first == kZkrNoRange ? 0 : entry.first);
       entry_raise(kZkrDiskBad, __LINE__);
     }
     if (result != kZkrKilled && result != kZkrLoading) entry_raise_from(result, 2, __LINE__);
@@ -420,7 +428,8 @@ ZkrError ZkrEntry_Run(HWND owner, const char* source, bool folder_mode, ZkrStage
     entry_raise_from(ZkrDb_ChooseFile(database, owner), 2, __LINE__);
     const std::string map_path = CustomerMap_Path();
     if (Zkr_FileSize(map_path.c_str()) <= 0) {
-      entry_box(owner, entry_format(kZkrTextEntryNoMap, Zkr_String(kZkrTextCustomerMap)), MB_OK | MB_ICONHAND);
+      const std::string map_name = Zkr_String(kZkrTextCustomerMap);
+      entry_box(owner, entry_format(kZkrTextEntryNoMap, map_name.c_str()), MB_OK | MB_ICONHAND);
       return;
     }
     entry_raise_from(CustomerMap_Open(&map, 0), 2, __LINE__);
@@ -433,13 +442,19 @@ ZkrError ZkrEntry_Run(HWND owner, const char* source, bool folder_mode, ZkrStage
       }
       bool reject = true;
       std::uint32_t status = 0;
-      const ZkrError previous = last_result;
       last_result = ZkrEntry_NextDisk(owner, &stack, &bad_disk, ask);
       ask = DiskStack_UsesLoader(&stack) && !DiskStack_IsAutomatic(&stack);
       if (last_result == kZkrStackEmpty) break;
       if (last_result == kZkrStackNoDisk && ask) continue;
-      if (last_result == kZkrNone || last_result == kZkrLoading) {
-        if (previous == kZkrLoading) bad_disk = true;
+      if (last_result == kZkrLoading) {
+        // The operator's answer and the disk check disagree: the disk is not entered but given
+        // back, so that the operator can look at it and give it again.
+        DiskStack_Reject(&stack, kZkrLoading);
+        entry_log_error(log, kZkrLoading, 0);
+        if (!DiskStack_IsAutomatic(&stack)) DiskStack_ClearRejects(&stack);
+        continue;
+      }
+      if (last_result == kZkrNone) {
         last_result = ZkrEntry_ProcessDisk(owner, &stack, log, &list, &map, database, &status,
                                            &reject, bad_disk, folder_mode);
         if (last_result == kZkrMfbcFileOrder) {
@@ -467,7 +482,7 @@ ZkrError ZkrEntry_Run(HWND owner, const char* source, bool folder_mode, ZkrStage
         DiskStack_Reject(&stack, last_result);
       }
       const bool cancel = entry_show_failure(owner, last_result);
-      ZkrStageLog_Error(log, last_result, 0);
+      entry_log_error(log, last_result, 0);
       if (Zkr_ErrorSeverity(last_result) >= 4 || cancel) break;
     }
     if (killed != nullptr) *killed = last_result == kZkrKilled;
@@ -483,7 +498,7 @@ ZkrError ZkrEntry_Run(HWND owner, const char* source, bool folder_mode, ZkrStage
     entry_raise_from(DiskStack_Close(&stack), 2, __LINE__);
   });
   if (failed != kZkrNone) {
-    ZkrStageLog_Error(log, failed, 0);
+    entry_log_error(log, failed, 0);
     CustomerMap_Close(&map);
     if (failed != kZkrKilled && failed != kZkrLoading && failed != kZkrStackEmpty &&
         failed != kZkrStackInternal) {
