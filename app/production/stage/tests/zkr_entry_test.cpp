@@ -463,6 +463,25 @@ TEST_F(HandFedDisk, TheBadDiskQuestionsDecideWhetherTheDiskIsEntered) {
   }
 }
 
+TEST_F(HandFedDisk, ExitProgramKeepsWhatWasEnteredAndGivesTheDiskBack) {
+  const std::string label = MakeLabel(900, 901, "ZKRLOAD");
+  Loaded(Person(900, "Moss", "Pat"));
+  Loaded(Person(901, "Moss", "Ray"));
+  Insert(label, false);
+  // The disk given, 900 confirmed, Exit Program at 901; then Exit at the next request.
+  DialogScript user({Give(kEntryDiskOk), Done, DialogScript::PressCancel, Give(kEntryDiskExit),
+                     DialogScript::Nothing});
+  EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+  EXPECT_FALSE(killed_);
+  const std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].substr(0, 8), "00000900");
+  // The disk was not finished: its data files and its label stay.
+  EXPECT_TRUE(Exists(DataFile(900)));
+  EXPECT_TRUE(Exists(DataFile(901)));
+  EXPECT_EQ(DriveLabel(), label);
+}
+
 TEST_F(HandFedDisk, TheDiskInformationSaysWhatTheDiskIs) {
   struct Case {
     std::string label;
