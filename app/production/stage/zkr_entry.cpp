@@ -208,24 +208,16 @@ struct EntryDisk {
 }  // namespace
 
 void ZkrEntry_CopyContact(SubmissionRecord* record, const SubmissionRecord* previous) {
-  char* const texts[] = {record->last_name, record->first_name, record->middle_name,
-                         record->address1,  record->address2,   record->city,
-                         record->state,     record->zip,        record->country,
-                         record->phone,     record->email};
+  using Text = char(SubmissionRecord::*)[kSubTextSize];
+  constexpr Text kContact[] = {
+      &SubmissionRecord::last_name, &SubmissionRecord::first_name, &SubmissionRecord::middle_name,
+      &SubmissionRecord::address1,  &SubmissionRecord::address2,   &SubmissionRecord::city,
+      &SubmissionRecord::state,     &SubmissionRecord::zip,        &SubmissionRecord::country,
+      &SubmissionRecord::phone,     &SubmissionRecord::email};
   bool empty = true;
-  for (const char* text : texts) empty = empty && text[0] == '\0';
+  for (const Text text : kContact) empty = empty && (record->*text)[0] == '\0';
   if (empty) {
-    std::memcpy(record->last_name, previous->last_name, kSubTextSize);
-    std::memcpy(record->first_name, previous->first_name, kSubTextSize);
-    std::memcpy(record->middle_name, previous->middle_name, kSubTextSize);
-    std::memcpy(record->address1, previous->address1, kSubTextSize);
-    std::memcpy(record->address2, previous->address2, kSubTextSize);
-    std::memcpy(record->city, previous->city, kSubTextSize);
-    std::memcpy(record->state, previous->state, kSubTextSize);
-    std::memcpy(record->zip, previous->zip, kSubTextSize);
-    std::memcpy(record->country, previous->country, kSubTextSize);
-    std::memcpy(record->phone, previous->phone, kSubTextSize);
-    std::memcpy(record->email, previous->email, kSubTextSize);
+    for (const Text text : kContact) std::memcpy(record->*text, previous->*text, kSubTextSize);
     std::memcpy(record->customer_key, previous->customer_key, kSubTextSize);
   }
   record->mailing = previous->mailing;
