@@ -24,7 +24,9 @@ namespace {
 
 constexpr const char* kEntryStageCaption = "Zorvane Data Entry";
 
-[[noreturn]] void entry_raise(ZkrError error_class, int line) { Zkr_Error(error_class, __FILE__, line); }
+[[noreturn]] void entry_raise(ZkrError error_class, int line) {
+  Zkr_Error(error_class, __FILE__, line);
+}
 
 // Raises a result of severity `from` or more.
 void entry_raise_from(ZkrError result, int from, int line) {
@@ -193,7 +195,8 @@ struct EntryDisk {
         entry_raise_from(SubmitterStream_WriteFile(converted.c_str(), &record, true), 1, __LINE__);
       }
       if (number == first && last > first) {
-        entry_box(owner, entry_format(kZkrTextEntryDiskCount, last - first + 1), MB_OK | MB_ICONINFORMATION);
+        entry_box(owner, entry_format(kZkrTextEntryDiskCount, last - first + 1),
+                  MB_OK | MB_ICONINFORMATION);
       }
     }
     entry_raise_from(ZkrEntry_FinishDisk(stack, first, last, open, &previous), 2, __LINE__);
@@ -224,8 +227,7 @@ void ZkrEntry_CopyContact(SubmissionRecord* record, const SubmissionRecord* prev
   record->customer_id = previous->customer_id;
 }
 
-ZkrError ZkrEntry_DiskRange(DiskStack* stack, long* first, long* last, bool* open,
-                            bool* bad_disk) {
+ZkrError ZkrEntry_DiskRange(DiskStack* stack, long* first, long* last, bool* open, bool* bad_disk) {
   *first = *last = kZkrNoRange;
   *open = false;
   if (*bad_disk) return kZkrNone;
@@ -243,7 +245,7 @@ ZkrError ZkrEntry_DiskRange(DiskStack* stack, long* first, long* last, bool* ope
   }
   if (std::strcmp(stage, "MFBC") == 0) {
     entry_box(nullptr, entry_format(kZkrTextEntryLaterVolume, entry_number(from).c_str()),
-        MB_OK | MB_ICONINFORMATION);
+              MB_OK | MB_ICONINFORMATION);
     Zkr_SetErrorText(kZkrMfbcFileOrder, label);
     return kZkrMfbcFileOrder;
   }
@@ -305,20 +307,21 @@ ZkrError ZkrEntry_FinishDisk(DiskStack* stack, long first, long last, bool open,
     if (DiskStack_GetLabel(stack, label) != kZkrNone) {
       const char* path = DiskStack_CurrentPath(stack);
       entry_box(nullptr, entry_format(kZkrTextEntryLabelUnread, path != nullptr ? path : ""),
-          MB_OK | MB_ICONHAND);
+                MB_OK | MB_ICONHAND);
       continue;
     }
     const bool parsed = ZkrLabel_Parse(label, &from, &to, nullptr, &stage);
     if (!parsed || from != first || (std::strcmp(stage, "MFBC") != 0 && to != last)) {
-      entry_box(nullptr,
+      entry_box(
+          nullptr,
           entry_format(kZkrTextEntryWrongDisk, last_record->first_name, last_record->middle_name,
-                 last_record->last_name, entry_number(first).c_str()),
+                       last_record->last_name, entry_number(first).c_str()),
           MB_OK | MB_ICONEXCLAMATION);
       continue;
     }
     if (std::strcmp(stage, "MFBC") == 0) {
       entry_box(nullptr, entry_format(kZkrTextEntryLaterVolume, entry_number(first).c_str()),
-          MB_OK | MB_ICONEXCLAMATION);
+                MB_OK | MB_ICONEXCLAMATION);
       continue;
     }
     break;
@@ -328,16 +331,16 @@ ZkrError ZkrEntry_FinishDisk(DiskStack* stack, long first, long last, bool open,
   return DiskStack_SetLabel(stack, label);
 }
 
-void ZkrEntry_DiskSummary(HWND owner, DiskStack* stack, long first, long last,
-                          std::uint32_t status, ZkrError result) {
+void ZkrEntry_DiskSummary(HWND owner, DiskStack* stack, long first, long last, std::uint32_t status,
+                          ZkrError result) {
   char label[kStackLabelSize] = "";
   if (result != kZkrDiskBad && Zkr_ErrorSeverity(result) < 4) DiskStack_GetLabel(stack, label);
   if (first == kZkrNoRange || result == kZkrMfbcFileOrder) return;
   const std::string texts = ZkrDb_StatusTexts(status & ~kEntrySummaryLeftOut);
   entry_box(owner,
-      entry_format(kZkrTextEntryDiskDone, entry_number(first).c_str(), entry_number(last).c_str(), label,
-             texts.c_str()),
-      MB_OK | MB_ICONINFORMATION);
+            entry_format(kZkrTextEntryDiskDone, entry_number(first).c_str(),
+                         entry_number(last).c_str(), label, texts.c_str()),
+            MB_OK | MB_ICONINFORMATION);
 }
 
 ZkrError ZkrEntry_NextDisk(HWND owner, DiskStack* stack, bool* bad_disk, bool ask) {
@@ -548,10 +551,11 @@ int ZkrEntry_DiskInfo(HWND owner, const char* source, bool folder_mode) {
         text = Zkr_String(kZkrTextInfoBad);
       } else if (ZkrLabel_Parse(label, &first, &last, &open, &stage)) {
         if (std::strcmp(stage, "MFBC") == 0) {
-          text = entry_format(kZkrTextInfoVolume, label, entry_number(first).c_str(), last - first + 1);
+          text = entry_format(kZkrTextInfoVolume, label, entry_number(first).c_str(),
+                              last - first + 1);
         } else {
           text = entry_format(open ? kZkrTextInfoOpenRange : kZkrTextInfoRange, label, stage,
-                        entry_number(first).c_str(), entry_number(last).c_str());
+                              entry_number(first).c_str(), entry_number(last).c_str());
         }
       } else if (Zkr_ParseSubmissionName(label, &volume, &date)) {
         std::tm day{};

@@ -20,27 +20,27 @@
 #include "platform/win/types.h"
 
 // Texts of the production string pack.
-constexpr unsigned kZkrTextEntryNeedsDrive = 9097;     // the command-line option
-constexpr unsigned kZkrTextEntryLabelUnread = 9098;    // the disk's path
-constexpr unsigned kZkrTextEntryWrongDisk = 9099;      // first, middle, last name, first number
+constexpr unsigned kZkrTextEntryNeedsDrive = 9097;   // the command-line option
+constexpr unsigned kZkrTextEntryLabelUnread = 9098;  // the disk's path
+constexpr unsigned kZkrTextEntryWrongDisk = 9099;    // first, middle, last name, first number
 constexpr unsigned kZkrTextEntryNothingWaiting = 9534;
-constexpr unsigned kZkrTextEntryFatal = 9536;          // wraps a message of severity 4
-constexpr unsigned kZkrTextEntryDiskDone = 9537;       // first, last, label, status texts
-constexpr unsigned kZkrTextEntryDiskCount = 9538;      // the number of submissions
-constexpr unsigned kZkrTextEntryLaterVolume = 9539;    // the set's first number
+constexpr unsigned kZkrTextEntryFatal = 9536;        // wraps a message of severity 4
+constexpr unsigned kZkrTextEntryDiskDone = 9537;     // first, last, label, status texts
+constexpr unsigned kZkrTextEntryDiskCount = 9538;    // the number of submissions
+constexpr unsigned kZkrTextEntryLaterVolume = 9539;  // the set's first number
 constexpr unsigned kZkrTextEntryIsItBad = 9540;
 constexpr unsigned kZkrTextEntryIsItGood = 9541;
 constexpr unsigned kZkrTextEntryCheckBad = 9542;
-constexpr unsigned kZkrTextEntryCheckGood = 9543;      // the label
+constexpr unsigned kZkrTextEntryCheckGood = 9543;  // the label
 constexpr unsigned kZkrTextEntryCheckNoLabel = 9544;
-constexpr unsigned kZkrTextInfoRange = 9553;           // label, stage, first, last
-constexpr unsigned kZkrTextInfoVolume = 9554;          // label, first, count
-constexpr unsigned kZkrTextInfoOpenRange = 9555;       // label, stage, first, last
-constexpr unsigned kZkrTextInfoBackup = 9556;          // label, volume number, date
-constexpr unsigned kZkrTextInfoOther = 9557;           // label
+constexpr unsigned kZkrTextInfoRange = 9553;      // label, stage, first, last
+constexpr unsigned kZkrTextInfoVolume = 9554;     // label, first, count
+constexpr unsigned kZkrTextInfoOpenRange = 9555;  // label, stage, first, last
+constexpr unsigned kZkrTextInfoBackup = 9556;     // label, volume number, date
+constexpr unsigned kZkrTextInfoOther = 9557;      // label
 constexpr unsigned kZkrTextInfoBad = 9558;
-constexpr unsigned kZkrTextEntryNoMap = 9568;          // the map's file name
-constexpr unsigned kZkrTextInfoBackupUnknown = 9575;   // label, "Unknown", date
+constexpr unsigned kZkrTextEntryNoMap = 9568;         // the map's file name
+constexpr unsigned kZkrTextInfoBackupUnknown = 9575;  // label, "Unknown", date
 
 // A disk range's "no number".
 constexpr long kZkrNoRange = -2;
@@ -67,14 +67,12 @@ ZkrError ZkrEntry_NextDisk(HWND owner, DiskStack* stack, bool* bad_disk, bool as
 // *reject is cleared by a submission without status flags.
 ZkrError ZkrEntry_ProcessDisk(HWND owner, DiskStack* stack, ZkrStageLog* log, HGLOBAL* list,
                               const CustomerMap* map, const char* database_path,
-                              std::uint32_t* status, bool* reject, bool bad_disk,
-                              bool folder_mode);
+                              std::uint32_t* status, bool* reject, bool bad_disk, bool folder_mode);
 
 // The disk's range from its label (first and last kZkrNoRange for none). A disk flagged bad has
 // none; an unreadable label flags it bad. PROCESSED_NOT for a label that is no disk label,
 // PROCESSED_ALREADY for an entered disk, MFBC_FILE_ORDER for a later volume of a multi-floppy set.
-ZkrError ZkrEntry_DiskRange(DiskStack* stack, long* first, long* last, bool* open,
-                            bool* bad_disk);
+ZkrError ZkrEntry_DiskRange(DiskStack* stack, long* first, long* last, bool* open, bool* bad_disk);
 // Every number of the range has its data file; usable submissions without flags also their
 // converted family file (whose submitter stream, when there, must be readable) and received copy.
 ZkrError ZkrEntry_CheckDisk(long first, long last, bool* any_unusable);
@@ -83,8 +81,8 @@ ZkrError ZkrEntry_CheckDisk(long first, long last, bool* any_unusable);
 ZkrError ZkrEntry_FinishDisk(DiskStack* stack, long first, long last, bool open,
                              const SubmissionRecord* last_record);
 // The disk's summary message (nothing without a range or for MFBC_FILE_ORDER).
-void ZkrEntry_DiskSummary(HWND owner, DiskStack* stack, long first, long last,
-                          std::uint32_t status, ZkrError result);
+void ZkrEntry_DiskSummary(HWND owner, DiskStack* stack, long first, long last, std::uint32_t status,
+                          ZkrError result);
 // A record without any contact text takes the previous record's; the mailing and customer id
 // always come from the previous record.
 void ZkrEntry_CopyContact(SubmissionRecord* record, const SubmissionRecord* previous);

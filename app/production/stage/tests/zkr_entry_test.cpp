@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -46,8 +46,7 @@ class EntryStage : public IndexStageTest {
     zkr_customer_map_set_folder(folder_.c_str());
     CustomerKey key;
     std::memcpy(key.text, "SMI84604", kCustomerKeyLength);
-    ASSERT_EQ(CustomerMap_Write((folder_ + "/CUSTMAP.DAT").c_str(), 412, 1234560, {key}),
-              kZkrNone);
+    ASSERT_EQ(CustomerMap_Write((folder_ + "/CUSTMAP.DAT").c_str(), 412, 1234560, {key}), kZkrNone);
     ZkrStageLog_Open(&log_, "ZKRIN");
   }
   void TearDown() override {
@@ -120,11 +119,12 @@ class EntryStage : public IndexStageTest {
   // first name, street, primary, status texts and the field count.
   std::vector<std::string> Rows() const {
     const std::string script = folder_ + "/rows.py";
-    WriteFile(script,
-              "import csv, sys\n"
-              "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
-              "    for r in csv.reader(f):\n"
-              "        print('|'.join([r[0], r[2], r[6], r[7], r[9], r[18], r[26], str(len(r))]))\n");
+    WriteFile(
+        script,
+        "import csv, sys\n"
+        "with open(sys.argv[1], newline='', encoding='latin-1') as f:\n"
+        "    for r in csv.reader(f):\n"
+        "        print('|'.join([r[0], r[2], r[6], r[7], r[9], r[18], r[26], str(len(r))]))\n");
     const std::string day = DayFile();
     if (!Exists(day)) return {};
     std::vector<std::string> rows;
@@ -187,8 +187,8 @@ TEST_F(EntryStage, EveryDiskIsEnteredIntoTheDaysFileAndRelabelledAsEntered) {
   for (long n = 100; n <= 104; ++n) {
     SubmissionRecord r = Person(n, "Smith", "Ann");
     if (n == 102) {
-      for (char* text : {r.last_name, r.first_name, r.address1, r.city, r.state, r.zip, r.country,
-                         r.phone}) {
+      for (char* text :
+           {r.last_name, r.first_name, r.address1, r.city, r.state, r.zip, r.country, r.phone}) {
         text[0] = '\0';
       }
       r.mailing = -1;
@@ -209,16 +209,16 @@ TEST_F(EntryStage, EveryDiskIsEnteredIntoTheDaysFileAndRelabelledAsEntered) {
                    Done();
                  },
                  confirm, confirm, confirm, confirm}),
-                kZkrNone);
+            kZkrNone);
   EXPECT_FALSE(killed_);
   EXPECT_EQ(first_names, (std::vector<std::string>{"Ann", "Ann", "Anne", "Ann", "Ann", "Bob"}));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{
-                        "00000100|0000000412|Smith|Ann|12 Oak Street||None|51",
-                        "00000101|0000000412|Smith|Anne|12 Oak Street||None|51",
-                        "00000102|0000000412|Smith|Anne|12 Oak Street||None|51",
-                        "00000103|0000000412|Smith|Ann|12 Oak Street||None|51",
-                        "00000104|0000000412|Smith|Ann|12 Oak Street||None|51",
-                        "00000105|0000000412|Jones|Bob|12 Oak Street||None|51"}));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{"00000100|0000000412|Smith|Ann|12 Oak Street||None|51",
+                                      "00000101|0000000412|Smith|Anne|12 Oak Street||None|51",
+                                      "00000102|0000000412|Smith|Anne|12 Oak Street||None|51",
+                                      "00000103|0000000412|Smith|Ann|12 Oak Street||None|51",
+                                      "00000104|0000000412|Smith|Ann|12 Oak Street||None|51",
+                                      "00000105|0000000412|Jones|Bob|12 Oak Street||None|51"}));
   for (long n = 100; n <= 105; ++n) EXPECT_FALSE(Exists(DataFile(n))) << n;
   EXPECT_EQ(MakeLabel(100, 104, "ZKRIN"), "00002S05IZ$");
   EXPECT_EQ(Folders(), (std::vector<std::string>{FolderOf("00002S05IZ$"),
@@ -352,7 +352,8 @@ TEST_F(EntryStage, TheMasterSwitchMarksEveryRecordPrimaryAndCopiesNoContact) {
   EXPECT_EQ(second_last, "");
   const std::vector<std::string> rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].substr(0, rows[0].find("|None")), "00000500|0000000412|Ives|Lu|12 Oak Street|Yes");
+  EXPECT_EQ(rows[0].substr(0, rows[0].find("|None")),
+            "00000500|0000000412|Ives|Lu|12 Oak Street|Yes");
   EXPECT_EQ(rows[1].substr(0, 27), "00000501|0000000007||||Yes|");
 }
 
@@ -409,12 +410,12 @@ class HandFedDisk : public EntryStage {
 
 TEST_F(HandFedDisk, TheBadDiskQuestionsDecideWhetherTheDiskIsEntered) {
   struct Case {
-    bool bad;            // what the disk check finds
-    int button;          // OK or Bad Disk
-    int answer;          // to the question (0: none asked)
-    unsigned question;   // 0: none
-    unsigned message;    // shown after the answer (0: none)
-    bool entered;        // the submission entered and the disk relabelled
+    bool bad;           // what the disk check finds
+    int button;         // OK or Bad Disk
+    int answer;         // to the question (0: none asked)
+    unsigned question;  // 0: none
+    unsigned message;   // shown after the answer (0: none)
+    bool entered;       // the submission entered and the disk relabelled
   };
   const Case cases[] = {
       {false, kEntryDiskOk, 0, 0, 0, true},
@@ -425,8 +426,8 @@ TEST_F(HandFedDisk, TheBadDiskQuestionsDecideWhetherTheDiskIsEntered) {
       {false, kEntryDiskBad, IDYES, kZkrTextEntryIsItGood, kZkrTextEntryCheckGood, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "bad " << c.bad << " button " << c.button << " answer "
-                                    << c.answer);
+    SCOPED_TRACE(testing::Message()
+                 << "bad " << c.bad << " button " << c.button << " answer " << c.answer);
     for (const char* sub : {"Data", "Trees", "Received"}) {
       std::filesystem::remove_all(root_ + sub);
       std::filesystem::create_directories(root_ + sub);
@@ -450,7 +451,8 @@ TEST_F(HandFedDisk, TheBadDiskQuestionsDecideWhetherTheDiskIsEntered) {
     EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
     EXPECT_EQ(Shown(c.question != 0 ? Text(c.question) : "-"), c.question != 0);
     if (c.message == kZkrTextEntryCheckGood) {
-      EXPECT_TRUE(Shown("The disk " + label + " reads as a good disk.  Look at the disk and give "
+      EXPECT_TRUE(Shown("The disk " + label +
+                        " reads as a good disk.  Look at the disk and give "
                         "it again."));
     } else if (c.message != 0) {
       EXPECT_TRUE(Shown(Text(c.message)));
@@ -458,7 +460,7 @@ TEST_F(HandFedDisk, TheBadDiskQuestionsDecideWhetherTheDiskIsEntered) {
     // A disk that was settled bad is refused with DISK_BAD; one left unsettled without a word.
     EXPECT_EQ(ShownClass(kZkrDiskBad), !c.entered && c.message == 0);
     EXPECT_EQ(Rows().size(), c.entered ? 1u : 0u);
-      EXPECT_EQ(Exists(DataFile(700)), !c.entered);
+    EXPECT_EQ(Exists(DataFile(700)), !c.entered);
     EXPECT_EQ(DriveLabel(), c.entered ? MakeLabel(700, 700, "ZKRIN") : label);
   }
 }
