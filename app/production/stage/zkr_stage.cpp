@@ -209,13 +209,13 @@ ZkrStageSwitches Zkr_ParseStageSwitches(ZkrStage stage, const char* line) {
 
 int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std::string>& args) {
   if (Error_Initialize() == 0) return kZkrExitNoErrorLayer;
-  if (stage == kZkrStageOmsConv) {
-    const int result = unpack(args);
+  if (stage == kZkrStageIn) {
+    const int result = run_intake(Zkr_ParseStageSwitches(stage, line.c_str()));
     Error_Close();
     return result;
   }
-  if (stage == kZkrStageIn) {
-    const int result = run_intake(Zkr_ParseStageSwitches(stage, line.c_str()));
+  if (stage == kZkrStageOmsConv) {
+    const int result = unpack(args);
     Error_Close();
     return result;
   }
