@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/online/oms_submit_packed.h"
-#include "app/production/stage/zkr_index.h"
 #include "app/production/stage/zkr_entry.h"
+#include "app/production/stage/zkr_index.h"
 #include "app/production/zkr_error.h"
 #include "app/production/zkr_files.h"
 #include "app/production/zkr_folders.h"
