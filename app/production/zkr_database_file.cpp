@@ -86,7 +86,9 @@ std::string number_or_empty(std::int32_t value, const char* format, std::int32_t
   return text;
 }
 
-std::string status_texts(std::uint32_t status) {
+}  // namespace
+
+std::string ZkrDb_StatusTexts(std::uint32_t status) {
   std::string out;
   for (const StatusText& s : kStatusTexts) {
     if ((status & s.bit) == 0) continue;
@@ -95,6 +97,8 @@ std::string status_texts(std::uint32_t status) {
   }
   return out.empty() ? std::string(Zkr_String(kZkrTextDbNoStatus)) : out;
 }
+
+namespace {
 
 // The whole log of the submission; "None" when it does not open.
 std::string log_text(const SubmissionRecord* record) {
@@ -190,7 +194,7 @@ std::string ZkrDb_Line(const SubmissionRecord* r) {
   const std::tm today = local_today();
   char date[kZkrShortTextSize];
   put_field(&line, Zkr_DateText(&today, date));
-  put_field(&line, status_texts(r->status));
+  put_field(&line, ZkrDb_StatusTexts(r->status));
   put_field(&line, r->status == 0 ? "Yes" : "No");
   put_field(&line, "");
   put_field(&line, r->status == 0 ? "" : "No");

@@ -15,6 +15,7 @@
 // the path concerned as the reference.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/production/zkr_error.h"
@@ -48,6 +49,9 @@ ZkrError ZkrDb_AppendFile(const char* path, HGLOBAL list);
 // The submission's log file (kZkrPathSize bytes): the problems folder, the number text, ".LOG";
 // DAT_WRITE for a record without a number (0 or -2).
 ZkrError ZkrDb_LogPath(const SubmissionRecord* record, char* path);
+
+// The status texts of field 27 for the flags, in bit order joined by ", "; text 9591 for none.
+std::string ZkrDb_StatusTexts(std::uint32_t status);
 
 // The 51 fields of the record's line as they are written, each already quoted; raises on a
 // failure (the log of field 51 as ZkrDb_AppendFile says).

@@ -425,10 +425,10 @@ ZkrError DiskStack_Reject(DiskStack* stack, std::int32_t error_class) {
     stack_copy(stack->reject_names[at], kStackNameSize, name);
     ++stack->reject_count;
   }
-  if (stack->reject_limit == 0) {
-    // Without a limit a rejected folder, which keeps its name, would be offered without end.
-    if (!folder.empty()) stack->rejected_folders.push_back(folder);
-  } else if (stack->reject_count >= stack->reject_limit) {
+  // A rejected folder keeps its name: offered again, it would come back without end (also
+  // under a limit, since a stage may empty the reject list after each disk).
+  if (!folder.empty()) stack->rejected_folders.push_back(folder);
+  if (stack->reject_limit != 0 && stack->reject_count >= stack->reject_limit) {
     stack->status = kStackRejectLimit;
   }
   return DiskStack_StatusClass(stack->status);

@@ -47,8 +47,7 @@ struct DiskStack {
   char reject_names[kStackRejectsMax][kStackNameSize];
   std::int16_t reject_count;
   std::int16_t reject_limit;  // [Options] ZKRload_Rejects: 0 or 1-15
-  // Folder mode without a reject limit: the folders rejected since the stack was opened, which
-  // are not offered again (a rejected folder keeps its name). The record is emptied by assigning
+  // Folder mode: the folders rejected since the stack was opened, which are not offered again (a rejected folder keeps its name). The record is emptied by assigning
   // DiskStack{}, never by memset.
   std::vector<std::string> rejected_folders;
 };

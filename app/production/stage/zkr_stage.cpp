@@ -10,12 +10,15 @@
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/online/oms_submit_packed.h"
 #include "app/production/stage/zkr_all.h"
+#include "app/production/stage/zkr_entry.h"
 #include "app/production/stage/zkr_index.h"
 #include "app/shell/cmdline_split.h"
 #include "app/production/stage/zkr_munge.h"
 #include "app/production/zkr_guards.h"
 #include "app/production/zkr_stage_log.h"
 #include "app/production/zkr_error.h"
+#include "app/production/zkr_files.h"
+#include "app/production/zkr_folders.h"
 #include "app/production/zkr_strings.h"
 #include "app/records/data_start.h"
 #include "app/records/field_text.h"
@@ -95,6 +98,40 @@ int unpack(const std::vector<std::string>& args) {
                  static_cast<int>(result), Zkr_ErrorName(result), packed.c_str());
   }
   return result;
+}
+
+// The IN stage: data entry of the loaded disks, or with -I the disk information loop. The exit
+// code is the pending error, else the class that ended the entry run (the intake guard's refusal
+// 1); the operator's Exit (STACK_EMPTY) is no failure.
+int run_intake(const ZkrStageSwitches& switches) {
+  if (!Zkr_StartStage()) return kZkrExitCannotRun;
+  if (ZkrFolder_CheckAll(nullptr) == 0) {
+    Zkr_EndStage();
+    return kZkrExitCannotRun;
+  }
+  int failure = 0;
+  if (switches.disk_info) {
+    while (ZkrEntry_DiskInfo(nullptr, switches.path.c_str(), switches.folder_source) != 0) {
+    }
+  } else {
+    ZkrStageLog* log = ZkrStageLog_Global();
+    ZkrStageLog_Open(log, "ZKRIN");
+    ZkrStageLog_Write(log, kZkrLogStart, 0);
+    char marker[kZkrPathSize] = "";
+    failure = ZkrIn_CheckRunning(marker);
+    if (failure == 0) {
+      bool killed = false;
+      failure = ZkrEntry_Run(nullptr, switches.path.c_str(), switches.folder_source, log, &killed);
+      Zkr_DeleteFile(marker);
+    }
+    if (failure == 0) ZkrStageLog_Write(log, kZkrLogEnd, 0);
+    ZkrStageLog_InSummary(log, false);
+    ZkrStageLog_Clear(log);
+  }
+  const ErrorCode pending = ErrorGet();
+  Zkr_EndStage();
+  if (pending != 0) return static_cast<int>(pending);
+  return failure == kZkrStackEmpty ? 0 : failure;
 }
 
 }  // namespace
@@ -190,6 +227,11 @@ ZkrStageSwitches Zkr_ParseStageSwitches(ZkrStage stage, const char* line) {
 
 int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std::string>& args) {
   if (Error_Initialize() == 0) return kZkrExitNoErrorLayer;
+  if (stage == kZkrStageIn) {
+    const int result = run_intake(Zkr_ParseStageSwitches(stage, line.c_str()));
+    Error_Close();
+    return result;
+  }
   if (stage == kZkrStageOmsConv) {
     const int result = unpack(args);
     Error_Close();

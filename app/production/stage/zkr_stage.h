@@ -1,6 +1,6 @@
 // The production line's stage driver: a stage's name and number, the switches of its command
 // line, and the one routine a stage program's main runs (start-up, the stage, shut-down, the
-// exit code). This build runs the MUNGE and INDEX stages, the all-stages run (ZKRALL) and
+// exit code). This build runs the IN, MUNGE and INDEX stages, the all-stages run (ZKRALL) and
 // OMSCONV, the unpacking of one packed collection file; the other stages answer that they are
 // not available.
 #pragma once

@@ -159,18 +159,24 @@ TEST_F(DiskStackTest, AFolderStackOffersTheLettersFoldersAndRelabelsThem) {
   EXPECT_EQ(DiskStack_Close(stack_.get()), kZkrNone);
 }
 
-TEST_F(DiskStackTest, TheRejectLimitEndsAStackThatKeepsOfferingABadFolder) {
-  Folder("BAD.S");
+// A rejected folder keeps its name but is not offered again; the tenth rejection ends the stack.
+TEST_F(DiskStackTest, TheRejectLimitEndsAStackOfBadFolders) {
+  for (int i = 0; i < 11; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "BAD%02d.S", i);
+    Folder(name);
+  }
   ASSERT_EQ(DiskStack_Open(stack_.get(), disks_.c_str(), true, nullptr), kZkrNone);
   EXPECT_EQ(stack_->reject_limit, 10);
-  for (int i = 1; i < 10; ++i) {
+  for (int i = 0; i < 9; ++i) {
     ASSERT_EQ(DiskStack_Next(stack_.get(), 'S'), kZkrNone) << i;
+    EXPECT_EQ(Name(), "BAD0" + std::to_string(i) + ".S");
     ASSERT_EQ(DiskStack_Reject(stack_.get(), -kZkrDiskWriteProtected), kZkrNone) << i;
   }
   ASSERT_EQ(DiskStack_Next(stack_.get(), 'S'), kZkrNone);
   EXPECT_EQ(DiskStack_Reject(stack_.get(), kZkrDiskWriteProtected), kZkrStackManyRejects);
   EXPECT_EQ(stack_->reject_count, 10);
-  EXPECT_STREQ(stack_->reject_names[9], "BAD.S");
+  EXPECT_STREQ(stack_->reject_names[9], "BAD09.S");
   EXPECT_EQ(stack_->reject_reasons[0], kZkrDiskWriteProtected);  // its absolute value
   DiskStack_ClearRejects(stack_.get());
   EXPECT_EQ(stack_->reject_count, 0);
