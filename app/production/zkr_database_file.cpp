@@ -14,6 +14,7 @@
 #include "app/production/zkr_utilities.h"
 #include "app/production/zkr_volume_file.h"
 #include "platform/win/dialog.h"
+#include "platform/win/focus.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
