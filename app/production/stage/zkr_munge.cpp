@@ -24,6 +24,7 @@
 #include "app/production/zkr_utilities.h"
 #include "platform/win/button.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/timer.h"

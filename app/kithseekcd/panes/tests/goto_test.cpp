@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/archivedb/adb_format.h"
 #include "app/archivedb/adb_writer.h"
 #include "app/familypage/fast_field.h"

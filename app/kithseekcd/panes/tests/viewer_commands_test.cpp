@@ -14,6 +14,8 @@
 #include "app/kithseekcd/panes/tests/image_support.h"
 #include "app/kithseekcd/panes/tests/support/copy_cd.h"
 #include "app/kithseekcd/print/ks_list_report.h"
+#include "app/kithseekcd/engine/ks_db.h"
+#include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/kithseekcd/viewer/ks_look.h"
 #include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/engine/cd_identity.h"

@@ -14,6 +14,7 @@
 #include "app/production/stage/tests/index_stage_fixture.h"
 #include "app/production/zkr_contents.h"
 #include "app/production/zkr_submission.h"
+#include "app/maps/region_codes.h"
 #include "app/online/oms_submit_packed.h"
 #include "app/shell/cmdline_split.h"
 #include "app/store/family_file.h"
