@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/online/oms_submit_packed.h"
+#include "app/production/stage/zkr_autoload.h"
 #include "app/production/stage/zkr_index.h"
 #include "app/production/zkr_error.h"
 #include "app/production/zkr_strings.h"
@@ -174,6 +175,20 @@ int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std:
     const int result = unpack(args);
     Error_Close();
     return result;
+  }
+  if (stage == kZkrStageLoad) {
+    const ZkrStageSwitches switches = Zkr_ParseStageSwitches(stage, line.c_str());
+    if (!Zkr_StartStage()) {
+      Error_Close();
+      return kZkrExitCannotRun;
+    }
+    SetGlobalWnd(nullptr);
+    const int loaded = ZkrLoad_Stage(switches.path.c_str(), switches.folder_source);
+    const ErrorCode pending = ErrorGet();
+    Zkr_EndStage();
+    Error_Close();
+    if (loaded < 0) return kZkrExitCannotRun;
+    return static_cast<int>(pending);
   }
   if (stage != kZkrStageIndex) {
     if (stage == kZkrStageNone) {
