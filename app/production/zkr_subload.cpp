@@ -177,8 +177,9 @@ ZkrError AutoLoad_FinishSubmission(AutoLoadState* state, SubmissionRecord* recor
     sl_copy_text(stored.orig_id, sizeof stored.orig_id, disk);
   }
   char kept_data[kZkrPathSize];
+  const std::string data_extension = Zkr_String(kZkrTextDataExtension);
   sl_copy_text(kept_data, sizeof kept_data,
-            AutoLoad_NumberPath(target, number, Zkr_String(kZkrTextDataExtension)).c_str());
+               AutoLoad_NumberPath(target, number, data_extension.c_str()).c_str());
   result = sl_worse(result, ZkrData_Write(kept_data, &stored, false));
   if (!data.empty()) result = sl_worse(result, Zkr_DeleteFile(data.c_str()));
 
@@ -268,9 +269,13 @@ ZkrError AutoLoad_LoadSubmission(AutoLoadState* state, bool extra_ignored, Submi
     }
     if (saved.warnings[0] != '\0') ZkrData_AddWarning(record, saved.warnings);
 
-    // A preparation that made no family file says why in the record's status.
-    if (!Zkr_Exists(family.c_str())) {
-      const ZkrError why = ZkrData_WorstError(record->status);
+    // A preparation that made no family file says why in the record's status; a file of a newer
+    // program stays as it came, so the family-file folder may hold it under the converted name.
+    const bool too_new = (record->status & (kSubStatusTooNew | kSubStatusPafTooNew)) != 0;
+    if (!Zkr_Exists(family.c_str()) || too_new) {
+      const ZkrError why = (record->status & kSubStatusTooNew) != 0 ? kZkrFileTooNew
+                           : too_new                                ? kZkrPafTooNew
+                                    : ZkrData_WorstError(record->status);
       const int severity = Zkr_ErrorSeverity(why);
       Zkr_SetErrorText(kZkrOutMissing, family.c_str());
       Zkr_Error(severity >= 1 && severity <= 3 ? why : kZkrOutMissing, __FILE__, __LINE__);

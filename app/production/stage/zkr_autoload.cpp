@@ -434,9 +434,13 @@ ZkrError AutoLoad_ClassifyFiles(AutoLoadState* state, ZkrFileTable* list, std::u
     std::string ext = AutoLoad_Extension(list->paths[i]);
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (!ext.empty() && ext == zip) {
+      if (!zipped) Zkr_SetErrorText(kZkrFileZipped, al_on_disk(state, list->paths[i]).c_str());
       zipped = true;
       list->marks[i] = kAutoLoadExtra;
     } else if (ext.empty() || accepted.find(";" + ext + ";") == std::string::npos) {
+      if (!extra && !zipped) {
+        Zkr_SetErrorText(kZkrFileNonSubmission, al_on_disk(state, list->paths[i]).c_str());
+      }
       extra = true;
       list->marks[i] = kAutoLoadExtra;
     }
@@ -808,7 +812,8 @@ int ZkrLoad_Stage(const char* source_path, bool folder_source) {
   ZkrStageLog* log = ZkrStageLog_Global();
   ZkrStageLog_Open(log, al_kLoadStage);
   // The stage's lines go to its own file beside its summary file.
-  ZkrStageLog_SetPath(log, (ZkrFolder_Group2(kZkrNoGroup) + Zkr_String(kZkrTextLoadLog)).c_str());
+  const std::string log_name = Zkr_String(kZkrTextLoadLog);
+  ZkrStageLog_SetPath(log, (ZkrFolder_Group2(kZkrNoGroup) + log_name).c_str());
   ZkrStageLog_Write(log, kZkrLogStart, 0);
   int failure = ZkrLoad_CheckSequence();
   while (failure == 0) {

@@ -138,7 +138,10 @@ ZkrStageSwitches Zkr_ParseStageSwitches(ZkrStage stage, const char* line) {
     at = end == std::string::npos ? text.size() : end;
     if (stage == kZkrStageLoad || stage == kZkrStageIn) {
       if (starts_with(word, "-P") && word.size() > 2) {
-        if (std::isalpha(static_cast<unsigned char>(word[2]))) switches.path = word.substr(2);
+        // A drive letter, or an absolute path of this system's own.
+        if (std::isalpha(static_cast<unsigned char>(word[2])) || word[2] == '/') {
+          switches.path = word.substr(2);
+        }
         continue;
       }
       if (starts_with(word, "-S")) {
