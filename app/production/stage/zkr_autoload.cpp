@@ -467,7 +467,8 @@ ZkrError AutoLoad_ClassifyFiles(AutoLoadState* state, ZkrFileTable* list, std::u
   *count = counted;
   if (zipped) return kZkrFileZipped;
   if (counted > kZkrFileTableSize) return kZkrDiskTooMany;
-  if (counted == 0 && !extra) return kZkrDiskEmpty;
+  // A disk of extra files alone is empty when they are ignored, and refused when not.
+  if (counted == 0 && (!extra || state->ignore_extra != 0)) return kZkrDiskEmpty;
   if (extra) return kZkrFileNonSubmission;
   return kZkrNone;
 }
@@ -517,6 +518,8 @@ ZkrError AutoLoad_CopyFiles(AutoLoadState* state, ZkrFileTable* list, long first
 ZkrError AutoLoad_FinishDisk(AutoLoadState* state, long first, long last, ZkrError error_class,
                              bool relabel) {
   ZkrError worst = error_class;
+  // The disk's name as it came, before the label names its numbers.
+  const std::string original_name = al_disk_name(state);
   const char* disk = DiskStack_CurrentPath(&state->stack);
   if (disk != nullptr) {
     std::error_code error;
@@ -578,7 +581,7 @@ ZkrError AutoLoad_FinishDisk(AutoLoadState* state, long first, long last, ZkrErr
       ZkrData_AddWarning(&record, warning);
     }
     record.status |= ZkrData_StatusFromError(error_class);
-    std::snprintf(record.orig_id, sizeof record.orig_id, "%s", al_disk_name(state).c_str());
+    std::snprintf(record.orig_id, sizeof record.orig_id, "%s", original_name.c_str());
     char path[kZkrPathSize] = {};
     worst = al_worse(worst, ZkrData_Write(path, &record, false));
     worst = al_worse(worst, al_keep_info_file(state, first));

@@ -325,6 +325,50 @@ TEST_F(AutoLoadTest, FailedSubmissionsGoToTheProblemAndTooNewFolders) {
   EXPECT_FALSE(Exists(Received(102, ".GVX")));
 }
 
+// With extra files ignored, a disk of an extra file and the submitter information has no
+// submission: it is accepted with one number whose data file says the disk was empty. A
+// multi-floppy set fed with volume 1 first stops the run with a message, and the disks after it
+// are not taken.
+TEST_F(AutoLoadTest, AnEmptyDiskKeepsANumberAndASetInTheWrongOrderStopsTheRun) {
+  Ini_PutString("Options", "ZKRload_IgnoreExtra", "1");
+  const std::string d1 = Disk("DISK1.S");
+  WriteFile(d1 + "LETTER.DOC", "Dear sirs");
+  WriteFile(d1 + "SUBMITR.TXT", "x|y|01/02/2026|z|Quill|Ada\r\n");
+  const std::string family = folder_name_ + "/set.gvx";
+  BackupSets_MakeFamilyFile(family, 300, 7);
+  const std::vector<std::string> volumes = BackupSets_Set(family, folder_name_ + "/SET.FBC", 20000);
+  ASSERT_GE(volumes.size(), 2u);
+  set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    return IDOK;
+  });
+  fs::copy_file(volumes[0], Disk("DISK2.S") + "SET.FBC");
+  fs::copy_file(volumes[1], Disk("DISK3.S") + "SET.F02");
+  CopySample("REMARR.GED", Disk("DISK4.S") + "A.GED");
+  const unsigned beeps = message_beep_count();
+
+  EXPECT_EQ(RunStage("3"), 0);
+  const SubmissionRecord empty = Data("Data/", 100);
+  EXPECT_EQ(empty.status, kSubStatusDiskEmpty);
+  EXPECT_STREQ(empty.orig_id, "DISK1.S");
+  EXPECT_EQ(empty.mailing, 3);
+  EXPECT_TRUE(Exists(Received(100, ".TXT")));
+  EXPECT_FALSE(Exists(Tree(100)));
+  // The set took number 101 and gave it back to nobody: its files are gone, the disk rejected.
+  EXPECT_FALSE(Exists(Received(101, ".FBC")));
+  EXPECT_FALSE(Exists(Tree(101)));
+  EXPECT_GE(message_beep_count() - beeps, 5u);
+  const std::string stopped = std::string(Zkr_String(kZkrTextSetStopped)).substr(0, 30);
+  EXPECT_EQ(std::count_if(boxes_.begin(), boxes_.end(),
+                          [&](const std::string& b) { return b.rfind(stopped, 0) == 0; }),
+            1)
+      << ::testing::PrintToString(boxes_);
+  EXPECT_TRUE(Contains(boxes_, "The submissions 00000100 to 00000100 were loaded."));
+  EXPECT_EQ(DiskNames(), (std::vector<std::string>{Label(100, 100, true, "ZKRLOAD"), "DISK2.S",
+                                                    "DISK3.S", "DISK4.S"}));
+  EXPECT_EQ(rejects_[0].rfind("DISK2.S\tMulti-floppy error", 0), 0u) << rejects_[0];
+}
+
 TEST_F(AutoLoadTest, TheKillButtonEndsTheRunAndLeavesTheOtherDisks) {
   CopySample("REMARR.GED", Disk("DISK1.S") + "A.GED");
   CopySample("bronte.ged", Disk("DISK2.S") + "B.GED");
