@@ -12,11 +12,14 @@
 #include <memory>
 #include <string>
 
+#include "app/exchange/backup/backup.h"
+#include "app/exchange/gedcom/ged_tags.h"
 #include "app/production/zkr_files.h"
 #include "app/production/zkr_folders.h"
 #include "app/production/zkr_guards.h"
 #include "app/production/zkr_strings.h"
 #include "app/production/zkr_text.h"
+#include "app/records/data_start.h"
 #include "platform/win/dialog.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_box.h"
@@ -573,6 +576,10 @@ ZkrError AutoLoad_FinishDisk(AutoLoadState* state, long first, long last, ZkrErr
     }
     al_delete_number_files(ZkrFolder_Sub1(), n);
   }
+  // A rejected disk's numbers were not loaded, whatever its submissions had reached.
+  if (sev >= 3 && first >= 0 && state->last_number >= first && state->last_number <= last) {
+    state->last_number = first - 1 >= state->first_number ? static_cast<std::int32_t>(first - 1) : -1;
+  }
   if (sev < 3 && have_record) {
     if (last > first) {
       char warning[64];
@@ -812,6 +819,11 @@ int AutoLoad_Run(HWND parent, const char* source_path, bool folder_source, ZkrSt
 
 int ZkrLoad_Stage(const char* source_path, bool folder_source) {
   if (ZkrFolder_CheckAll(nullptr) == 0) return -1;
+  // The preparation of every submission opens, converts and writes family files: the data layer
+  // as the program starts it, the backup reader and the GEDCOM fact table.
+  Data_Start();
+  Backup_InitModule();
+  Ged_InitModule();
   ZkrStageLog* log = ZkrStageLog_Global();
   ZkrStageLog_Open(log, al_kLoadStage);
   // The stage's lines go to its own file beside its summary file.

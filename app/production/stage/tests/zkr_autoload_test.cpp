@@ -384,6 +384,32 @@ TEST_F(AutoLoadTest, TheKillButtonEndsTheRunAndLeavesTheOtherDisks) {
   EXPECT_TRUE(Contains(LogLines(), "DATE\tZKRLOAD"));
 }
 
+// A disk rejected after its submission was loaded (the kill came between its steps) takes its
+// number back out of the run's loaded range, with the submission's files.
+TEST_F(AutoLoadTest, ARejectedDiskTakesItsNumbersOutOfTheLoadedRange) {
+  struct Case {
+    std::int32_t run_first, run_last;  // before the disk of 104-105 is finished
+    ZkrError error_class;
+    std::int32_t last_after;
+  };
+  const Case cases[] = {
+      {100, 105, kZkrKilled, 103},       // earlier disks stay loaded
+      {104, 105, kZkrKilled, -1},        // nothing of the run is left
+      {100, 105, kZkrDiskTooMany, 103},  // any rejection
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Zkr_ErrorName(c.error_class));
+    AutoLoadState state;
+    state.first_number = c.run_first;
+    state.last_number = c.run_last;
+    fs::create_directories(root_ + "Received/00000000");
+    WriteFile(Received(104, ".GED"), "0 HEAD\r\n");
+    EXPECT_EQ(AutoLoad_FinishDisk(&state, 104, 105, c.error_class, true), c.error_class);
+    EXPECT_EQ(state.last_number, c.last_after);
+    EXPECT_FALSE(Exists(Received(104, ".GED")));
+  }
+}
+
 TEST_F(AutoLoadTest, ZkrstageLoadRunsAsAProgram) {
   CopySample("REMARR.GED", Disk("DISK1.S") + "A.GED");
   const std::string program = ZKRSTAGE_PROGRAM;
