@@ -1,7 +1,7 @@
 // The production line's stage driver: a stage's name and number, the switches of its command
 // line, and the one routine a stage program's main runs (start-up, the stage, shut-down, the
-// exit code). This build runs the INDEX stage and OMSCONV, the unpacking of one packed
-// collection file; the other stages answer that they are not available.
+// exit code). This build runs the LOAD stage, the INDEX stage and OMSCONV, the unpacking of one
+// packed collection file; the other stages answer that they are not available.
 #pragma once
 
 #include <cstdint>

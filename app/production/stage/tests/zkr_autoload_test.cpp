@@ -41,11 +41,7 @@ class AutoLoadTest : public ProductionTest {
     ProductionTest::SetUp();
     BackupSets_Start();
     ASSERT_TRUE(Zkr_StartStage());
-    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT type) {
-      boxes_.push_back(text);
-      const UINT kind = type & MB_TYPEMASK;
-      return kind == MB_YESNO || kind == MB_YESNOCANCEL ? IDYES : IDOK;
-    });
+    AnswerBoxes();
     folder_name_ = folder_.string();
     mfbc_set_settle_pause(0);
     autoload_set_signal_pause(0);
@@ -71,6 +67,15 @@ class AutoLoadTest : public ProductionTest {
     set_message_box_answerer(nullptr);
     Zkr_EndStage();
     ProductionTest::TearDown();
+  }
+  // The operator answers every message (Yes to a question) and the test records it. The backup
+  // writer of the multi-floppy sets answers its own, so a test that makes one answers again.
+  void AnswerBoxes() {
+    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT type) {
+      boxes_.push_back(text);
+      const UINT kind = type & MB_TYPEMASK;
+      return kind == MB_YESNO || kind == MB_YESNOCANCEL ? IDYES : IDOK;
+    });
   }
   static void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -202,11 +207,7 @@ TEST_F(AutoLoadTest, AStackIsLoadedDiskByDiskIntoTheProductionFolders) {
     fs::copy_file(volume, Disk("SET" + std::to_string(k) + ".S") + fs::path(volume).filename().string());
     set_bytes += static_cast<std::int64_t>(fs::file_size(volume));
   }
-  // The operator's messages come back; the backup writer had its own.
-  set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
-    boxes_.push_back(text);
-    return IDOK;
-  });
+  AnswerBoxes();
 
   EXPECT_EQ(RunStage("77"), 0);
   EXPECT_EQ(load_caption_, "Zorvane Automatic Data Entry");
@@ -338,10 +339,7 @@ TEST_F(AutoLoadTest, AnEmptyDiskKeepsANumberAndASetInTheWrongOrderStopsTheRun) {
   BackupSets_MakeFamilyFile(family, 300, 7);
   const std::vector<std::string> volumes = BackupSets_Set(family, folder_name_ + "/SET.FBC", 20000);
   ASSERT_GE(volumes.size(), 2u);
-  set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
-    boxes_.push_back(text);
-    return IDOK;
-  });
+  AnswerBoxes();
   fs::copy_file(volumes[0], Disk("DISK2.S") + "SET.FBC");
   fs::copy_file(volumes[1], Disk("DISK3.S") + "SET.F02");
   CopySample("REMARR.GED", Disk("DISK4.S") + "A.GED");
