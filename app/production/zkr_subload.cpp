@@ -91,6 +91,25 @@ std::string AutoLoad_Extension(const char* path) {
   return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+std::string AutoLoad_DiskName(AutoLoadState* state) {
+  char name[kStackNameSize];
+  if (DiskStack_GetName(&state->stack, name) == kZkrNone && name[0] != '\0') return name;
+  // The loader's disk is named by its volume label: "NAME    EXT" as "NAME.EXT".
+  char label[kStackLabelSize];
+  if (DiskStack_GetLabel(&state->stack, label) != kZkrNone) return "";
+  const std::string text = label;
+  auto trimmed = [](std::string part) {
+    while (!part.empty() && part.back() == ' ') part.pop_back();
+    return part;
+  };
+  std::string out = trimmed(text.substr(0, 8));
+  if (text.size() > 8) {
+    const std::string extension = trimmed(text.substr(8));
+    if (!extension.empty()) out += "." + extension;
+  }
+  return out;
+}
+
 ZkrError AutoLoad_Prepare(AutoLoadState* state, const char* family_path) {
   return Zkr_Run(kZkrLoading, family_path, [&] {
     Zkr_SetErrorText(kZkrLoading, family_path);
@@ -172,10 +191,8 @@ ZkrError AutoLoad_FinishSubmission(AutoLoadState* state, SubmissionRecord* recor
   if (data.empty() || ZkrData_Read(data.c_str(), &stored) != kZkrNone) stored = *record;
   stored.status |= record->status | ZkrData_StatusFromError(error_class);
   stored.mailing = state->mailing;
-  char disk[kStackNameSize];
-  if (DiskStack_GetName(&state->stack, disk) == kZkrNone) {
-    sl_copy_text(stored.orig_id, sizeof stored.orig_id, disk);
-  }
+  const std::string disk = AutoLoad_DiskName(state);
+  if (!disk.empty()) sl_copy_text(stored.orig_id, sizeof stored.orig_id, disk.c_str());
   char kept_data[kZkrPathSize];
   const std::string data_extension = Zkr_String(kZkrTextDataExtension);
   sl_copy_text(kept_data, sizeof kept_data,
@@ -263,10 +280,8 @@ ZkrError AutoLoad_LoadSubmission(AutoLoadState* state, bool extra_ignored, Submi
     record->gvx_file_size = static_cast<std::int32_t>(Zkr_FileSize(family.c_str()));
     record->status |= saved.status;
     sl_copy_text(record->orig_file, sizeof record->orig_file, relative);
-    char disk_name[kStackNameSize];
-    if (DiskStack_GetName(&state->stack, disk_name) == kZkrNone) {
-      sl_copy_text(record->orig_id, sizeof record->orig_id, disk_name);
-    }
+    const std::string disk_name = AutoLoad_DiskName(state);
+    if (!disk_name.empty()) sl_copy_text(record->orig_id, sizeof record->orig_id, disk_name.c_str());
     if (saved.warnings[0] != '\0') ZkrData_AddWarning(record, saved.warnings);
 
     // A preparation that made no family file says why in the record's status; a file of a newer

@@ -53,6 +53,9 @@ std::string AutoLoad_NumberPath(const std::string& folder, long number, const ch
 // The extension of a path without its dot; empty when the name has none.
 std::string AutoLoad_Extension(const char* path);
 
+// The present disk's name: its folder's, or the loader's disk's volume label as "NAME.EXT".
+std::string AutoLoad_DiskName(AutoLoadState* state);
+
 // One submission of the disk, with a record started for its number; the class it ended with
 // (0: loaded). path is the submitted file on the disk.
 ZkrError AutoLoad_LoadSubmission(AutoLoadState* state, bool extra_ignored, SubmissionRecord* record,

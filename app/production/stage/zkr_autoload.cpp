@@ -106,11 +106,7 @@ void al_beep_five_times() {
   }
 }
 
-std::string al_disk_name(AutoLoadState* state) {
-  char name[kStackNameSize];
-  DiskStack_GetName(&state->stack, name);
-  return name;
-}
+std::string al_disk_name(AutoLoadState* state) { return AutoLoad_DiskName(state); }
 
 std::string al_info_file_name() { return Zkr_String(kZkrTextInfoFile); }
 

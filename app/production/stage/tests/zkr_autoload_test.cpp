@@ -24,6 +24,7 @@
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
 #include "app/production/tests/support/backup_sets.h"
+#include "app/production/tests/support/disk_loader_sim.h"
 #include "app/production/zkr_multivolume.h"
 #include "app/production/zkr_submitter.h"
 #include "app/store/tests/support/family_file_fixture.h"
@@ -35,14 +36,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AutoLoadTest : public ProductionTest {
+// The stage's scene over either base: the production root with its folders and sequence file,
+// a folder of disk folders, and the operator's answers.
+template <class Base>
+class AutoLoadFixture : public Base {
  protected:
   void SetUp() override {
-    ProductionTest::SetUp();
+    Base::SetUp();
     BackupSets_Start();
     ASSERT_TRUE(Zkr_StartStage());
     AnswerBoxes();
-    folder_name_ = folder_.string();
+    folder_name_ = this->folder_.string();
     mfbc_set_settle_pause(0);
     autoload_set_signal_pause(0);
     root_ = folder_name_ + "/root/";
@@ -66,7 +70,7 @@ class AutoLoadTest : public ProductionTest {
     zkr_folders_reset();
     set_message_box_answerer(nullptr);
     Zkr_EndStage();
-    ProductionTest::TearDown();
+    Base::TearDown();
   }
   // The operator answers every message (Yes to a question) and the test records it. The backup
   // writer of the multi-floppy sets answers its own, so a test that makes one answers again.
@@ -127,7 +131,7 @@ class AutoLoadTest : public ProductionTest {
   // (with the load's dialog behind the stack-load dialog); then the rejects dialog is read when
   // it comes, and the next stack-load dialog is left with Exit.
   int RunStage(const char* mailing, std::function<void()> during = nullptr,
-               bool rejects_expected = true) {
+               bool rejects_expected = true, bool folders = true) {
     std::deque<std::function<void()>> steps;
     steps.push_back([=] {
       HWND dialog = GetActiveWindow();
@@ -160,13 +164,13 @@ class AutoLoadTest : public ProductionTest {
     steps.push_back([] { DialogScript::PressCancel(); });
     steps.push_back(DialogScript::Nothing);
     DialogScript user(std::move(steps));
-    std::vector<std::string> args = {"-P" + disks_, "-S"};
-    const int result = Zkr_RunStage(kZkrStageLoad, "-P" + disks_ + " -S", args);
+    const std::string line = folders ? "-P" + disks_ + " -S" : std::string("-PA:");
+    const int result = Zkr_RunStage(kZkrStageLoad, line, {line});
     // The stage released what it started: the test reads on with the layers started again.
     EXPECT_TRUE(Zkr_StartStage());
     return result;
   }
-  std::vector<std::string> LogLines() const { return Lines(root_ + "Trees/ZKRLOAD.LOG"); }
+  std::vector<std::string> LogLines() const { return Base::Lines(root_ + "Trees/ZKRLOAD.LOG"); }
 
   std::string folder_name_;
   std::vector<std::string> boxes_;
@@ -174,6 +178,9 @@ class AutoLoadTest : public ProductionTest {
   std::string load_caption_;
   std::vector<std::string> rejects_, list_;
 };
+
+using AutoLoadTest = AutoLoadFixture<ProductionTest>;
+using AutoLoadLoaderTest = AutoLoadFixture<DiskLoaderTest>;
 
 bool Contains(const std::vector<std::string>& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(),
@@ -426,6 +433,30 @@ TEST_F(AutoLoadTest, ZkrstageLoadRunsAsAProgram) {
   fs::remove_all(root_ + "TooNew");
   out = CommandOutput(env + "'" + program + "' LOAD -P" + disks_ + " -S 2>&1; echo exit=$?");
   EXPECT_NE(out.find("exit=" + std::to_string(602 % 256)), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The disk loader's stack: a disk arrives in the drive, is tested, read, loaded, labelled with
+// its number on the drive and goes to the accept bin; the operator hears the end of the stack.
+TEST_F(AutoLoadLoaderTest, TheDiskLoadersDisksAreLabelledAndAccepted) {
+  sim_->AddDisk("SMITH      ", {{"TREE.GED", Bytes("/work/shared/testdata/gedcom/REMARR.GED")}});
+  sim_->AddDisk("JONES      ", {{"NOTES.ZIP", "PK"}});
+  EXPECT_EQ(RunStage("8", nullptr, true, false), 0);
+  char loaded[16];
+  ASSERT_TRUE(ZkrLabel_Make(loaded, 100, 100, false, "ZKRLOAD"));
+  EXPECT_EQ(sim_->Accepted(), std::vector<std::string>{loaded});
+  EXPECT_EQ(sim_->Rejected(), std::vector<std::string>{"JONES      "});
+  sim_->Bells(1);
+  const std::string commands = sim_->Received();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), 'B'), 3) << commands;
+  EXPECT_TRUE(Exists(Tree(100)));
+  const SubmissionRecord r = Data("Data/", 100);
+  EXPECT_STREQ(r.orig_id, "SMITH");
+  EXPECT_EQ(r.mailing, 8);
+  EXPECT_TRUE(Contains(boxes_, "The submissions 00000100 to 00000100 were loaded."));
 }
 
 }  // namespace
