@@ -330,6 +330,8 @@ void al_run_loop(HWND dialog) {
   run = al_worse(run, ZkrStageLog_AddCounts(state->stage_log, static_cast<std::uint32_t>(state->rejected),
                                          static_cast<std::uint32_t>(loaded),
                                          static_cast<std::uint32_t>(disks), 1));
+  // The list shows the last disk's end before the operator is signalled.
+  AutoLoad_KillRequested(state);
   for (int i = 0; i < 3; ++i) {
     Zkr_Wait(al_signal_pause);
     DiskStack_Signal(&state->stack);
