@@ -12,6 +12,7 @@
 #include "app/production/zkr_stage_log.h"
 #include "app/production/zkr_subload.h"
 #include "app/production/zkr_utilities.h"
+#include "platform/win/dialog.h"
 #include "platform/win/types.h"
 
 constexpr UINT kAutoLoadRunMessage = 2024;

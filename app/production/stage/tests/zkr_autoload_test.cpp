@@ -133,7 +133,7 @@ class AutoLoadFixture : public Base {
   int RunStage(const char* mailing, std::function<void()> during = nullptr,
                bool rejects_expected = true, bool folders = true) {
     std::deque<std::function<void()>> steps;
-    steps.push_back([=] {
+    steps.push_back([this, mailing, during] {
       HWND dialog = GetActiveWindow();
       char caption[128];
       GetWindowText(GetParent(dialog), caption, sizeof caption);
