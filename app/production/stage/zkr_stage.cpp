@@ -10,6 +10,7 @@
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/online/oms_submit_packed.h"
 #include "app/production/stage/zkr_all.h"
+#include "app/production/stage/zkr_autoload.h"
 #include "app/production/stage/zkr_entry.h"
 #include "app/production/stage/zkr_index.h"
 #include "app/shell/cmdline_split.h"
@@ -194,7 +195,10 @@ ZkrStageSwitches Zkr_ParseStageSwitches(ZkrStage stage, const char* line) {
     at = end == std::string::npos ? text.size() : end;
     if (stage == kZkrStageLoad || stage == kZkrStageIn) {
       if (starts_with(word, "-P") && word.size() > 2) {
-        if (std::isalpha(static_cast<unsigned char>(word[2]))) switches.path = word.substr(2);
+        // A drive letter, or an absolute path of this system's own.
+        if (std::isalpha(static_cast<unsigned char>(word[2])) || word[2] == '/') {
+          switches.path = word.substr(2);
+        }
         continue;
       }
       if (starts_with(word, "-S")) {
@@ -236,6 +240,20 @@ int Zkr_RunStage(ZkrStage stage, const std::string& line, const std::vector<std:
     const int result = unpack(args);
     Error_Close();
     return result;
+  }
+  if (stage == kZkrStageLoad) {
+    const ZkrStageSwitches switches = Zkr_ParseStageSwitches(stage, line.c_str());
+    if (!Zkr_StartStage()) {
+      Error_Close();
+      return kZkrExitCannotRun;
+    }
+    SetGlobalWnd(nullptr);
+    const int loaded = ZkrLoad_Stage(switches.path.c_str(), switches.folder_source);
+    const ErrorCode pending = ErrorGet();
+    Zkr_EndStage();
+    Error_Close();
+    if (loaded < 0) return kZkrExitCannotRun;
+    return static_cast<int>(pending);
   }
   if (stage != kZkrStageIndex && stage != kZkrStageMunge && stage != kZkrStageAll) {
     if (stage == kZkrStageNone) {

@@ -1,8 +1,8 @@
 // The production line's stage driver: a stage's name and number, the switches of its command
 // line, and the one routine a stage program's main runs (start-up, the stage, shut-down, the
-// exit code). This build runs the IN, MUNGE and INDEX stages, the all-stages run (ZKRALL) and
-// OMSCONV, the unpacking of one packed collection file; the other stages answer that they are
-// not available.
+// exit code). This build runs every stage: LOAD, IN, MUNGE, INDEX, the all-stages run (ZKRALL)
+// and OMSCONV, the unpacking of one packed collection file; SKELTREEOUT and any other name
+// answer that no such stage is available.
 #pragma once
 
 #include <cstdint>

@@ -40,6 +40,8 @@ TEST(StageSwitches, EachStageReadsItsOwnSwitchesUntilTheFirstOther) {
       {kZkrStageMunge, "-T", 1, "", false, false},
       {kZkrStageLoad, "-PA:\\DISKS -S", 0, "A:\\DISKS", true, false},
       {kZkrStageLoad, "-P1disks -S", 0, "", true, false},  // a path must begin with a letter
+      {kZkrStageLoad, "-P\\disks -S", 0, "", true, false},  // or be absolute
+      {kZkrStageLoad, "-P/srv/disks -S", 0, "/srv/disks", true, false},
       {kZkrStageLoad, "-P -S", 0, "", false, false},       // -P alone is no switch
       {kZkrStageIn, "-I -Pd", 0, "d", false, true},
       {kZkrStageLoad, "-I", 0, "", false, false},
@@ -57,7 +59,7 @@ using StageProgram = IndexStageTest;
 
 TEST_F(StageProgram, OtherStagesAreRefusedAndOmsconvUnpacksBesideThePackedFile) {
   const std::string program = ZKRSTAGE_PROGRAM;
-  for (const char* stage : {"LOAD", "SKELTREEOUT", "NOSUCH"}) {
+  for (const char* stage : {"SKELTREEOUT", "NOSUCH"}) {
     const std::string out = CommandOutput("'" + program + "' " + stage + " 2>&1; echo exit=$?");
     EXPECT_NE(out.find("error 602"), std::string::npos) << stage << ": " << out;
     EXPECT_NE(out.find("exit=" + std::to_string(602 % 256)), std::string::npos) << out;
