@@ -94,9 +94,12 @@ void ChartElem::operator delete(void* block, std::size_t bytes) {
   node_pool().Give(block);
 }
 
+// Two cache lines (see the header).
+static_assert(sizeof(ChartElem) <= 128);
+
 ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t family_,
                      std::int32_t kind_)
-    : individual(individual_), family(family_), kind(kind_) {
+    : individual(individual_), family(family_), kind(static_cast<std::int8_t>(kind_)) {
   if (tree == nullptr) return;
   FanChartBase* chart = tree->owner;
   const bool box = kind == kNodeBox;
@@ -109,32 +112,46 @@ ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t fam
 }
 
 ChartElem::~ChartElem() {
-  for (int d = 0; d < kLinkDirections; ++d) {
-    if (d < 2 && links_[d] == &firstUpDown_[d]) continue;
-    Chart_Free(reinterpret_cast<void**>(&links_[d]));
+  for (int d = 0; d < 2; ++d) {
+    if (count_[d] > 1) Chart_Free(reinterpret_cast<void**>(&upDown_[d].many));
+  }
+  if (sides_ != nullptr) {
+    for (ChartLink*& links : sides_->links) Chart_Free(reinterpret_cast<void**>(&links));
+    Chart_Free(reinterpret_cast<void**>(&sides_));
   }
 }
 
 std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
                                     std::int32_t data) {
   std::uint32_t& count = count_[direction];
-  ChartLink*& links = links_[direction];
+  const ChartLink link{target, counterpart, data};
   // The capacity is the count rounded up to a power of two: a node keeps no capacity field, and
   // most nodes hold one link of a direction.
-  const bool inline_first = direction == kLinkUp || direction == kLinkDown;
-  if (count == 0) {
-    links = inline_first ? &firstUpDown_[direction]
-                         : static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
-  } else if (std::has_single_bit(count)) {
-    if (inline_first && links == &firstUpDown_[direction]) {
-      auto* grown = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink) * count * 2));
-      grown[0] = links[0];
-      links = grown;
+  if (direction < 2) {
+    UpDown& u = upDown_[direction];
+    if (count == 0) {
+      u.one = link;
+    } else if (count == 1) {
+      auto* grown = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink) * 2));
+      grown[0] = u.one;
+      grown[1] = link;
+      u.many = grown;
     } else {
-      links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
+      if (std::has_single_bit(count)) {
+        u.many = static_cast<ChartLink*>(Chart_ReAlloc(u.many, sizeof(ChartLink) * count * 2));
+      }
+      u.many[count] = link;
     }
+    return count++;
   }
-  links[count] = ChartLink{target, counterpart, data};
+  if (sides_ == nullptr) sides_ = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
+  ChartLink*& links = sides_->links[direction - 2];
+  if (count == 0) {
+    links = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
+  } else if (std::has_single_bit(count)) {
+    links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
+  }
+  links[count] = link;
   return count++;
 }
 

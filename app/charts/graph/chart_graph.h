@@ -78,12 +78,12 @@ class ChartElem {
   std::uint32_t Count(int direction) const { return count_[direction]; }
   // The n-th target of the direction; null when n is not below its count.
   ChartElem* LinkAt(std::uint32_t n, int direction) const {
-    return n < count_[direction] ? links_[direction][n].target : nullptr;
+    return n < count_[direction] ? Links(direction)[n].target : nullptr;
   }
   ChartElem* FirstLink(int direction) const { return LinkAt(0, direction); }
   ChartElem* UpAt(std::uint32_t n) const { return LinkAt(n, kLinkUp); }
   ChartElem* Up() const { return UpAt(0); }
-  ChartElem* UpAtRaw(std::uint32_t n) const { return links_[kLinkUp][n].target; }
+  ChartElem* UpAtRaw(std::uint32_t n) const { return Links(kLinkUp)[n].target; }
   ChartElem* FirstUpRaw() const { return UpAtRaw(0); }
   ChartElem* DownAt(std::uint32_t n) const { return LinkAt(n, kLinkDown); }
   ChartElem* FirstDown() const { return DownAt(0); }
@@ -96,8 +96,8 @@ class ChartElem {
   ChartElem* LatestAppearance();
   // The right end of the node's couple group.
   ChartElem* GroupEnd();
-  const ChartLink& Link(int direction, std::uint32_t n) const { return links_[direction][n]; }
-  ChartLink& Link(int direction, std::uint32_t n) { return links_[direction][n]; }
+  const ChartLink& Link(int direction, std::uint32_t n) const { return Links(direction)[n]; }
+  ChartLink& Link(int direction, std::uint32_t n) { return Links(direction)[n]; }
 
   // Appends a link and answers its position (raises 407 when the array cannot grow).
   std::uint32_t AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
@@ -105,14 +105,14 @@ class ChartElem {
 
   std::int32_t individual;
   std::int32_t family;  // the marriage through which the node was placed
-  std::int32_t kind;
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::int32_t highlight = 0;   // on the relationship path
-  std::int32_t natural = 1;     // 0: the first parent family's parents are not the natural ones
   std::int32_t generation = 0;  // the box's generation: the root's 0, ancestors above 0
+  std::int8_t kind;
+  std::int8_t highlight = 0;  // on the relationship path
+  std::int8_t natural = 1;    // 0: the first parent family's parents are not the natural ones
   ChartRow* row = nullptr;
   ChartElem* prev = nullptr;
   ChartElem* next = nullptr;
@@ -123,18 +123,34 @@ class ChartElem {
   ChartElem* lineBox = nullptr;
 
  private:
-  ChartLink* links_[kLinkDirections] = {};
+  // A chart of a large file has millions of nodes, nearly all of them connectors with one link
+  // up and one down, and every pass over the chart reads them: a node is kept to two cache lines.
+  // A link up or down lives in the node while it is the only one of its direction; from the
+  // second on the direction's links are an array of the heap. The partner, spouse and
+  // same-person links, which only boxes have, hang from one block made at the first of them.
+  union UpDown {
+    ChartLink one;
+    ChartLink* many;
+  };
+  struct Sides {
+    ChartLink* links[kLinkDirections - 2];
+  };
+  ChartLink* Links(int direction) const {
+    if (direction < 2) {
+      const UpDown& u = upDown_[direction];
+      return count_[direction] <= 1 ? const_cast<ChartLink*>(&u.one) : u.many;
+    }
+    return sides_->links[direction - 2];
+  }
+
+  UpDown upDown_[2] = {};
+  Sides* sides_ = nullptr;
   std::uint32_t count_[kLinkDirections] = {};
 
  public:
   // Free for a pass over a tree to number its nodes (the layout's placement does); kept here,
   // beside the counts, where it takes no room of its own.
   std::uint32_t order = 0;
-
- private:
-  // The first link up and the first down live in the node: a connector has just those two, and
-  // a chart of a large file has millions of connectors.
-  ChartLink firstUpDown_[2] = {};
 };
 
 class ChartRow {
