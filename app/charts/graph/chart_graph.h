@@ -20,6 +20,7 @@
 // with 407. Everything runs on the user-interface thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct RECT;
@@ -204,6 +205,10 @@ std::int32_t ChartTree_GenerationCount(const ChartTree* tree);
 ChartRow* ChartTree_FirstRow(const ChartTree* tree);
 ChartRow* ChartTree_LastRow(const ChartTree* tree);
 void ChartTree_NoteGeneration(ChartTree* tree, std::int32_t generation);
+
+// The bytes of node slabs mapped from the system outside the heap (for measuring what a chart
+// holds: the heap's own figures leave them out).
+std::size_t ChartNodes_MappedBytes();
 
 // ---- Links ----
 
