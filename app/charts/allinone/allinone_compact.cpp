@@ -105,6 +105,12 @@ void left(ChartRow* row, std::int32_t height) {
   if (height == row->height && --row->tallest == 0) recount_height(row);
 }
 
+// A scan's extent not taken yet: taking one reads the node's last child, in another row, and a
+// row of a large chart holds hundreds of lines of which a lift mostly looks at the first few.
+// Positions never change while the passes run, and every change of a node's last child is
+// followed, so an extent taken late is the one taken early.
+constexpr std::int32_t kExtentUntaken = INT_MIN;
+
 // Moves the group's nodes, in order, into the row after `after` (first in the row without
 // one); a node standing under a connector of that row takes the connector's place.
 // A node's place in a row's scan (the nodes stand in the order of their x); the size when absent.
@@ -151,6 +157,7 @@ void scan_total(AioRowScan* scan, std::size_t upto) {
   std::int32_t most = from > 0 ? scan->most[from - 1] : INT_MIN;
   std::int32_t reach = from > 0 ? scan->reach[from - 1] : INT_MIN;
   for (std::size_t i = from; i <= upto; ++i) {
+    if (scan->extent[i] == kExtentUntaken) scan->extent[i] = Aio_Extent(scan->nodes[i], scan->gap);
     most = std::max(most, scan->extent[i]);
     reach = std::max(reach, scan->right[i] + scan->gap);
     scan->most[i] = most;
@@ -277,7 +284,7 @@ AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap)
   scan.right.reserve(row->count);
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
     scan.nodes.push_back(n);
-    scan.extent.push_back(Aio_Extent(n, gap));
+    scan.extent.push_back(kExtentUntaken);
     scan.right.push_back(Aio_Right(n));
   }
   scan.changed = 0;
