@@ -50,6 +50,11 @@ struct Edge {
   std::uint32_t to;
   std::int64_t weight;  // the block `to` starts at least this far right of `from`
 };
+// An edge of a block's list, which says where it starts.
+struct RowEdge {
+  std::int64_t weight;
+  std::uint32_t to;
+};
 
 class Placement {
  public:
@@ -68,7 +73,6 @@ class Placement {
     first_.reserve(count);
     slots_.reserve(count);
     line_top->reserve(count);
-    top_.reserve(count);
     // A line under a box stands at the middle of the box the line leads to, which a lower row
     // holds, measured later.
     std::vector<std::pair<std::uint32_t, const ChartElem*>> centred;
@@ -142,20 +146,16 @@ class Placement {
 
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
-    top_.clear();
     blocks_ = 0;
     for (std::size_t i = 0; i < count; ++i) {
       Slot& slot = slots_[i];
-      slot.below = kNone;
       const std::uint32_t parent = loose_[i] ? kNone : parent_[i];
       if (parent != kNone && !loose_[parent]) {
         slot.block = slots_[parent].block;
         slot.rel = slots_[parent].rel + offset_[i];
-        slots_[parent].below = std::uint32_t(i);
       } else {
         slot.block = blocks_++;
         slot.rel = 0;
-        top_.push_back(std::uint32_t(i));
       }
     }
   }
@@ -191,9 +191,26 @@ class Placement {
     for (std::uint32_t b = 0; b < blocks_; ++b) {
       if (indegree[b] == 0) ready.push_back(b);
     }
-    auto relax = [&](const Edge& e) {
-      start_[e.to] = std::max(start_[e.to], start_[e.from] + e.weight);
-      if (--indegree[e.to] == 0) ready.push_back(e.to);
+    // Each block's edges along the rows, in the order of its nodes down the block, gathered in
+    // one pass along the numbering: a block holds a node a row, far apart in the numbering, and
+    // walking down it reads memory a node at a time.
+    std::vector<std::uint32_t> edge_at(std::size_t(blocks_) + 1, 0);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (slots_[i].step != kLast) ++edge_at[slots_[i].block + 1];
+    }
+    for (std::uint32_t b = 0; b < blocks_; ++b) edge_at[b + 1] += edge_at[b];
+    std::vector<RowEdge> row_edges(edge_at[blocks_]);
+    {
+      std::vector<std::uint32_t> fill(edge_at.begin(), edge_at.end() - 1);
+      for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (slots_[i].step == kLast) continue;
+        const Edge e = Between(std::uint32_t(i), std::uint32_t(i + 1), slots_[i].step);
+        row_edges[fill[e.from]++] = RowEdge{e.weight, e.to};
+      }
+    }
+    auto relax = [&](std::uint32_t from, std::uint32_t to, std::int64_t weight) {
+      start_[to] = std::max(start_[to], start_[from] + weight);
+      if (--indegree[to] == 0) ready.push_back(to);
     };
     std::uint32_t done = 0;
     while (!ready.empty()) {
@@ -201,13 +218,13 @@ class Placement {
       ready.pop_back();
       ++done;
       if (start_[b] == INT64_MIN) start_[b] = 0;
-      for (std::uint32_t i = top_[b]; i != kNone; i = slots_[i].below) {
-        if (slots_[i].step != kLast) relax(Between(i, i + 1, slots_[i].step));
+      for (std::uint32_t k = edge_at[b]; k < edge_at[b + 1]; ++k) {
+        relax(b, row_edges[k].to, row_edges[k].weight);
       }
       auto e =
           std::lower_bound(spouse_.begin(), spouse_.end(), b,
                            [](const Edge& edge, std::uint32_t from) { return edge.from < from; });
-      for (; e != spouse_.end() && e->from == b; ++e) relax(*e);
+      for (; e != spouse_.end() && e->from == b; ++e) relax(e->from, e->to, e->weight);
     }
     if (done == blocks_) return true;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -222,16 +239,13 @@ class Placement {
   std::vector<std::uint8_t> first_;    // first in its row
   std::vector<SpousePair> spouse_nodes_;
   std::vector<std::uint8_t> loose_;
-  // What the solving reads of each node, together: it goes from node to node down each block,
-  // far apart in the numbering, and each of them is then one read from memory.
+  // What the blocks and the solving read of each node, together in one record.
   struct Slot {
     std::int64_t rel = 0;   // right of its block's start
     std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
     std::uint32_t block = 0;
-    std::uint32_t below = kNone;  // the next node down the same block
   };
   std::vector<Slot> slots_;
-  std::vector<std::uint32_t> top_;  // each block's top node
   std::uint32_t blocks_ = 0;
   std::vector<Edge> spouse_;
   std::vector<std::int64_t> start_;
