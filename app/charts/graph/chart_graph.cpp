@@ -18,8 +18,8 @@ namespace {
 
 // Nodes come in slabs of the far heap, thousands at a time: a chart of a large file makes millions
 // of them, and frees more than half again while it is laid out, so a heap block each cost more
-// than the building itself. A freed node goes on the free list for the next one; the slabs go back
-// to the heap when no node of any chart is left.
+// than the building itself. A freed node goes on the free list for the next one; when no node of
+// any chart is left the heap's slabs go back to it and the mapped ones wait for the next chart.
 class NodePool {
  public:
   void* Take() {
