@@ -189,6 +189,7 @@ void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, cons
   if (from_gone) {
     rows->boxes.erase(from);
     rows->scans.erase(from);
+    rows->placedRows.erase(from);
   }
 }
 
@@ -276,6 +277,19 @@ AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap)
   AioRowScan& scan = rows->scans[row];
   if (scan.valid && scan.gap == gap) return scan;
   scan.gap = gap;
+  scan.changed = 0;
+  scan.valid = true;
+  auto placed = rows->placedRows.find(row);
+  if (placed != rows->placedRows.end() && placed->second.changes == row->changes &&
+      placed->second.count == row->count) {
+    // As the placement left it.
+    const auto begin = std::ptrdiff_t(placed->second.begin);
+    const auto end = begin + std::ptrdiff_t(row->count);
+    scan.nodes.assign(rows->placed.begin() + begin, rows->placed.begin() + end);
+    scan.right.assign(rows->placedRight.begin() + begin, rows->placedRight.begin() + end);
+    scan.extent.assign(row->count, kExtentUntaken);
+    return scan;
+  }
   scan.nodes.clear();
   scan.extent.clear();
   scan.right.clear();

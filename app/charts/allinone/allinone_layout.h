@@ -106,6 +106,17 @@ struct AioPassOneRows {
   // carries, itself for a box. Compaction only takes connectors out of lines, so a line's top
   // stays where it was; going up a line of thousands of rows for it costs a read of each.
   std::vector<ChartElem*> lineTop;
+  // The placement's numbering too: every node in the order of the rows with its right edge, and
+  // each row's stretch of it with the row's count of changes then. A row unchanged since is
+  // scanned from these arrays in order rather than node by node, each a read from memory.
+  struct PlacedRow {
+    std::size_t begin = 0;
+    std::uint32_t count = 0;
+    std::uint32_t changes = 0;
+  };
+  std::vector<ChartElem*> placed;
+  std::vector<std::int32_t> placedRight;
+  std::unordered_map<const ChartRow*, PlacedRow> placedRows;
 };
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/charts/allinone/allinone_layout.h"
@@ -62,7 +63,8 @@ class Placement {
   // lines' nodes, and reading a node from memory is what a pass over them costs.
   // Each row is measured (by `measure`) just before its nodes are read, while they are at hand.
   template <typename Measure>
-  Placement(ChartTree* tree, std::vector<ChartElem*>* line_top, Measure measure) {
+  Placement(ChartTree* tree, AioPassOneRows* rows, Measure measure) : rows_(rows) {
+    std::vector<ChartElem*>* line_top = &rows->lineTop;
     std::vector<std::pair<ChartElem*, ChartElem*>> spouse_pairs;  // (last child, node)
     // Millions of nodes: arrays grown a doubling at a time would be copied and faulted in again
     // and again.
@@ -78,6 +80,7 @@ class Placement {
     std::vector<std::pair<std::uint32_t, const ChartElem*>> centred;
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
       measure(row);
+      rows->placedRows[row] = AioPassOneRows::PlacedRow{nodes_.size(), row->count, row->changes};
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         const std::uint32_t i = std::uint32_t(nodes_.size());
         n->order = i;
@@ -128,10 +131,15 @@ class Placement {
       MakeSpouseEdges();
       if (Solve()) break;
     }
+    std::vector<std::int32_t>& right = rows_->placedRight;
+    right.resize(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       const std::int64_t x = start_[slots_[i].block] + slots_[i].rel;
-      nodes_[i]->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
+      ChartElem* n = nodes_[i];
+      n->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
+      right[i] = Aio_Right(n);
     }
+    rows_->placed = std::move(nodes_);
   }
 
  private:
@@ -233,6 +241,7 @@ class Placement {
     return false;
   }
 
+  AioPassOneRows* rows_;
   std::vector<ChartElem*> nodes_;
   std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
   std::vector<std::int32_t> offset_;   // how far right of that parent's x
@@ -256,7 +265,7 @@ class Placement {
 void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
   passOne_ = AioPassOneRows{};
   std::int32_t y = top;
-  Placement placement(tree, &passOne_.lineTop,
+  Placement placement(tree, &passOne_,
                       [&](ChartRow* row) { MeasureRow(tree, row, &y, &passOne_.boxes[row]); });
   placement.Run();
 }
