@@ -114,11 +114,13 @@ constexpr std::int32_t kExtentUntaken = INT_MIN;
 // Moves the group's nodes, in order, into the row after `after` (first in the row without
 // one); a node standing under a connector of that row takes the connector's place.
 // A node's place in a row's scan (the nodes stand in the order of their x); the size when absent.
+// The searches go by the scan's own copy of the positions, not through the nodes, each a read
+// from memory.
 std::size_t scan_index(const AioRowScan& scan, const ChartElem* n) {
-  auto at = std::lower_bound(scan.nodes.begin(), scan.nodes.end(), n->x,
-                             [](const ChartElem* m, std::int32_t x) { return m->x < x; });
-  for (; at != scan.nodes.end() && (*at)->x == n->x; ++at) {
-    if (*at == n) return std::size_t(at - scan.nodes.begin());
+  std::size_t at = std::size_t(std::lower_bound(scan.xs.begin(), scan.xs.end(), n->x) -
+                               scan.xs.begin());
+  for (; at < scan.xs.size() && scan.xs[at] == n->x; ++at) {
+    if (scan.nodes[at] == n) return at;
   }
   return scan.nodes.size();
 }
@@ -131,16 +133,17 @@ void scan_erase(AioRowScan* scan, const ChartElem* n) {
   }
   scan->changed = std::min(scan->changed, i);
   scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
+  scan->xs.erase(scan->xs.begin() + std::ptrdiff_t(i));
   scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
   scan->right.erase(scan->right.begin() + std::ptrdiff_t(i));
 }
 
 void scan_insert(AioRowScan* scan, ChartElem* n) {
-  auto at = std::upper_bound(scan->nodes.begin(), scan->nodes.end(), n->x,
-                             [](std::int32_t x, const ChartElem* m) { return x < m->x; });
-  const std::ptrdiff_t i = at - scan->nodes.begin();
+  const std::ptrdiff_t i =
+      std::upper_bound(scan->xs.begin(), scan->xs.end(), n->x) - scan->xs.begin();
   scan->changed = std::min(scan->changed, std::size_t(i));
-  scan->nodes.insert(at, n);
+  scan->nodes.insert(scan->nodes.begin() + i, n);
+  scan->xs.insert(scan->xs.begin() + i, n->x);
   scan->extent.insert(scan->extent.begin() + i, Aio_Extent(n, scan->gap));
   scan->right.insert(scan->right.begin() + i, Aio_Right(n));
 }
@@ -286,18 +289,22 @@ AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap)
     const auto begin = std::ptrdiff_t(placed->second.begin);
     const auto end = begin + std::ptrdiff_t(row->count);
     scan.nodes.assign(rows->placed.begin() + begin, rows->placed.begin() + end);
+    scan.xs.assign(rows->placedX.begin() + begin, rows->placedX.begin() + end);
     scan.right.assign(rows->placedRight.begin() + begin, rows->placedRight.begin() + end);
     scan.extent.assign(row->count, kExtentUntaken);
     return scan;
   }
   scan.nodes.clear();
+  scan.xs.clear();
   scan.extent.clear();
   scan.right.clear();
   scan.nodes.reserve(row->count);
+  scan.xs.reserve(row->count);
   scan.extent.reserve(row->count);
   scan.right.reserve(row->count);
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
     scan.nodes.push_back(n);
+    scan.xs.push_back(n->x);
     scan.extent.push_back(kExtentUntaken);
     scan.right.push_back(Aio_Right(n));
   }
@@ -315,11 +322,9 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
                 std::int32_t gap, const ChartElem* connector, ChartElem** place) {
   AioRowScan& scan = scan_of(rows, above, gap);
   const auto& nodes = scan.nodes;
+  const auto& xs = scan.xs;
   auto at_x = [&](std::int32_t x) {
-    return std::size_t(
-        std::lower_bound(nodes.begin(), nodes.end(), x,
-                         [](const ChartElem* m, std::int32_t v) { return m->x < v; }) -
-        nodes.begin());
+    return std::size_t(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin());
   };
   const std::size_t left = at_x(gx);  // the nodes before the group's x
   *place = nullptr;
@@ -334,7 +339,7 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
     if (most > gx) return false;
     *place = nodes[left - 1];
   }
-  for (std::size_t j = left; j < nodes.size() && nodes[j]->x < gright + gap; ++j) {
+  for (std::size_t j = left; j < nodes.size() && xs[j] < gright + gap; ++j) {
     ChartElem* n = nodes[j];
     if (n == connector) {
       *place = n;
@@ -446,10 +451,8 @@ bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** 
   AioRowScan& scan = scan_of(rows, row, gap);
   const auto& nodes = scan.nodes;
   const std::size_t passed =
-      std::size_t(std::upper_bound(nodes.begin(), nodes.end(), gx + gap,
-                                   [](std::int32_t x, const ChartElem* m) { return x < m->x; }) -
-                  nodes.begin());
-  if (passed < nodes.size() && nodes[passed]->x < gright + gap) return false;
+      std::size_t(std::upper_bound(scan.xs.begin(), scan.xs.end(), gx + gap) - scan.xs.begin());
+  if (passed < nodes.size() && scan.xs[passed] < gright + gap) return false;
   // A node too close on the left: the row's gap would not be kept.
   if (passed > 0 && scan_reach(&scan, passed - 1) > gx) return false;
   *after = passed > 0 ? nodes[passed - 1] : nullptr;

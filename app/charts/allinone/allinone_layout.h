@@ -85,6 +85,7 @@ struct AioRowScan {
   std::int32_t gap = 0;
   std::size_t changed = 0;  // the first node whose furthest extent and edge are to be taken again
   std::vector<ChartElem*> nodes;
+  std::vector<std::int32_t> xs;  // their positions
   std::vector<std::int32_t> extent;
   std::vector<std::int32_t> right;  // right edges
   std::vector<std::int32_t> most;   // the furthest extent up to each node
@@ -106,15 +107,17 @@ struct AioPassOneRows {
   // carries, itself for a box. Compaction only takes connectors out of lines, so a line's top
   // stays where it was; going up a line of thousands of rows for it costs a read of each.
   std::vector<ChartElem*> lineTop;
-  // The placement's numbering too: every node in the order of the rows with its right edge, and
-  // each row's stretch of it with the row's count of changes then. A row unchanged since is
-  // scanned from these arrays in order rather than node by node, each a read from memory.
+  // The placement's numbering too: every node in the order of the rows with its position and
+  // right edge, and each row's stretch of it with the row's count of changes then. A row
+  // unchanged since is scanned from these arrays in order rather than node by node, each a read
+  // from memory.
   struct PlacedRow {
     std::size_t begin = 0;
     std::uint32_t count = 0;
     std::uint32_t changes = 0;
   };
   std::vector<ChartElem*> placed;
+  std::vector<std::int32_t> placedX;
   std::vector<std::int32_t> placedRight;
   std::unordered_map<const ChartRow*, PlacedRow> placedRows;
 };

@@ -131,12 +131,15 @@ class Placement {
       MakeSpouseEdges();
       if (Solve()) break;
     }
+    std::vector<std::int32_t>& xs = rows_->placedX;
     std::vector<std::int32_t>& right = rows_->placedRight;
+    xs.resize(nodes_.size());
     right.resize(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       const std::int64_t x = start_[slots_[i].block] + slots_[i].rel;
       ChartElem* n = nodes_[i];
       n->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
+      xs[i] = n->x;
       right[i] = Aio_Right(n);
     }
     rows_->placed = std::move(nodes_);
