@@ -179,10 +179,11 @@ std::int32_t scan_reach(AioRowScan* scan, std::size_t i) {
 }
 
 // The moved nodes other than lines leave their row's list and join the other's, in order.
-void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, const ChartRow* from,
+// `from` is the order of the row they left, which may be gone.
+void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, std::uint32_t from,
                 const ChartRow* to, bool from_gone) {
   std::vector<ChartElem*>& source = rows->boxes[from];
-  std::vector<ChartElem*>& target = rows->boxes[to];
+  std::vector<ChartElem*>& target = rows->boxes[to->order];
   for (ChartElem* n : moved) {
     source.erase(std::find(source.begin(), source.end(), n));
     auto at = std::upper_bound(target.begin(), target.end(), n->x,
@@ -190,9 +191,9 @@ void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, cons
     target.insert(at, n);
   }
   if (from_gone) {
-    rows->boxes.erase(from);
-    rows->scans.erase(from);
-    rows->placedRows.erase(from);
+    rows->boxes[from].clear();
+    rows->scans[from] = AioRowScan{};
+    rows->placedRows[from].known = false;
   }
 }
 
@@ -225,8 +226,8 @@ class ScanFollower {
 
  private:
   AioRowScan* Valid(const ChartRow* row) {
-    auto found = rows_->scans.find(row);
-    return found != rows_->scans.end() && found->second.valid ? &found->second : nullptr;
+    AioRowScan& scan = rows_->scans[row->order];
+    return scan.valid ? &scan : nullptr;
   }
   AioPassOneRows* rows_;
   AioRowScan* from_ = nullptr;
@@ -236,6 +237,7 @@ class ScanFollower {
 void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
                 AioPassOneRows* rows = nullptr) {
   ChartRow* from = g.first->row;
+  const std::uint32_t from_order = from->order;
   std::vector<ChartElem*> moved;
   std::optional<ScanFollower> scans;
   if (rows != nullptr) scans.emplace(rows, from, to);
@@ -270,23 +272,22 @@ void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
   }
   const bool emptied = !from_gone && from->count == 0;
   if (rows != nullptr) {
-    move_boxes(rows, moved, from, to, from_gone || emptied);
+    move_boxes(rows, moved, from_order, to, from_gone || emptied);
   }
   if (emptied) Row_Unlink(from, tree);
 }
 
 // The row's nodes with the furthest extent up to each (made when first asked).
 AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
-  AioRowScan& scan = rows->scans[row];
+  AioRowScan& scan = rows->scans[row->order];
   if (scan.valid && scan.gap == gap) return scan;
   scan.gap = gap;
   scan.changed = 0;
   scan.valid = true;
-  auto placed = rows->placedRows.find(row);
-  if (placed != rows->placedRows.end() && placed->second.changes == row->changes &&
-      placed->second.count == row->count) {
+  const AioPassOneRows::PlacedRow& placed = rows->placedRows[row->order];
+  if (placed.known && placed.changes == row->changes && placed.count == row->count) {
     // As the placement left it.
-    const auto begin = std::ptrdiff_t(placed->second.begin);
+    const auto begin = std::ptrdiff_t(placed.begin);
     const auto end = begin + std::ptrdiff_t(row->count);
     scan.nodes.assign(rows->placed.begin() + begin, rows->placed.begin() + end);
     scan.xs.assign(rows->placedX.begin() + begin, rows->placedX.begin() + end);
@@ -548,16 +549,16 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
     // A row all of whose groups stayed in the last run, with it and its neighbours as they were:
     // each of them would stay again.
     const AioStayed around = rows_around(row);
-    auto stayed = passOne_.rowsStayed.find(row);
-    if (stayed != passOne_.rowsStayed.end() && same_rows(around, stayed->second)) {
+    const std::optional<AioStayed>& stayed = passOne_.rowsStayed[row->order];
+    if (stayed && same_rows(around, *stayed)) {
       row = below;
       continue;
     }
     bool row_moved = false;
-    for_each_box_group(passOne_.boxes[row],
+    for_each_box_group(passOne_.boxes[row->order],
                        [&](Group g) { row_moved |= lift_unless_stayed(g, tree, &passOne_); });
     // Nothing moved, so nothing the row's groups looked at changed.
-    if (!row_moved) passOne_.rowsStayed[row] = around;
+    if (!row_moved) passOne_.rowsStayed[row->order] = around;
     moved |= row_moved;
     row = below;
   }
@@ -570,7 +571,7 @@ void AllInOneLayout::PassTwo(ChartTree* tree) {
     // What stands before a group claims as far as the furthest extent of the row's nodes before
     // it, lines and the groups that stayed: the row's kept extents say so without reading every
     // line again.
-    for_each_box_group(passOne_.boxes[row],
+    for_each_box_group(passOne_.boxes[row->order],
                        [&](Group g) { lower(g, tree, extent_before(g, &passOne_), &passOne_); });
     row = above;
   }

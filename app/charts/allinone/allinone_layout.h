@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -98,11 +99,13 @@ struct AioStayed {
   const ChartRow* rows[3];
   std::uint32_t changes[3];
 };
+// What is kept of a row is found by the row's order, numbered by the placement (a look-up by
+// the row's address cost a hash and a read for every move of a group).
 struct AioPassOneRows {
-  std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
-  std::unordered_map<const ChartRow*, AioRowScan> scans;
-  std::unordered_map<const ChartElem*, AioStayed> stayed;     // by the group's first node
-  std::unordered_map<const ChartRow*, AioStayed> rowsStayed;  // rows all of whose groups stayed
+  std::vector<std::vector<ChartElem*>> boxes;
+  std::vector<AioRowScan> scans;
+  std::unordered_map<const ChartElem*, AioStayed> stayed;  // by the group's first node
+  std::vector<std::optional<AioStayed>> rowsStayed;        // rows all of whose groups stayed
   // By each node's order (numbered by the placement): the box at the top of the line the node
   // carries, itself for a box. Compaction only takes connectors out of lines, so a line's top
   // stays where it was; going up a line of thousands of rows for it costs a read of each.
@@ -115,11 +118,12 @@ struct AioPassOneRows {
     std::size_t begin = 0;
     std::uint32_t count = 0;
     std::uint32_t changes = 0;
+    bool known = false;  // false: the row is gone
   };
   std::vector<ChartElem*> placed;
   std::vector<std::int32_t> placedX;
   std::vector<std::int32_t> placedRight;
-  std::unordered_map<const ChartRow*, PlacedRow> placedRows;
+  std::vector<PlacedRow> placedRows;
 };
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.

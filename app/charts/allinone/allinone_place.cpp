@@ -79,8 +79,13 @@ class Placement {
     // holds, measured later.
     std::vector<std::pair<std::uint32_t, const ChartElem*>> centred;
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      row->order = std::uint32_t(rows->placedRows.size());
+      rows->placedRows.push_back(
+          AioPassOneRows::PlacedRow{nodes_.size(), row->count, row->changes, true});
+      rows->boxes.emplace_back();
+      rows->scans.emplace_back();
+      rows->rowsStayed.emplace_back();
       measure(row);
-      rows->placedRows[row] = AioPassOneRows::PlacedRow{nodes_.size(), row->count, row->changes};
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         const std::uint32_t i = std::uint32_t(nodes_.size());
         n->order = i;
@@ -269,6 +274,6 @@ void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
   passOne_ = AioPassOneRows{};
   std::int32_t y = top;
   Placement placement(tree, &passOne_,
-                      [&](ChartRow* row) { MeasureRow(tree, row, &y, &passOne_.boxes[row]); });
+                      [&](ChartRow* row) { MeasureRow(tree, row, &y, &passOne_.boxes[row->order]); });
   placement.Run();
 }

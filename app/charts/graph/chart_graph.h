@@ -178,6 +178,8 @@ class ChartRow {
   // Raised by every node that joins or leaves the row: a pass that repeats can tell a row it
   // has already looked at from one that changed since.
   std::uint32_t changes = 0;
+  // Free for a pass over a tree to number its rows (the layout's placement does).
+  std::uint32_t order = 0;
 };
 
 // A connected tree of the all-in-one chart; its own node is the box of its root individual.
