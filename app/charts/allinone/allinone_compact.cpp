@@ -125,17 +125,21 @@ std::size_t scan_index(const AioRowScan& scan, const ChartElem* n) {
   return scan.nodes.size();
 }
 
+void scan_erase_at(AioRowScan* scan, std::size_t i) {
+  scan->changed = std::min(scan->changed, i);
+  scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
+  scan->xs.erase(scan->xs.begin() + std::ptrdiff_t(i));
+  scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
+  scan->right.erase(scan->right.begin() + std::ptrdiff_t(i));
+}
+
 void scan_erase(AioRowScan* scan, const ChartElem* n) {
   const std::size_t i = scan_index(*scan, n);
   if (i == scan->nodes.size()) {
     scan->valid = false;
     return;
   }
-  scan->changed = std::min(scan->changed, i);
-  scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
-  scan->xs.erase(scan->xs.begin() + std::ptrdiff_t(i));
-  scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
-  scan->right.erase(scan->right.begin() + std::ptrdiff_t(i));
+  scan_erase_at(scan, i);
 }
 
 void scan_insert(AioRowScan* scan, ChartElem* n) {
@@ -206,12 +210,36 @@ class ScanFollower {
     from_ = Valid(from);
     to_ = Valid(to);
   }
+  // The line the node takes over stays in the scan until the node enters, which mostly takes
+  // its place there: the rest of the row then stays where it is.
   void Leaving(const ChartElem* n, const ChartElem* line) {
     if (from_ != nullptr) scan_erase(from_, n);
-    if (line != nullptr && to_ != nullptr) scan_erase(to_, line);
+    line_at_ = kNoLine;
+    if (line != nullptr && to_ != nullptr) {
+      line_at_ = scan_index(*to_, line);
+      if (line_at_ == to_->nodes.size()) {
+        to_->valid = false;
+        line_at_ = kNoLine;
+      }
+    }
   }
   void Entered(ChartElem* n, ChartElem* parent) {
-    if (to_ != nullptr) scan_insert(to_, n);
+    if (to_ != nullptr && to_->valid) {
+      const std::size_t i = line_at_;
+      const auto& xs = to_->xs;
+      if (i != kNoLine && (i == 0 || xs[i - 1] <= n->x) && (i + 1 == xs.size() || xs[i + 1] > n->x)) {
+        // Where the line stood is where the node goes once the line is out.
+        to_->nodes[i] = n;
+        to_->xs[i] = n->x;
+        to_->extent[i] = Aio_Extent(n, to_->gap);
+        to_->right[i] = Aio_Right(n);
+        to_->changed = std::min(to_->changed, i);
+      } else {
+        if (i != kNoLine) scan_erase_at(to_, i);
+        scan_insert(to_, n);
+      }
+    }
+    line_at_ = kNoLine;
     if (parent == nullptr || parent->row == nullptr) return;
     if (AioRowScan* scan = Valid(parent->row)) {
       const std::size_t i = scan_index(*scan, parent);
@@ -229,16 +257,20 @@ class ScanFollower {
     AioRowScan& scan = rows_->scans[row->order];
     return scan.valid ? &scan : nullptr;
   }
+  static constexpr std::size_t kNoLine = SIZE_MAX;
   AioPassOneRows* rows_;
   AioRowScan* from_ = nullptr;
   AioRowScan* to_ = nullptr;
+  std::size_t line_at_ = kNoLine;  // the line's place in the scan of `to`
 };
 
 void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
                 AioPassOneRows* rows = nullptr) {
   ChartRow* from = g.first->row;
   const std::uint32_t from_order = from->order;
-  std::vector<ChartElem*> moved;
+  std::vector<ChartElem*> own;
+  std::vector<ChartElem*>& moved = rows != nullptr ? rows->moved : own;
+  moved.clear();
   std::optional<ScanFollower> scans;
   if (rows != nullptr) scans.emplace(rows, from, to);
   ChartElem* n = g.first;

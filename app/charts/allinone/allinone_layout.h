@@ -124,6 +124,7 @@ struct AioPassOneRows {
   std::vector<std::int32_t> placedX;
   std::vector<std::int32_t> placedRight;
   std::vector<PlacedRow> placedRows;
+  std::vector<ChartElem*> moved;  // a move's nodes other than lines, kept for the next move
 };
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.

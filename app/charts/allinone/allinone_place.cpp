@@ -140,7 +140,10 @@ class Placement {
     std::vector<std::int32_t>& right = rows_->placedRight;
     xs.resize(nodes_.size());
     right.resize(nodes_.size());
+    // The nodes lie scattered in memory; each is asked for well before it is written.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (i + kAhead < nodes_.size()) __builtin_prefetch(nodes_[i + kAhead], 1);
       const std::int64_t x = start_[slots_[i].block] + slots_[i].rel;
       ChartElem* n = nodes_[i];
       n->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
