@@ -203,7 +203,10 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
     }
     return count++;
   }
-  if (sides_ == nullptr) sides_ = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
+  if (sides_ == nullptr) {
+    sides_ = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
+    sided_ = true;
+  }
   ChartLink*& links = sides_->links[direction - 2];
   if (count == 0) {
     links = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));

@@ -72,14 +72,18 @@ class ChartElem {
 
   std::uint32_t UpCount() const { return count_[kLinkUp]; }
   std::uint32_t DownCount() const { return count_[kLinkDown]; }
-  std::uint32_t PartnerCount() const { return count_[kLinkLeftPartner] + count_[kLinkRightSpouse]; }
-  std::uint32_t LeftPartnerCount() const { return count_[kLinkLeftPartner]; }
-  std::uint32_t RightSpouseCount() const { return count_[kLinkRightSpouse]; }
-  std::uint32_t SameCount() const { return count_[kLinkSame]; }
-  std::uint32_t Count(int direction) const { return count_[direction]; }
+  std::uint32_t PartnerCount() const { return LeftPartnerCount() + RightSpouseCount(); }
+  std::uint32_t LeftPartnerCount() const { return Count(kLinkLeftPartner); }
+  std::uint32_t RightSpouseCount() const { return Count(kLinkRightSpouse); }
+  std::uint32_t SameCount() const { return Count(kLinkSame); }
+  // A node without partner, spouse or same-person links (every line's) answers for those from
+  // its first cache line.
+  std::uint32_t Count(int direction) const {
+    return direction < 2 || sided_ ? count_[direction] : 0;
+  }
   // The n-th target of the direction; null when n is not below its count.
   ChartElem* LinkAt(std::uint32_t n, int direction) const {
-    return n < count_[direction] ? Links(direction)[n].target : nullptr;
+    return n < Count(direction) ? Links(direction)[n].target : nullptr;
   }
   ChartElem* FirstLink(int direction) const { return LinkAt(0, direction); }
   ChartElem* UpAt(std::uint32_t n) const { return LinkAt(n, kLinkUp); }
@@ -114,6 +118,11 @@ class ChartElem {
   std::int8_t kind;
   std::int8_t highlight = 0;  // on the relationship path
   std::int8_t natural = 1;    // 0: the first parent family's parents are not the natural ones
+
+ private:
+  bool sided_ = false;  // the block of partner, spouse and same-person links is made
+
+ public:
   ChartRow* row = nullptr;
   ChartElem* prev = nullptr;
   ChartElem* next = nullptr;
