@@ -214,10 +214,11 @@ void BM_Build(benchmark::State& state) {
 }
 BENCHMARK(BM_Build)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The allocator's bytes in use, the large blocks it maps on their own (the chart's node slabs) too.
+// The allocator's bytes in use, the large blocks it maps on their own and the chart's node slabs
+// mapped from the system too.
 std::size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + ChartNodes_MappedBytes();
 }
 
 void BM_Count(benchmark::State& state) {

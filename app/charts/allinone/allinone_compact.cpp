@@ -105,16 +105,32 @@ void left(ChartRow* row, std::int32_t height) {
   if (height == row->height && --row->tallest == 0) recount_height(row);
 }
 
+// A scan's extent not taken yet: taking one reads the node's last child, in another row, and a
+// row of a large chart holds hundreds of lines of which a lift mostly looks at the first few.
+// Positions never change while the passes run, and every change of a node's last child is
+// followed, so an extent taken late is the one taken early.
+constexpr std::int32_t kExtentUntaken = INT_MIN;
+
 // Moves the group's nodes, in order, into the row after `after` (first in the row without
 // one); a node standing under a connector of that row takes the connector's place.
 // A node's place in a row's scan (the nodes stand in the order of their x); the size when absent.
+// The searches go by the scan's own copy of the positions, not through the nodes, each a read
+// from memory.
 std::size_t scan_index(const AioRowScan& scan, const ChartElem* n) {
-  auto at = std::lower_bound(scan.nodes.begin(), scan.nodes.end(), n->x,
-                             [](const ChartElem* m, std::int32_t x) { return m->x < x; });
-  for (; at != scan.nodes.end() && (*at)->x == n->x; ++at) {
-    if (*at == n) return std::size_t(at - scan.nodes.begin());
+  std::size_t at = std::size_t(std::lower_bound(scan.xs.begin(), scan.xs.end(), n->x) -
+                               scan.xs.begin());
+  for (; at < scan.xs.size() && scan.xs[at] == n->x; ++at) {
+    if (scan.nodes[at] == n) return at;
   }
   return scan.nodes.size();
+}
+
+void scan_erase_at(AioRowScan* scan, std::size_t i) {
+  scan->changed = std::min(scan->changed, i);
+  scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
+  scan->xs.erase(scan->xs.begin() + std::ptrdiff_t(i));
+  scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
+  scan->right.erase(scan->right.begin() + std::ptrdiff_t(i));
 }
 
 void scan_erase(AioRowScan* scan, const ChartElem* n) {
@@ -123,18 +139,15 @@ void scan_erase(AioRowScan* scan, const ChartElem* n) {
     scan->valid = false;
     return;
   }
-  scan->changed = std::min(scan->changed, i);
-  scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
-  scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
-  scan->right.erase(scan->right.begin() + std::ptrdiff_t(i));
+  scan_erase_at(scan, i);
 }
 
 void scan_insert(AioRowScan* scan, ChartElem* n) {
-  auto at = std::upper_bound(scan->nodes.begin(), scan->nodes.end(), n->x,
-                             [](std::int32_t x, const ChartElem* m) { return x < m->x; });
-  const std::ptrdiff_t i = at - scan->nodes.begin();
+  const std::ptrdiff_t i =
+      std::upper_bound(scan->xs.begin(), scan->xs.end(), n->x) - scan->xs.begin();
   scan->changed = std::min(scan->changed, std::size_t(i));
-  scan->nodes.insert(at, n);
+  scan->nodes.insert(scan->nodes.begin() + i, n);
+  scan->xs.insert(scan->xs.begin() + i, n->x);
   scan->extent.insert(scan->extent.begin() + i, Aio_Extent(n, scan->gap));
   scan->right.insert(scan->right.begin() + i, Aio_Right(n));
 }
@@ -151,6 +164,7 @@ void scan_total(AioRowScan* scan, std::size_t upto) {
   std::int32_t most = from > 0 ? scan->most[from - 1] : INT_MIN;
   std::int32_t reach = from > 0 ? scan->reach[from - 1] : INT_MIN;
   for (std::size_t i = from; i <= upto; ++i) {
+    if (scan->extent[i] == kExtentUntaken) scan->extent[i] = Aio_Extent(scan->nodes[i], scan->gap);
     most = std::max(most, scan->extent[i]);
     reach = std::max(reach, scan->right[i] + scan->gap);
     scan->most[i] = most;
@@ -169,10 +183,11 @@ std::int32_t scan_reach(AioRowScan* scan, std::size_t i) {
 }
 
 // The moved nodes other than lines leave their row's list and join the other's, in order.
-void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, const ChartRow* from,
+// `from` is the order of the row they left, which may be gone.
+void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, std::uint32_t from,
                 const ChartRow* to, bool from_gone) {
   std::vector<ChartElem*>& source = rows->boxes[from];
-  std::vector<ChartElem*>& target = rows->boxes[to];
+  std::vector<ChartElem*>& target = rows->boxes[to->order];
   for (ChartElem* n : moved) {
     source.erase(std::find(source.begin(), source.end(), n));
     auto at = std::upper_bound(target.begin(), target.end(), n->x,
@@ -180,8 +195,9 @@ void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, cons
     target.insert(at, n);
   }
   if (from_gone) {
-    rows->boxes.erase(from);
-    rows->scans.erase(from);
+    rows->boxes[from].clear();
+    rows->scans[from] = AioRowScan{};
+    rows->placedRows[from].known = false;
   }
 }
 
@@ -194,12 +210,36 @@ class ScanFollower {
     from_ = Valid(from);
     to_ = Valid(to);
   }
+  // The line the node takes over stays in the scan until the node enters, which mostly takes
+  // its place there: the rest of the row then stays where it is.
   void Leaving(const ChartElem* n, const ChartElem* line) {
     if (from_ != nullptr) scan_erase(from_, n);
-    if (line != nullptr && to_ != nullptr) scan_erase(to_, line);
+    line_at_ = kNoLine;
+    if (line != nullptr && to_ != nullptr) {
+      line_at_ = scan_index(*to_, line);
+      if (line_at_ == to_->nodes.size()) {
+        to_->valid = false;
+        line_at_ = kNoLine;
+      }
+    }
   }
   void Entered(ChartElem* n, ChartElem* parent) {
-    if (to_ != nullptr) scan_insert(to_, n);
+    if (to_ != nullptr && to_->valid) {
+      const std::size_t i = line_at_;
+      const auto& xs = to_->xs;
+      if (i != kNoLine && (i == 0 || xs[i - 1] <= n->x) && (i + 1 == xs.size() || xs[i + 1] > n->x)) {
+        // Where the line stood is where the node goes once the line is out.
+        to_->nodes[i] = n;
+        to_->xs[i] = n->x;
+        to_->extent[i] = Aio_Extent(n, to_->gap);
+        to_->right[i] = Aio_Right(n);
+        to_->changed = std::min(to_->changed, i);
+      } else {
+        if (i != kNoLine) scan_erase_at(to_, i);
+        scan_insert(to_, n);
+      }
+    }
+    line_at_ = kNoLine;
     if (parent == nullptr || parent->row == nullptr) return;
     if (AioRowScan* scan = Valid(parent->row)) {
       const std::size_t i = scan_index(*scan, parent);
@@ -214,18 +254,23 @@ class ScanFollower {
 
  private:
   AioRowScan* Valid(const ChartRow* row) {
-    auto found = rows_->scans.find(row);
-    return found != rows_->scans.end() && found->second.valid ? &found->second : nullptr;
+    AioRowScan& scan = rows_->scans[row->order];
+    return scan.valid ? &scan : nullptr;
   }
+  static constexpr std::size_t kNoLine = SIZE_MAX;
   AioPassOneRows* rows_;
   AioRowScan* from_ = nullptr;
   AioRowScan* to_ = nullptr;
+  std::size_t line_at_ = kNoLine;  // the line's place in the scan of `to`
 };
 
 void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
                 AioPassOneRows* rows = nullptr) {
   ChartRow* from = g.first->row;
-  std::vector<ChartElem*> moved;
+  const std::uint32_t from_order = from->order;
+  std::vector<ChartElem*> own;
+  std::vector<ChartElem*>& moved = rows != nullptr ? rows->moved : own;
+  moved.clear();
   std::optional<ScanFollower> scans;
   if (rows != nullptr) scans.emplace(rows, from, to);
   ChartElem* n = g.first;
@@ -259,25 +304,41 @@ void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
   }
   const bool emptied = !from_gone && from->count == 0;
   if (rows != nullptr) {
-    move_boxes(rows, moved, from, to, from_gone || emptied);
+    move_boxes(rows, moved, from_order, to, from_gone || emptied);
   }
   if (emptied) Row_Unlink(from, tree);
 }
 
 // The row's nodes with the furthest extent up to each (made when first asked).
 AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
-  AioRowScan& scan = rows->scans[row];
+  AioRowScan& scan = rows->scans[row->order];
   if (scan.valid && scan.gap == gap) return scan;
   scan.gap = gap;
+  scan.changed = 0;
+  scan.valid = true;
+  const AioPassOneRows::PlacedRow& placed = rows->placedRows[row->order];
+  if (placed.known && placed.changes == row->changes && placed.count == row->count) {
+    // As the placement left it.
+    const auto begin = std::ptrdiff_t(placed.begin);
+    const auto end = begin + std::ptrdiff_t(row->count);
+    scan.nodes.assign(rows->placed.begin() + begin, rows->placed.begin() + end);
+    scan.xs.assign(rows->placedX.begin() + begin, rows->placedX.begin() + end);
+    scan.right.assign(rows->placedRight.begin() + begin, rows->placedRight.begin() + end);
+    scan.extent.assign(row->count, kExtentUntaken);
+    return scan;
+  }
   scan.nodes.clear();
+  scan.xs.clear();
   scan.extent.clear();
   scan.right.clear();
   scan.nodes.reserve(row->count);
+  scan.xs.reserve(row->count);
   scan.extent.reserve(row->count);
   scan.right.reserve(row->count);
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
     scan.nodes.push_back(n);
-    scan.extent.push_back(Aio_Extent(n, gap));
+    scan.xs.push_back(n->x);
+    scan.extent.push_back(kExtentUntaken);
     scan.right.push_back(Aio_Right(n));
   }
   scan.changed = 0;
@@ -294,11 +355,9 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
                 std::int32_t gap, const ChartElem* connector, ChartElem** place) {
   AioRowScan& scan = scan_of(rows, above, gap);
   const auto& nodes = scan.nodes;
+  const auto& xs = scan.xs;
   auto at_x = [&](std::int32_t x) {
-    return std::size_t(
-        std::lower_bound(nodes.begin(), nodes.end(), x,
-                         [](const ChartElem* m, std::int32_t v) { return m->x < v; }) -
-        nodes.begin());
+    return std::size_t(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin());
   };
   const std::size_t left = at_x(gx);  // the nodes before the group's x
   *place = nullptr;
@@ -313,7 +372,7 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
     if (most > gx) return false;
     *place = nodes[left - 1];
   }
-  for (std::size_t j = left; j < nodes.size() && nodes[j]->x < gright + gap; ++j) {
+  for (std::size_t j = left; j < nodes.size() && xs[j] < gright + gap; ++j) {
     ChartElem* n = nodes[j];
     if (n == connector) {
       *place = n;
@@ -425,10 +484,8 @@ bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** 
   AioRowScan& scan = scan_of(rows, row, gap);
   const auto& nodes = scan.nodes;
   const std::size_t passed =
-      std::size_t(std::upper_bound(nodes.begin(), nodes.end(), gx + gap,
-                                   [](std::int32_t x, const ChartElem* m) { return x < m->x; }) -
-                  nodes.begin());
-  if (passed < nodes.size() && nodes[passed]->x < gright + gap) return false;
+      std::size_t(std::upper_bound(scan.xs.begin(), scan.xs.end(), gx + gap) - scan.xs.begin());
+  if (passed < nodes.size() && scan.xs[passed] < gright + gap) return false;
   // A node too close on the left: the row's gap would not be kept.
   if (passed > 0 && scan_reach(&scan, passed - 1) > gx) return false;
   *after = passed > 0 ? nodes[passed - 1] : nullptr;
@@ -524,16 +581,16 @@ bool AllInOneLayout::PassOne(ChartTree* tree) {
     // A row all of whose groups stayed in the last run, with it and its neighbours as they were:
     // each of them would stay again.
     const AioStayed around = rows_around(row);
-    auto stayed = passOne_.rowsStayed.find(row);
-    if (stayed != passOne_.rowsStayed.end() && same_rows(around, stayed->second)) {
+    const std::optional<AioStayed>& stayed = passOne_.rowsStayed[row->order];
+    if (stayed && same_rows(around, *stayed)) {
       row = below;
       continue;
     }
     bool row_moved = false;
-    for_each_box_group(passOne_.boxes[row],
+    for_each_box_group(passOne_.boxes[row->order],
                        [&](Group g) { row_moved |= lift_unless_stayed(g, tree, &passOne_); });
     // Nothing moved, so nothing the row's groups looked at changed.
-    if (!row_moved) passOne_.rowsStayed[row] = around;
+    if (!row_moved) passOne_.rowsStayed[row->order] = around;
     moved |= row_moved;
     row = below;
   }
@@ -546,7 +603,7 @@ void AllInOneLayout::PassTwo(ChartTree* tree) {
     // What stands before a group claims as far as the furthest extent of the row's nodes before
     // it, lines and the groups that stayed: the row's kept extents say so without reading every
     // line again.
-    for_each_box_group(passOne_.boxes[row],
+    for_each_box_group(passOne_.boxes[row->order],
                        [&](Group g) { lower(g, tree, extent_before(g, &passOne_), &passOne_); });
     row = above;
   }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -85,6 +86,7 @@ struct AioRowScan {
   std::int32_t gap = 0;
   std::size_t changed = 0;  // the first node whose furthest extent and edge are to be taken again
   std::vector<ChartElem*> nodes;
+  std::vector<std::int32_t> xs;  // their positions
   std::vector<std::int32_t> extent;
   std::vector<std::int32_t> right;  // right edges
   std::vector<std::int32_t> most;   // the furthest extent up to each node
@@ -97,15 +99,32 @@ struct AioStayed {
   const ChartRow* rows[3];
   std::uint32_t changes[3];
 };
+// What is kept of a row is found by the row's order, numbered by the placement (a look-up by
+// the row's address cost a hash and a read for every move of a group).
 struct AioPassOneRows {
-  std::unordered_map<const ChartRow*, std::vector<ChartElem*>> boxes;
-  std::unordered_map<const ChartRow*, AioRowScan> scans;
-  std::unordered_map<const ChartElem*, AioStayed> stayed;     // by the group's first node
-  std::unordered_map<const ChartRow*, AioStayed> rowsStayed;  // rows all of whose groups stayed
+  std::vector<std::vector<ChartElem*>> boxes;
+  std::vector<AioRowScan> scans;
+  std::unordered_map<const ChartElem*, AioStayed> stayed;  // by the group's first node
+  std::vector<std::optional<AioStayed>> rowsStayed;        // rows all of whose groups stayed
   // By each node's order (numbered by the placement): the box at the top of the line the node
   // carries, itself for a box. Compaction only takes connectors out of lines, so a line's top
   // stays where it was; going up a line of thousands of rows for it costs a read of each.
   std::vector<ChartElem*> lineTop;
+  // The placement's numbering too: every node in the order of the rows with its position and
+  // right edge, and each row's stretch of it with the row's count of changes then. A row
+  // unchanged since is scanned from these arrays in order rather than node by node, each a read
+  // from memory.
+  struct PlacedRow {
+    std::size_t begin = 0;
+    std::uint32_t count = 0;
+    std::uint32_t changes = 0;
+    bool known = false;  // false: the row is gone
+  };
+  std::vector<ChartElem*> placed;
+  std::vector<std::int32_t> placedX;
+  std::vector<std::int32_t> placedRight;
+  std::vector<PlacedRow> placedRows;
+  std::vector<ChartElem*> moved;  // a move's nodes other than lines, kept for the next move
 };
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/charts/allinone/allinone_layout.h"
@@ -50,6 +51,11 @@ struct Edge {
   std::uint32_t to;
   std::int64_t weight;  // the block `to` starts at least this far right of `from`
 };
+// An edge of a block's list, which says where it starts.
+struct RowEdge {
+  std::int64_t weight;
+  std::uint32_t to;
+};
 
 class Placement {
  public:
@@ -57,7 +63,8 @@ class Placement {
   // lines' nodes, and reading a node from memory is what a pass over them costs.
   // Each row is measured (by `measure`) just before its nodes are read, while they are at hand.
   template <typename Measure>
-  Placement(ChartTree* tree, std::vector<ChartElem*>* line_top, Measure measure) {
+  Placement(ChartTree* tree, AioPassOneRows* rows, Measure measure) : rows_(rows) {
+    std::vector<ChartElem*>* line_top = &rows->lineTop;
     std::vector<std::pair<ChartElem*, ChartElem*>> spouse_pairs;  // (last child, node)
     // Millions of nodes: arrays grown a doubling at a time would be copied and faulted in again
     // and again.
@@ -68,11 +75,16 @@ class Placement {
     first_.reserve(count);
     slots_.reserve(count);
     line_top->reserve(count);
-    top_.reserve(count);
     // A line under a box stands at the middle of the box the line leads to, which a lower row
     // holds, measured later.
     std::vector<std::pair<std::uint32_t, const ChartElem*>> centred;
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      row->order = std::uint32_t(rows->placedRows.size());
+      rows->placedRows.push_back(
+          AioPassOneRows::PlacedRow{nodes_.size(), row->count, row->changes, true});
+      rows->boxes.emplace_back();
+      rows->scans.emplace_back();
+      rows->rowsStayed.emplace_back();
       measure(row);
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         const std::uint32_t i = std::uint32_t(nodes_.size());
@@ -124,10 +136,21 @@ class Placement {
       MakeSpouseEdges();
       if (Solve()) break;
     }
+    std::vector<std::int32_t>& xs = rows_->placedX;
+    std::vector<std::int32_t>& right = rows_->placedRight;
+    xs.resize(nodes_.size());
+    right.resize(nodes_.size());
+    // The nodes lie scattered in memory; each is asked for well before it is written.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (i + kAhead < nodes_.size()) __builtin_prefetch(nodes_[i + kAhead], 1);
       const std::int64_t x = start_[slots_[i].block] + slots_[i].rel;
-      nodes_[i]->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
+      ChartElem* n = nodes_[i];
+      n->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
+      xs[i] = n->x;
+      right[i] = Aio_Right(n);
     }
+    rows_->placed = std::move(nodes_);
   }
 
  private:
@@ -142,20 +165,16 @@ class Placement {
 
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
-    top_.clear();
     blocks_ = 0;
     for (std::size_t i = 0; i < count; ++i) {
       Slot& slot = slots_[i];
-      slot.below = kNone;
       const std::uint32_t parent = loose_[i] ? kNone : parent_[i];
       if (parent != kNone && !loose_[parent]) {
         slot.block = slots_[parent].block;
         slot.rel = slots_[parent].rel + offset_[i];
-        slots_[parent].below = std::uint32_t(i);
       } else {
         slot.block = blocks_++;
         slot.rel = 0;
-        top_.push_back(std::uint32_t(i));
       }
     }
   }
@@ -191,9 +210,26 @@ class Placement {
     for (std::uint32_t b = 0; b < blocks_; ++b) {
       if (indegree[b] == 0) ready.push_back(b);
     }
-    auto relax = [&](const Edge& e) {
-      start_[e.to] = std::max(start_[e.to], start_[e.from] + e.weight);
-      if (--indegree[e.to] == 0) ready.push_back(e.to);
+    // Each block's edges along the rows, in the order of its nodes down the block, gathered in
+    // one pass along the numbering: a block holds a node a row, far apart in the numbering, and
+    // walking down it reads memory a node at a time.
+    std::vector<std::uint32_t> edge_at(std::size_t(blocks_) + 1, 0);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (slots_[i].step != kLast) ++edge_at[slots_[i].block + 1];
+    }
+    for (std::uint32_t b = 0; b < blocks_; ++b) edge_at[b + 1] += edge_at[b];
+    std::vector<RowEdge> row_edges(edge_at[blocks_]);
+    {
+      std::vector<std::uint32_t> fill(edge_at.begin(), edge_at.end() - 1);
+      for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (slots_[i].step == kLast) continue;
+        const Edge e = Between(std::uint32_t(i), std::uint32_t(i + 1), slots_[i].step);
+        row_edges[fill[e.from]++] = RowEdge{e.weight, e.to};
+      }
+    }
+    auto relax = [&](std::uint32_t from, std::uint32_t to, std::int64_t weight) {
+      start_[to] = std::max(start_[to], start_[from] + weight);
+      if (--indegree[to] == 0) ready.push_back(to);
     };
     std::uint32_t done = 0;
     while (!ready.empty()) {
@@ -201,13 +237,13 @@ class Placement {
       ready.pop_back();
       ++done;
       if (start_[b] == INT64_MIN) start_[b] = 0;
-      for (std::uint32_t i = top_[b]; i != kNone; i = slots_[i].below) {
-        if (slots_[i].step != kLast) relax(Between(i, i + 1, slots_[i].step));
+      for (std::uint32_t k = edge_at[b]; k < edge_at[b + 1]; ++k) {
+        relax(b, row_edges[k].to, row_edges[k].weight);
       }
       auto e =
           std::lower_bound(spouse_.begin(), spouse_.end(), b,
                            [](const Edge& edge, std::uint32_t from) { return edge.from < from; });
-      for (; e != spouse_.end() && e->from == b; ++e) relax(*e);
+      for (; e != spouse_.end() && e->from == b; ++e) relax(e->from, e->to, e->weight);
     }
     if (done == blocks_) return true;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
@@ -216,22 +252,20 @@ class Placement {
     return false;
   }
 
+  AioPassOneRows* rows_;
   std::vector<ChartElem*> nodes_;
   std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
   std::vector<std::int32_t> offset_;   // how far right of that parent's x
   std::vector<std::uint8_t> first_;    // first in its row
   std::vector<SpousePair> spouse_nodes_;
   std::vector<std::uint8_t> loose_;
-  // What the solving reads of each node, together: it goes from node to node down each block,
-  // far apart in the numbering, and each of them is then one read from memory.
+  // What the blocks and the solving read of each node, together in one record.
   struct Slot {
     std::int64_t rel = 0;   // right of its block's start
     std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
     std::uint32_t block = 0;
-    std::uint32_t below = kNone;  // the next node down the same block
   };
   std::vector<Slot> slots_;
-  std::vector<std::uint32_t> top_;  // each block's top node
   std::uint32_t blocks_ = 0;
   std::vector<Edge> spouse_;
   std::vector<std::int64_t> start_;
@@ -242,7 +276,7 @@ class Placement {
 void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
   passOne_ = AioPassOneRows{};
   std::int32_t y = top;
-  Placement placement(tree, &passOne_.lineTop,
-                      [&](ChartRow* row) { MeasureRow(tree, row, &y, &passOne_.boxes[row]); });
+  Placement placement(tree, &passOne_,
+                      [&](ChartRow* row) { MeasureRow(tree, row, &y, &passOne_.boxes[row->order]); });
   placement.Run();
 }

@@ -3,7 +3,11 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <memory>
 
 #include "app/charts/graph/fan_chart.h"
@@ -14,8 +18,8 @@ namespace {
 
 // Nodes come in slabs of the far heap, thousands at a time: a chart of a large file makes millions
 // of them, and frees more than half again while it is laid out, so a heap block each cost more
-// than the building itself. A freed node goes on the free list for the next one; the slabs go back
-// to the heap when no node of any chart is left.
+// than the building itself. A freed node goes on the free list for the next one; when no node of
+// any chart is left the heap's slabs go back to it and the mapped ones wait for the next chart.
 class NodePool {
  public:
   void* Take() {
@@ -24,7 +28,7 @@ class NodePool {
       ASAN_UNPOISON_MEMORY_REGION(block, sizeof(ChartElem));
       free_ = *static_cast<void**>(block);
     } else {
-      if (used_ == kPerSlab) Grow();
+      if (slabs_ == nullptr || used_ == slabs_->count) Grow();
       block = slabs_->nodes + used_++ * sizeof(ChartElem);
       ASAN_UNPOISON_MEMORY_REGION(block, sizeof(ChartElem));
     }
@@ -39,37 +43,90 @@ class NodePool {
   }
 
  private:
-  // A slab stays under the size the heap maps on its own: blocks of the heap proper stay with the
-  // program when freed, so the next chart's nodes do not fault in fresh pages again.
-  static constexpr std::size_t kPerSlab = 512;
+  // The first slabs are small blocks of the heap, enough for a chart of a small file; later ones
+  // double up to a few megabytes and are mapped from the system with their pages made at once:
+  // a chart of a large file takes hundreds of megabytes of nodes, and taking each page at its
+  // first write cost more than building the chart. Nodes start on a cache line: the fields every
+  // pass reads then share the node's first line.
+  static constexpr std::size_t kFirstSlab = 512;
+  static constexpr std::size_t kMappedFrom = 4096;  // nodes
+  static constexpr std::size_t kLargestSlab = 32768;
+  static constexpr std::size_t kLine = 64;
   struct Slab {
     Slab* next;
-    alignas(ChartElem) unsigned char nodes[kPerSlab * sizeof(ChartElem)];
+    unsigned char* nodes;
+    std::size_t count;   // nodes it holds
+    std::size_t bytes;   // its size
+    bool mapped;
   };
 
   void Grow() {
-    auto* slab = static_cast<Slab*>(Chart_Alloc(sizeof(Slab)));
+    const std::size_t count =
+        slabs_ == nullptr ? kFirstSlab : std::min(slabs_->count * 2, kLargestSlab);
+    const std::size_t bytes = sizeof(Slab) + kLine + count * sizeof(ChartElem);
+    void* block = nullptr;
+    bool mapped = false;
+    Slab** spare = &spares_;
+    while (*spare != nullptr && (*spare)->count != count) spare = &(*spare)->next;
+    if (count >= kMappedFrom && *spare != nullptr) {
+      // Counted as a new one would be.
+      Chart_CountAllocation(bytes);
+      block = *spare;
+      *spare = (*spare)->next;
+      ASAN_UNPOISON_MEMORY_REGION(block, sizeof(Slab));
+      mapped = true;
+      mapped_ += bytes;
+    } else if (count >= kMappedFrom) {
+      // Counted as any other block of the chart's (the failure seam falls on it in turn).
+      Chart_CountAllocation(bytes);
+      block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
+                   -1, 0);
+      mapped = block != MAP_FAILED;
+      if (!mapped) block = nullptr;
+      if (mapped) mapped_ += bytes;
+    }
+    if (block == nullptr) block = Chart_Alloc(bytes);
+    auto* slab = static_cast<Slab*>(block);
+    const auto after = reinterpret_cast<std::uintptr_t>(slab + 1);
+    slab->nodes = reinterpret_cast<unsigned char*>((after + kLine - 1) & ~std::uintptr_t(kLine - 1));
+    slab->count = count;
+    slab->bytes = bytes;
+    slab->mapped = mapped;
     slab->next = slabs_;
     slabs_ = slab;
     used_ = 0;
-    ASAN_POISON_MEMORY_REGION(slab->nodes, sizeof(slab->nodes));
+    ASAN_POISON_MEMORY_REGION(slab->nodes, count * sizeof(ChartElem));
   }
   void Release() {
     while (slabs_ != nullptr) {
       Slab* next = slabs_->next;
-      ASAN_UNPOISON_MEMORY_REGION(slabs_->nodes, sizeof(slabs_->nodes));
-      void* block = slabs_;
-      Chart_Free(&block);
+      ASAN_UNPOISON_MEMORY_REGION(slabs_->nodes, slabs_->count * sizeof(ChartElem));
+      if (slabs_->mapped) {
+        // Kept for the next chart, whose nodes would otherwise take fresh pages again; a chart
+        // of a large file that is drawn again (a new root, the options changed) then costs no
+        // more than the first.
+        mapped_ -= slabs_->bytes;
+        ASAN_POISON_MEMORY_REGION(slabs_->nodes, slabs_->count * sizeof(ChartElem));
+        slabs_->next = spares_;
+        spares_ = slabs_;
+      } else {
+        void* block = slabs_;
+        Chart_Free(&block);
+      }
       slabs_ = next;
     }
     free_ = nullptr;
-    used_ = kPerSlab;
   }
 
   Slab* slabs_ = nullptr;
-  std::size_t used_ = kPerSlab;  // nodes handed out of the newest slab
+  Slab* spares_ = nullptr;  // mapped slabs of charts gone
+  std::size_t used_ = 0;  // nodes handed out of the newest slab
   void* free_ = nullptr;
   std::size_t live_ = 0;
+  std::size_t mapped_ = 0;
+
+ public:
+  std::size_t Mapped() const { return mapped_; }
 };
 
 NodePool& node_pool() {
@@ -78,6 +135,8 @@ NodePool& node_pool() {
 }
 
 }  // namespace
+
+std::size_t ChartNodes_MappedBytes() { return node_pool().Mapped(); }
 
 void* ChartElem::operator new(std::size_t bytes) {
   if (bytes != sizeof(ChartElem)) return Chart_Alloc(bytes);
@@ -94,9 +153,12 @@ void ChartElem::operator delete(void* block, std::size_t bytes) {
   node_pool().Give(block);
 }
 
+// Two cache lines (see the header).
+static_assert(sizeof(ChartElem) <= 128);
+
 ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t family_,
                      std::int32_t kind_)
-    : individual(individual_), family(family_), kind(kind_) {
+    : individual(individual_), family(family_), kind(static_cast<std::int8_t>(kind_)) {
   if (tree == nullptr) return;
   FanChartBase* chart = tree->owner;
   const bool box = kind == kNodeBox;
@@ -109,32 +171,49 @@ ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t fam
 }
 
 ChartElem::~ChartElem() {
-  for (int d = 0; d < kLinkDirections; ++d) {
-    if (d < 2 && links_[d] == &firstUpDown_[d]) continue;
-    Chart_Free(reinterpret_cast<void**>(&links_[d]));
+  for (int d = 0; d < 2; ++d) {
+    if (count_[d] > 1) Chart_Free(reinterpret_cast<void**>(&upDown_[d].many));
+  }
+  if (sides_ != nullptr) {
+    for (ChartLink*& links : sides_->links) Chart_Free(reinterpret_cast<void**>(&links));
+    Chart_Free(reinterpret_cast<void**>(&sides_));
   }
 }
 
 std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
                                     std::int32_t data) {
   std::uint32_t& count = count_[direction];
-  ChartLink*& links = links_[direction];
+  const ChartLink link{target, counterpart, data};
   // The capacity is the count rounded up to a power of two: a node keeps no capacity field, and
   // most nodes hold one link of a direction.
-  const bool inline_first = direction == kLinkUp || direction == kLinkDown;
-  if (count == 0) {
-    links = inline_first ? &firstUpDown_[direction]
-                         : static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
-  } else if (std::has_single_bit(count)) {
-    if (inline_first && links == &firstUpDown_[direction]) {
-      auto* grown = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink) * count * 2));
-      grown[0] = links[0];
-      links = grown;
+  if (direction < 2) {
+    UpDown& u = upDown_[direction];
+    if (count == 0) {
+      u.one = link;
+    } else if (count == 1) {
+      auto* grown = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink) * 2));
+      grown[0] = u.one;
+      grown[1] = link;
+      u.many = grown;
     } else {
-      links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
+      if (std::has_single_bit(count)) {
+        u.many = static_cast<ChartLink*>(Chart_ReAlloc(u.many, sizeof(ChartLink) * count * 2));
+      }
+      u.many[count] = link;
     }
+    return count++;
   }
-  links[count] = ChartLink{target, counterpart, data};
+  if (sides_ == nullptr) {
+    sides_ = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
+    sided_ = true;
+  }
+  ChartLink*& links = sides_->links[direction - 2];
+  if (count == 0) {
+    links = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
+  } else if (std::has_single_bit(count)) {
+    links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
+  }
+  links[count] = link;
   return count++;
 }
 

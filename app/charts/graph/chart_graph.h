@@ -20,6 +20,7 @@
 // with 407. Everything runs on the user-interface thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct RECT;
@@ -71,19 +72,23 @@ class ChartElem {
 
   std::uint32_t UpCount() const { return count_[kLinkUp]; }
   std::uint32_t DownCount() const { return count_[kLinkDown]; }
-  std::uint32_t PartnerCount() const { return count_[kLinkLeftPartner] + count_[kLinkRightSpouse]; }
-  std::uint32_t LeftPartnerCount() const { return count_[kLinkLeftPartner]; }
-  std::uint32_t RightSpouseCount() const { return count_[kLinkRightSpouse]; }
-  std::uint32_t SameCount() const { return count_[kLinkSame]; }
-  std::uint32_t Count(int direction) const { return count_[direction]; }
+  std::uint32_t PartnerCount() const { return LeftPartnerCount() + RightSpouseCount(); }
+  std::uint32_t LeftPartnerCount() const { return Count(kLinkLeftPartner); }
+  std::uint32_t RightSpouseCount() const { return Count(kLinkRightSpouse); }
+  std::uint32_t SameCount() const { return Count(kLinkSame); }
+  // A node without partner, spouse or same-person links (every line's) answers for those from
+  // its first cache line.
+  std::uint32_t Count(int direction) const {
+    return direction < 2 || sided_ ? count_[direction] : 0;
+  }
   // The n-th target of the direction; null when n is not below its count.
   ChartElem* LinkAt(std::uint32_t n, int direction) const {
-    return n < count_[direction] ? links_[direction][n].target : nullptr;
+    return n < Count(direction) ? Links(direction)[n].target : nullptr;
   }
   ChartElem* FirstLink(int direction) const { return LinkAt(0, direction); }
   ChartElem* UpAt(std::uint32_t n) const { return LinkAt(n, kLinkUp); }
   ChartElem* Up() const { return UpAt(0); }
-  ChartElem* UpAtRaw(std::uint32_t n) const { return links_[kLinkUp][n].target; }
+  ChartElem* UpAtRaw(std::uint32_t n) const { return Links(kLinkUp)[n].target; }
   ChartElem* FirstUpRaw() const { return UpAtRaw(0); }
   ChartElem* DownAt(std::uint32_t n) const { return LinkAt(n, kLinkDown); }
   ChartElem* FirstDown() const { return DownAt(0); }
@@ -96,8 +101,8 @@ class ChartElem {
   ChartElem* LatestAppearance();
   // The right end of the node's couple group.
   ChartElem* GroupEnd();
-  const ChartLink& Link(int direction, std::uint32_t n) const { return links_[direction][n]; }
-  ChartLink& Link(int direction, std::uint32_t n) { return links_[direction][n]; }
+  const ChartLink& Link(int direction, std::uint32_t n) const { return Links(direction)[n]; }
+  ChartLink& Link(int direction, std::uint32_t n) { return Links(direction)[n]; }
 
   // Appends a link and answers its position (raises 407 when the array cannot grow).
   std::uint32_t AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
@@ -105,14 +110,19 @@ class ChartElem {
 
   std::int32_t individual;
   std::int32_t family;  // the marriage through which the node was placed
-  std::int32_t kind;
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
-  std::int32_t highlight = 0;   // on the relationship path
-  std::int32_t natural = 1;     // 0: the first parent family's parents are not the natural ones
   std::int32_t generation = 0;  // the box's generation: the root's 0, ancestors above 0
+  std::int8_t kind;
+  std::int8_t highlight = 0;  // on the relationship path
+  std::int8_t natural = 1;    // 0: the first parent family's parents are not the natural ones
+
+ private:
+  bool sided_ = false;  // the block of partner, spouse and same-person links is made
+
+ public:
   ChartRow* row = nullptr;
   ChartElem* prev = nullptr;
   ChartElem* next = nullptr;
@@ -123,18 +133,34 @@ class ChartElem {
   ChartElem* lineBox = nullptr;
 
  private:
-  ChartLink* links_[kLinkDirections] = {};
+  // A chart of a large file has millions of nodes, nearly all of them connectors with one link
+  // up and one down, and every pass over the chart reads them: a node is kept to two cache lines.
+  // A link up or down lives in the node while it is the only one of its direction; from the
+  // second on the direction's links are an array of the heap. The partner, spouse and
+  // same-person links, which only boxes have, hang from one block made at the first of them.
+  union UpDown {
+    ChartLink one;
+    ChartLink* many;
+  };
+  struct Sides {
+    ChartLink* links[kLinkDirections - 2];
+  };
+  ChartLink* Links(int direction) const {
+    if (direction < 2) {
+      const UpDown& u = upDown_[direction];
+      return count_[direction] <= 1 ? const_cast<ChartLink*>(&u.one) : u.many;
+    }
+    return sides_->links[direction - 2];
+  }
+
+  UpDown upDown_[2] = {};
+  Sides* sides_ = nullptr;
   std::uint32_t count_[kLinkDirections] = {};
 
  public:
   // Free for a pass over a tree to number its nodes (the layout's placement does); kept here,
   // beside the counts, where it takes no room of its own.
   std::uint32_t order = 0;
-
- private:
-  // The first link up and the first down live in the node: a connector has just those two, and
-  // a chart of a large file has millions of connectors.
-  ChartLink firstUpDown_[2] = {};
 };
 
 class ChartRow {
@@ -161,6 +187,8 @@ class ChartRow {
   // Raised by every node that joins or leaves the row: a pass that repeats can tell a row it
   // has already looked at from one that changed since.
   std::uint32_t changes = 0;
+  // Free for a pass over a tree to number its rows (the layout's placement does).
+  std::uint32_t order = 0;
 };
 
 // A connected tree of the all-in-one chart; its own node is the box of its root individual.
@@ -188,6 +216,10 @@ std::int32_t ChartTree_GenerationCount(const ChartTree* tree);
 ChartRow* ChartTree_FirstRow(const ChartTree* tree);
 ChartRow* ChartTree_LastRow(const ChartTree* tree);
 void ChartTree_NoteGeneration(ChartTree* tree, std::int32_t generation);
+
+// The bytes of node slabs mapped from the system outside the heap (for measuring what a chart
+// holds: the heap's own figures leave them out).
+std::size_t ChartNodes_MappedBytes();
 
 // ---- Links ----
 

@@ -256,3 +256,72 @@ TEST(ChartNodes, ChartsShareTheNodesMemoryWithoutTouchingEachOthersNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Links of every direction on one node, many of some, added in turns: each keeps its place while
+// the others grow (a lone link up or down stays in the node, more move to an array).
+TEST(ChartLinks, ManyLinksOfEveryDirectionKeepTheirOrder) {
+  TestChart chart;
+  ChartTree* tree = chart.NewTree(1, 0, 0);
+  auto* hub = new ChartElem(tree, 2, 0, kNodeBox);
+  Row_Append(tree->rootRow, hub);
+  std::vector<ChartElem*> all{tree, hub};
+  std::vector<std::vector<ChartElem*>> expected(kLinkDirections);
+  const std::uint32_t counts[kLinkDirections] = {1, 9, 2, 5, 17};
+  for (std::uint32_t turn = 0; turn < 17; ++turn) {
+    for (int d = 0; d < kLinkDirections; ++d) {
+      if (turn >= counts[d]) continue;
+      auto* other = new ChartElem(tree, std::int32_t(100 * d + turn + 10), 0, kNodeBox);
+      Row_Append(tree->rootRow, other);
+      Node_Link(hub, d, std::int32_t(turn), other);
+      expected[d].push_back(other);
+      all.push_back(other);
+    }
+  }
+  for (int d = 0; d < kLinkDirections; ++d) {
+    ASSERT_EQ(hub->Count(d), counts[d]) << d;
+    for (std::uint32_t k = 0; k < counts[d]; ++k) {
+      EXPECT_EQ(hub->LinkAt(k, d), expected[d][k]) << d << " " << k;
+      EXPECT_EQ(hub->Link(d, k).data, std::int32_t(k));
+    }
+    EXPECT_EQ(hub->LinkAt(counts[d], d), nullptr);
+  }
+  ExpectCounterparts(all);
+}
+
+// A chart of a large file takes its nodes from slabs mapped outside the heap; when it goes they
+// are kept, and the next chart of that size takes them again instead of new ones.
+TEST(ChartNodes, ALargeChartsSlabsServeTheNextChart) {
+  constexpr int kNodes = 60000;
+  // The first chart's nodes are linked, so that memory taken again shows its old links.
+  auto fill = [](TestChart* chart, bool linked) {
+    ChartTree* tree = chart->NewTree(1, 0, 1);
+    for (int i = 1; i <= kNodes; ++i) {
+      auto* n = new ChartElem(tree, i, 0, kNodeConnector);
+      n->x = i;
+      if (linked) Node_Link(tree->rootRow->last, kLinkSame, kLinkDataSame, n);
+      Row_Append(tree->rootRow, n);
+    }
+    return tree;
+  };
+  EXPECT_EQ(ChartNodes_MappedBytes(), 0u);
+  auto first = std::make_unique<TestChart>();
+  fill(first.get(), true);
+  const std::size_t mapped = ChartNodes_MappedBytes();
+  EXPECT_GT(mapped, std::size_t(kNodes) * sizeof(ChartElem) / 2) << "most nodes outside the heap";
+  first.reset();
+  EXPECT_EQ(ChartNodes_MappedBytes(), 0u) << "nothing counted once the chart is gone";
+  auto second = std::make_unique<TestChart>();
+  ChartTree* tree = fill(second.get(), false);
+  EXPECT_EQ(ChartNodes_MappedBytes(), mapped);
+  std::int32_t expected = 1;
+  for (ChartElem* n = tree->rootRow->first->next; n != nullptr; n = n->next, ++expected) {
+    ASSERT_EQ(n->individual, expected);
+    ASSERT_EQ(n->x, expected);
+    ASSERT_EQ(n->Count(kLinkUp) + n->Count(kLinkSame), 0u) << "a reused node starts clean";
+  }
+  EXPECT_EQ(expected, kNodes + 1);
+}
+
+}  // namespace
