@@ -16,6 +16,7 @@
 
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_tags.h"
+#include "app/production/stage/zkr_stage_run.h"
 #include "app/production/zkr_files.h"
 #include "app/production/zkr_folders.h"
 #include "app/production/zkr_guards.h"
@@ -80,18 +81,6 @@ std::string al_time_text(std::int64_t seconds) {
   return Zkr_TimeText(&local, text);
 }
 
-std::string al_number_text(long number) {
-  char text[kZkrShortTextSize];
-  return Zkr_ErrorNumberText(number, text);
-}
-
-template <typename... Args>
-std::string al_format(unsigned id, Args... args) {
-  char text[kZkrTextSize * 2];
-  std::snprintf(text, sizeof text, Zkr_String(id), args...);
-  return text;
-}
-
 void al_show(HWND owner, const std::string& text, UINT icon) {
   MessageBox(owner, text.c_str(), al_kCaption, MB_OK | icon);
 }
@@ -135,8 +124,8 @@ std::string al_status_text(ZkrError error_class, unsigned status_id) {
 std::string al_line_text(AutoLoadState* state, ZkrError error_class, unsigned status_id, bool last) {
   const long first = state->disk_first;
   const long end = state->disk_last;
-  return al_format(kZkrTextListLine, static_cast<int>(DiskStack_Count(&state->stack)),
-                al_number_text(first).c_str(), al_number_text(end).c_str(),
+  return ZkrStage_Format(kZkrTextListLine, static_cast<int>(DiskStack_Count(&state->stack)),
+                ZkrStage_Stem(first).c_str(), ZkrStage_Stem(end).c_str(),
                 al_time_text(state->disk_start).c_str(), last ? al_now_text().c_str() : "",
                 al_status_text(error_class, status_id).c_str());
 }
@@ -234,7 +223,7 @@ ZkrError al_write_marker() {
 
 // Every file of the number in the folder is deleted.
 void al_delete_number_files(const std::string& folder, long number) {
-  const std::string stem = al_number_text(number) + ".";
+  const std::string stem = ZkrStage_Stem(number) + ".";
   std::error_code error;
   std::vector<std::string> doomed;
   for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
@@ -297,7 +286,7 @@ void al_run_loop(HWND dialog) {
   auto* state = reinterpret_cast<AutoLoadState*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
   if (state == nullptr) return;
   ZkrError run = al_worse(kZkrNone, ZkrStageLog_Write(state->stage_log, kZkrLogNote, 0));
-  al_set_text(state, kAutoLoadStarted, al_format(kZkrTextStartedAt, al_now_text().c_str()));
+  al_set_text(state, kAutoLoadStarted, ZkrStage_Format(kZkrTextStartedAt, al_now_text().c_str()));
   ZkrError stack_status = kZkrNone;
   bool took_disk = false;
   const std::string marker = al_root_file(kZkrTextLoadMarker);
@@ -350,15 +339,15 @@ void al_run_loop(HWND dialog) {
   if (!message.empty()) {
     const std::string text =
         run == kZkrDriveEmpty
-            ? al_format(kZkrTextDriveEmptyStop, message.c_str(), static_cast<int>(disks))
-            : al_format(kZkrTextStackStopped, message.c_str(), static_cast<int>(disks) + 1);
+            ? ZkrStage_Format(kZkrTextDriveEmptyStop, message.c_str(), static_cast<int>(disks))
+            : ZkrStage_Format(kZkrTextStackStopped, message.c_str(), static_cast<int>(disks) + 1);
     al_show(dialog, text, MB_ICONSTOP);
   }
   if (state->rejected > 0) DiskStack_ShowRejects(dialog, &state->stack);
   if (has_last) {
     al_show(dialog,
-         al_format(kZkrTextLoadedRange, al_number_text(state->first_number).c_str(),
-                al_number_text(state->last_number).c_str()),
+         ZkrStage_Format(kZkrTextLoadedRange, ZkrStage_Stem(state->first_number).c_str(),
+                ZkrStage_Stem(state->last_number).c_str()),
          MB_ICONINFORMATION);
   }
   EndDialog(dialog, al_severity(run) < 4 ? 1 : 0);
@@ -671,8 +660,8 @@ ZkrError AutoLoad_LoadMultiFloppy(AutoLoadState* state, ZkrFileTable* list,
   AutoLoad_FinishDisk(state, first, first, failed, true);
   ZkrStageLog_Error(state->stage_log, failed, first);
   al_beep_five_times();
-  std::string text = al_format(kZkrTextSetStopped, al_error_text(failed).c_str());
-  if (loaded > 0) text += al_format(kZkrTextSetVolumesRead, loaded);
+  std::string text = ZkrStage_Format(kZkrTextSetStopped, al_error_text(failed).c_str());
+  if (loaded > 0) text += ZkrStage_Format(kZkrTextSetVolumesRead, loaded);
   text += Zkr_String(kZkrTextSetAdvice);
   al_show(state->window, text, MB_ICONSTOP);
   *volumes = 0;
@@ -724,15 +713,15 @@ ZkrError AutoLoad_LoadDisk(AutoLoadState* state) {
     for (std::uint32_t i = 0; i < list->count; ++i) {
       if (list->values[i] != -1 || list->marks[i] != kAutoLoadSubmission) continue;
       al_update_line(state, kZkrNone, kZkrTextLoadingSubmission, false);
-      al_set_text(state, kAutoLoadWorking, al_format(kZkrTextWorkingOn, al_number_text(number).c_str()));
-      al_set_text(state, kAutoLoadSince, al_format(kZkrTextSince, al_now_text().c_str()));
+      al_set_text(state, kAutoLoadWorking, ZkrStage_Format(kZkrTextWorkingOn, ZkrStage_Stem(number).c_str()));
+      al_set_text(state, kAutoLoadSince, ZkrStage_Format(kZkrTextSince, al_now_text().c_str()));
       SubmissionRecord record;
       ZkrData_Init(&record, number);
       if (multi) record.orig_size = set_size;
       for (std::uint32_t j = i + 1; j < list->count; ++j) {
         if (list->values[j] != static_cast<std::int32_t>(i)) continue;
         ZkrData_AddWarning(&record,
-                           al_format(kZkrTextIdenticalFile, al_on_disk(state, list->paths[j]).c_str()).c_str());
+                           ZkrStage_Format(kZkrTextIdenticalFile, al_on_disk(state, list->paths[j]).c_str()).c_str());
       }
       const ZkrError loaded =
           AutoLoad_LoadSubmission(state, extra_ignored, &record, multi, list->paths[i], first_entry);
@@ -743,8 +732,8 @@ ZkrError AutoLoad_LoadDisk(AutoLoadState* state) {
       disk_class = al_worse(disk_class, loaded);
       if (al_severity(loaded) <= 1) {
         al_set_text(state, kAutoLoadProcessed,
-                 al_format(kZkrTextProcessed, al_number_text(state->first_number).c_str(),
-                        al_number_text(number).c_str()));
+                 ZkrStage_Format(kZkrTextProcessed, ZkrStage_Stem(state->first_number).c_str(),
+                        ZkrStage_Stem(number).c_str()));
       }
       al_set_text(state, kAutoLoadWorking, "");
       al_set_text(state, kAutoLoadSince, "");
@@ -767,7 +756,7 @@ ZkrError AutoLoad_LoadDisk(AutoLoadState* state) {
     }
     if (multi && al_severity(failed) >= 3) {
       al_beep_five_times();
-      al_show(state->window, al_format(kZkrTextSetStopped, al_error_text(failed).c_str(), volumes - 1),
+      al_show(state->window, ZkrStage_Format(kZkrTextSetStopped, al_error_text(failed).c_str(), volumes - 1),
            MB_ICONSTOP);
       result = kZkrMfbcStopped;
     }

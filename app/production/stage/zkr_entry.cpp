@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/production/stage/zkr_stage_run.h"
 #include "app/production/zkr_database_file.h"
 #include "app/production/zkr_entry_dialogs.h"
 #include "app/production/zkr_files.h"
@@ -33,19 +34,6 @@ void entry_raise_from(ZkrError result, int from, int line) {
   if (Zkr_ErrorSeverity(result) >= from) entry_raise(result, line);
 }
 
-std::string entry_number(long number) {
-  char text[kZkrShortTextSize];
-  return Zkr_ErrorNumberText(number, text);
-}
-
-// The text of the pack formatted with the arguments.
-template <typename... Args>
-std::string entry_format(unsigned id, Args... args) {
-  char text[kZkrTextSize * 2];
-  std::snprintf(text, sizeof text, Zkr_String(id), args...);
-  return text;
-}
-
 int entry_box(HWND owner, const std::string& text, UINT type) {
   return MessageBox(owner, text.c_str(), kEntryStageCaption, type);
 }
@@ -56,7 +44,7 @@ std::string entry_class_message(ZkrError error_class, UINT* icon) {
   Zkr_ErrorText(error_class, text);
   if (Zkr_ErrorSeverity(error_class) >= 4) {
     *icon = MB_ICONHAND;
-    return entry_format(kZkrTextEntryFatal, text);
+    return ZkrStage_Format(kZkrTextEntryFatal, text);
   }
   *icon = MB_ICONEXCLAMATION;
   return text;
@@ -92,11 +80,11 @@ struct EntryInfoBlock {
 };
 
 std::string entry_data_path(long number) {
-  return ZkrFolder_Sub1() + entry_number(number) + Zkr_String(kZkrTextDataExtension);
+  return ZkrFolder_Sub1() + ZkrStage_Stem(number) + Zkr_String(kZkrTextDataExtension);
 }
 
 std::string entry_converted_path(long number) {
-  return ZkrFolder_Group2(number) + entry_number(number) + ".GVX";
+  return ZkrFolder_Group2(number) + ZkrStage_Stem(number) + ".GVX";
 }
 
 // Whether a data file waits in the data folder.
@@ -195,7 +183,7 @@ struct EntryDisk {
         entry_raise_from(SubmitterStream_WriteFile(converted.c_str(), &record, true), 1, __LINE__);
       }
       if (number == first && last > first) {
-        entry_box(owner, entry_format(kZkrTextEntryDiskCount, last - first + 1),
+        entry_box(owner, ZkrStage_Format(kZkrTextEntryDiskCount, last - first + 1),
                   MB_OK | MB_ICONINFORMATION);
       }
     }
@@ -244,7 +232,7 @@ ZkrError ZkrEntry_DiskRange(DiskStack* stack, long* first, long* last, bool* ope
     return kZkrProcessedNot;
   }
   if (std::strcmp(stage, "MFBC") == 0) {
-    entry_box(nullptr, entry_format(kZkrTextEntryLaterVolume, entry_number(from).c_str()),
+    entry_box(nullptr, ZkrStage_Format(kZkrTextEntryLaterVolume, ZkrStage_Stem(from).c_str()),
               MB_OK | MB_ICONINFORMATION);
     Zkr_SetErrorText(kZkrMfbcFileOrder, label);
     return kZkrMfbcFileOrder;
@@ -283,7 +271,7 @@ ZkrError ZkrEntry_CheckDisk(long first, long last, bool* any_unusable) {
       // A file without a stream yet takes the entered record; one it has must be readable.
       const ZkrError stream = SubmitterStream_FileHasStream(converted.c_str());
       if (stream != kZkrSubmitMissing) entry_raise_from(stream, 1, __LINE__);
-      const std::string received = ZkrFolder_Group3(number) + entry_number(number) + ".*";
+      const std::string received = ZkrFolder_Group3(number) + ZkrStage_Stem(number) + ".*";
       if (Zkr_FindFile(received.c_str(), nullptr) == 0) {
         Zkr_SetErrorText(kZkrOrigMissing, received.c_str());
         entry_raise(kZkrOrigMissing, __LINE__);
@@ -306,7 +294,7 @@ ZkrError ZkrEntry_FinishDisk(DiskStack* stack, long first, long last, bool open,
     const char* stage = nullptr;
     if (DiskStack_GetLabel(stack, label) != kZkrNone) {
       const char* path = DiskStack_CurrentPath(stack);
-      entry_box(nullptr, entry_format(kZkrTextEntryLabelUnread, path != nullptr ? path : ""),
+      entry_box(nullptr, ZkrStage_Format(kZkrTextEntryLabelUnread, path != nullptr ? path : ""),
                 MB_OK | MB_ICONHAND);
       continue;
     }
@@ -314,13 +302,13 @@ ZkrError ZkrEntry_FinishDisk(DiskStack* stack, long first, long last, bool open,
     if (!parsed || from != first || (std::strcmp(stage, "MFBC") != 0 && to != last)) {
       entry_box(
           nullptr,
-          entry_format(kZkrTextEntryWrongDisk, last_record->first_name, last_record->middle_name,
-                       last_record->last_name, entry_number(first).c_str()),
+          ZkrStage_Format(kZkrTextEntryWrongDisk, last_record->first_name, last_record->middle_name,
+                       last_record->last_name, ZkrStage_Stem(first).c_str()),
           MB_OK | MB_ICONEXCLAMATION);
       continue;
     }
     if (std::strcmp(stage, "MFBC") == 0) {
-      entry_box(nullptr, entry_format(kZkrTextEntryLaterVolume, entry_number(first).c_str()),
+      entry_box(nullptr, ZkrStage_Format(kZkrTextEntryLaterVolume, ZkrStage_Stem(first).c_str()),
                 MB_OK | MB_ICONEXCLAMATION);
       continue;
     }
@@ -338,8 +326,8 @@ void ZkrEntry_DiskSummary(HWND owner, DiskStack* stack, long first, long last, s
   if (first == kZkrNoRange || result == kZkrMfbcFileOrder) return;
   const std::string texts = ZkrDb_StatusTexts(status & ~kEntrySummaryLeftOut);
   entry_box(owner,
-            entry_format(kZkrTextEntryDiskDone, entry_number(first).c_str(),
-                         entry_number(last).c_str(), label, texts.c_str()),
+            ZkrStage_Format(kZkrTextEntryDiskDone, ZkrStage_Stem(first).c_str(),
+                         ZkrStage_Stem(last).c_str(), label, texts.c_str()),
             MB_OK | MB_ICONINFORMATION);
 }
 
@@ -381,7 +369,7 @@ ZkrError ZkrEntry_NextDisk(HWND owner, DiskStack* stack, bool* bad_disk, bool as
       !ZkrLabel_Parse(label, nullptr, nullptr, nullptr, nullptr)) {
     entry_box(owner, Zkr_String(kZkrTextEntryCheckNoLabel), MB_OK | MB_ICONEXCLAMATION);
   } else {
-    entry_box(owner, entry_format(kZkrTextEntryCheckGood, label), MB_OK | MB_ICONEXCLAMATION);
+    entry_box(owner, ZkrStage_Format(kZkrTextEntryCheckGood, label), MB_OK | MB_ICONEXCLAMATION);
   }
   return kZkrLoading;
 }
@@ -424,7 +412,7 @@ ZkrError ZkrEntry_Run(HWND owner, const char* source, bool folder_mode, ZkrStage
     const std::string map_path = CustomerMap_Path();
     if (Zkr_FileSize(map_path.c_str()) <= 0) {
       const std::string map_name = Zkr_String(kZkrTextCustomerMap);
-      entry_box(owner, entry_format(kZkrTextEntryNoMap, map_name.c_str()), MB_OK | MB_ICONHAND);
+      entry_box(owner, ZkrStage_Format(kZkrTextEntryNoMap, map_name.c_str()), MB_OK | MB_ICONHAND);
       return;
     }
     entry_raise_from(CustomerMap_Open(&map, 0), 2, __LINE__);
@@ -516,7 +504,7 @@ int ZkrEntry_DiskInfo(HWND owner, const char* source, bool folder_mode) {
   const std::string path = source != nullptr ? source : "";
   if (path.size() < 2 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' ||
       GetDriveType(path.substr(0, 2).c_str()) <= DRIVE_NO_ROOT_DIR) {
-    entry_box(owner, entry_format(kZkrTextEntryNeedsDrive, "-P"), MB_OK | MB_ICONHAND);
+    entry_box(owner, ZkrStage_Format(kZkrTextEntryNeedsDrive, "-P"), MB_OK | MB_ICONHAND);
     return 0;
   }
   DiskStack stack{};
@@ -551,11 +539,11 @@ int ZkrEntry_DiskInfo(HWND owner, const char* source, bool folder_mode) {
         text = Zkr_String(kZkrTextInfoBad);
       } else if (ZkrLabel_Parse(label, &first, &last, &open, &stage)) {
         if (std::strcmp(stage, "MFBC") == 0) {
-          text = entry_format(kZkrTextInfoVolume, label, entry_number(first).c_str(),
+          text = ZkrStage_Format(kZkrTextInfoVolume, label, ZkrStage_Stem(first).c_str(),
                               last - first + 1);
         } else {
-          text = entry_format(open ? kZkrTextInfoOpenRange : kZkrTextInfoRange, label, stage,
-                              entry_number(first).c_str(), entry_number(last).c_str());
+          text = ZkrStage_Format(open ? kZkrTextInfoOpenRange : kZkrTextInfoRange, label, stage,
+                              ZkrStage_Stem(first).c_str(), ZkrStage_Stem(last).c_str());
         }
       } else if (Zkr_ParseSubmissionName(label, &volume, &date)) {
         std::tm day{};
@@ -569,14 +557,14 @@ int ZkrEntry_DiskInfo(HWND owner, const char* source, bool folder_mode) {
         const char* disk = DiskStack_CurrentPath(&stack);
         if (disk != nullptr) GetDiskFreeSpaceEx(disk, nullptr, nullptr, &free_bytes);
         if (std::strlen(label) == 8) {
-          text = entry_format(kZkrTextInfoBackupUnknown, label, "Unknown", date_text);
+          text = ZkrStage_Format(kZkrTextInfoBackupUnknown, label, "Unknown", date_text);
         } else if (volume > 1 || free_bytes == 0) {
-          text = entry_format(kZkrTextInfoBackup, label, static_cast<unsigned>(volume), date_text);
+          text = ZkrStage_Format(kZkrTextInfoBackup, label, static_cast<unsigned>(volume), date_text);
         } else {
-          text = entry_format(kZkrTextInfoOther, label);
+          text = ZkrStage_Format(kZkrTextInfoOther, label);
         }
       } else {
-        text = entry_format(kZkrTextInfoOther, label);
+        text = ZkrStage_Format(kZkrTextInfoOther, label);
       }
     }
     entry_box(owner, text, MB_OK | MB_ICONINFORMATION);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "app/production/zkr_error.h"
+#include "app/production/zkr_strings.h"
 #include "platform/win/types.h"
 
 // The run log is shown only up to this size.
@@ -32,6 +34,13 @@ struct ZkrOpenDescriptor {
 
 // The submission's stem (text 9054 with the number).
 std::string ZkrStage_Stem(std::int32_t number);
+// A text of the production string pack formatted with the arguments.
+template <typename... Args>
+std::string ZkrStage_Format(unsigned id, Args... args) {
+  char text[kZkrTextSize * 2];
+  std::snprintf(text, sizeof text, Zkr_String(id), args...);
+  return text;
+}
 // A folder with its trailing separator (an empty one stays empty).
 std::string ZkrStage_WithSeparator(std::string folder);
 
