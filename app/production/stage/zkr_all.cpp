@@ -12,6 +12,7 @@
 #include "app/production/stage/zkr_munge.h"
 #include "app/production/zkr_contents.h"
 #include "app/production/zkr_prep.h"
+#include "app/production/zkr_stage_log.h"
 #include "app/production/zkr_submitter.h"
 #include "app/production/zkr_files.h"
 #include "app/production/zkr_strings.h"
@@ -96,8 +97,13 @@ ZkrError ZkrAll_Process() {
     SetFileAttributes(load.c_str(), FILE_ATTRIBUTE_NORMAL);
 
     SubmissionRecord record{};
+    // The load step opens the process's stage log under its own name and clears it at its end:
+    // the run's own log record is kept aside and put back.
+    ZkrStageLog* stage_log = ZkrStageLog_Global();
+    const ZkrStageLog kept = *stage_log;
     const bool older = ZkrPrep_Load(load.c_str(), (temp + "LOAD.DAT").c_str(), nullptr, nullptr,
                                     &record, ini->path.c_str());
+    *stage_log = kept;
     ZkrAll_WriteSubInfo(record, ini);
     ZkrRunLog_Print(log, "%s", "Finished Load Stage");
 
@@ -289,17 +295,19 @@ void ZkrAll_CleanTemp(const char* work) {
   }
   remove_file(folder + "OMNIFIXED/load.gvx");
   RemoveDirectory((folder + "OMNIFIXED").c_str());
-  for (const char* name : kRunFiles) remove_file(folder + name);
-  // Whatever else a step left: its head goes to the run log, so that a reviewer can still see
-  // what it was, and the file goes. (The listing holds neither "." nor "..", so every entry is
-  // a real one.)
+  // The run's own files go by name, whatever the case of their names (the steps write "30.GVX"
+  // where the list says "30.gvx"); whatever else a step left has its head written to the run log,
+  // so that a reviewer can still see what it was, and goes too. (The listing holds neither "."
+  // nor "..", so every entry is a real one.)
   WIN32_FIND_DATA found{};
   HANDLE find = FindFirstFile((folder + "*.*").c_str(), &found);
   if (find != INVALID_HANDLE_VALUE) {
     do {
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
       const std::string path = folder + found.cFileName;
-      ZkrAll_LogFileHead(path.c_str(), kZkrAllHeadLines);
+      bool known = false;
+      for (const char* name : kRunFiles) known = known || strcasecmp(name, found.cFileName) == 0;
+      if (!known) ZkrAll_LogFileHead(path.c_str(), kZkrAllHeadLines);
       remove_file(path);
     } while (FindNextFile(find, &found));
     FindClose(find);

@@ -238,7 +238,8 @@ TEST_F(ZkrAllTest, CleanUpLogsTheHeadOfAnUnknownFileAndRemovesTheWorkFolder) {
   WriteFile(work + "pre/1.gvx", "pre");
   WriteFile(work + "post/1.gvx", "post");
   WriteFile(work + "OMNIFIXED/load.gvx", "fixed");
-  for (const char* name : {"30.gvx", "LOAD.DAT", "PREMNG.GVX", "STNDCHNG.TXT"}) {
+  // The run's files by name, in whatever case the steps wrote them.
+  for (const char* name : {"30.GVX", "40.gvx", "LOAD.DAT", "PREMNG.GVX", "stndchng.txt"}) {
     WriteFile(work + name, "a file of the run\n");
   }
   std::string stray;
@@ -331,6 +332,9 @@ TEST_F(ZkrAllTest, ASubmittedGedcomFileBecomesThreePackedLevelsAndItsRecords) {
             std::filesystem::perms::none) << "the input file is left read-only";
   std::string logged;
   for (const std::string& l : Lines(log)) logged += l + "\n";
+  // The clean-up knows the run's own files whatever the case of their names: no family file's
+  // bytes reach the log.
+  EXPECT_EQ(logged.find(".GVX\n"), std::string::npos) << logged;
   for (const char* step : {"Processing file: ", "Finished Load Stage", "Finished In Stage",
                            "Finished Munge Stage", "Finished Compressing OMS files",
                            "Finished KPX Extraction", "No Error", "Finished processing "}) {
