@@ -104,6 +104,8 @@ int unpack(const std::vector<std::string>& args) {
 // The IN stage: data entry of the loaded disks, or with -I the disk information loop. The exit
 // code is the pending error, else the class that ended the entry run (the intake guard's refusal
 // 1); the operator's Exit (STACK_EMPTY) is no failure.
+constexpr unsigned kZkrTextInLog = 9627;  // the IN stage's log, beside its summary
+
 int run_intake(const ZkrStageSwitches& switches) {
   if (!Zkr_StartStage()) return kZkrExitCannotRun;
   if (ZkrFolder_CheckAll(nullptr) == 0) {
@@ -117,6 +119,9 @@ int run_intake(const ZkrStageSwitches& switches) {
   } else {
     ZkrStageLog* log = ZkrStageLog_Global();
     ZkrStageLog_Open(log, "ZKRIN");
+    // No step gives the intake's log a file, and a log without one keeps none of its lines nor
+    // its summary: it gets its own file beside its summary file, as the LOAD stage's does.
+    ZkrStageLog_SetPath(log, (ZkrFolder_Group2(kZkrNoGroup) + Zkr_String(kZkrTextInLog)).c_str());
     ZkrStageLog_Write(log, kZkrLogStart, 0);
     char marker[kZkrPathSize] = "";
     failure = ZkrIn_CheckRunning(marker);

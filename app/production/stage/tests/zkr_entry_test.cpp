@@ -539,6 +539,9 @@ TEST_F(EntryStage, ZkrstageInRunsTheStageBehindItsIntakeGuard) {
   std::string out = CommandOutput(run);
   EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
   EXPECT_FALSE(Exists(marker));
+  // The stage's log and its summary line are kept in files of their own.
+  EXPECT_NE(Bytes(ZkrFolder_Group2(kZkrNoGroup) + "ZKRIN.LOG").find("ZKRIN"), std::string::npos);
+  EXPECT_FALSE(Bytes(ZkrFolder_Group2(kZkrNoGroup) + "ZKRIN.SUM").empty());
   // A marker left behind: the question is answered Cancel and the stage does not run.
   WriteFile(marker, "");
   Loaded(Person(800, "Lane", "Oz"));
