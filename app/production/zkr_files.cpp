@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/win/files.h"
+#include "wrapper/files.h"
 
 namespace {
 
@@ -156,4 +157,26 @@ char* Zkr_UniqueName(char* out, const char* folder, const char* prefix, const ch
     if (!Zkr_Exists(out)) return out;
   }
   return nullptr;
+}
+
+std::string Zkr_PathName(const std::string& path) {
+  if (path.size() >= static_cast<std::size_t>(kMaxPath)) return path;
+  char name[kMaxPath];
+  File_Split(path.c_str(), nullptr, name, 0);
+  return name;
+}
+
+std::string Zkr_PathExtension(const std::string& path) {
+  if (path.size() >= static_cast<std::size_t>(kMaxPath)) return "";
+  char extension[kMaxPath];
+  File_GetExt(path.c_str(), extension);
+  return extension[0] == '.' ? extension + 1 : extension;
+}
+
+std::string Zkr_PathWithExtension(const std::string& path, const char* extension) {
+  if (path.size() + std::strlen(extension) + 2 > static_cast<std::size_t>(kMaxPath)) return path;
+  char changed[kMaxPath];
+  std::snprintf(changed, sizeof changed, "%s", path.c_str());
+  File_SetExt(changed, extension);
+  return changed;
 }

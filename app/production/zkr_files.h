@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/production/zkr_error.h"
 
@@ -38,6 +39,13 @@ int Zkr_CloseRetry(int fd, double pause);
 long Zkr_WriteRetry(int fd, const void* bytes, std::uint32_t length, double pause);
 // Whether a file (not a folder) of that name opens for reading.
 bool Zkr_Exists(const char* path);
+
+// A path's parts as the wrapper's file routines cut them ('/' and '\\' separate the folders, the
+// extension is what follows the name's last dot): the name, the extension without its dot, and
+// the path with its extension replaced or added.
+std::string Zkr_PathName(const std::string& path);
+std::string Zkr_PathExtension(const std::string& path);
+std::string Zkr_PathWithExtension(const std::string& path, const char* extension);
 
 // A missing file is no failure: 0.
 ZkrError Zkr_DeleteFile(const char* path);

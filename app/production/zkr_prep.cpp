@@ -15,6 +15,7 @@
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
+#include "app/production/zkr_files.h"
 #include "app/production/zkr_guards.h"
 #include "app/production/zkr_multivolume.h"
 #include "app/production/zkr_run_log.h"
@@ -92,30 +93,15 @@ std::string prep_folder(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string prep_file_name(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The extension without its dot (empty when the name has none).
-std::string prep_extension(const std::string& path) {
-  const std::string name = prep_file_name(path);
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
-
+// The name without its extension.
 std::string prep_stem(const std::string& path) {
-  const std::string name = prep_file_name(path);
+  const std::string name = Zkr_PathName(path);
   const std::size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string prep_with_extension(const std::string& path, const char* extension) {
-  return prep_folder(path) + prep_stem(path) + "." + extension;
-}
-
 bool prep_has_extension(const std::string& path, int label) {
-  return strcasecmp(prep_extension(path).c_str(), Label(label)) == 0;
+  return strcasecmp(Zkr_PathExtension(path).c_str(), Label(label)) == 0;
 }
 
 bool prep_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
@@ -144,7 +130,7 @@ void prep_family_texts(ZkrPrepRun* run, unsigned format_id, const std::string& s
   char text[kSubTextSize];
   prep_format(text, format_id, static_cast<unsigned>(flags >> 16),
               static_cast<unsigned>(flags & 0xFFFF), DB_GetOpenedVersion(run->file),
-              prep_extension(source).c_str());
+              Zkr_PathExtension(source).c_str());
   std::snprintf(run->record->orig_format, kSubTextSize, "%s%s", prefix, text);
   prep_format(run->record->orig_creator, kZkrTextCreatorFile,
               static_cast<unsigned>(DB_GetHeaderWord4(run->file)),
@@ -162,7 +148,7 @@ void prep_open(ZkrPrepRun* run, const std::string& path) {
 // Steps 1 and 2 of a conversion: the converted path and the checks of both paths.
 void prep_check_paths(ZkrPrepRun* run, const char* source) {
   if (run->converted[0] == '\0') {
-    const std::string converted = prep_with_extension(source, Label(kLabelFamilyExt));
+    const std::string converted = Zkr_PathWithExtension(source, Label(kLabelFamilyExt));
     if (converted.size() >= sizeof run->converted) prep_raise_with(kZkrFileWrite, converted);
     std::snprintf(run->converted, sizeof run->converted, "%s", converted.c_str());
   }
@@ -262,8 +248,8 @@ void prep_set_aside(ZkrPrepRun* run, const std::string& copy, const std::string&
                     const char* folder_name) {
   const std::string folder = prep_folder(run->converted) + folder_name;
   if (!prep_exists(folder)) prep_raise_if(Zkr_MakeFolder(folder.c_str()));
-  const std::string moved_copy = folder + "/" + prep_file_name(copy);
-  const std::string moved_list = folder + "/" + prep_file_name(list);
+  const std::string moved_copy = folder + "/" + Zkr_PathName(copy);
+  const std::string moved_list = folder + "/" + Zkr_PathName(list);
   Zkr_DeleteFile(moved_copy.c_str());
   Zkr_DeleteFile(moved_list.c_str());
   prep_raise_if(Zkr_MoveFile(moved_copy.c_str(), copy.c_str()));
@@ -324,10 +310,10 @@ ZkrError ZkrPrep_ConvertFile(ZkrPrepRun* run, const char* source_path) {
       std::int32_t problems = 0;
       Ged_Import(nullptr, nullptr, run->file, converted.c_str(), source.c_str(), 0, program,
                  &problems);
-      prep_format(run->record->orig_format, kZkrTextFormatGedcom, prep_extension(source).c_str());
+      prep_format(run->record->orig_format, kZkrTextFormatGedcom, Zkr_PathExtension(source).c_str());
       std::snprintf(run->record->orig_creator, kSubTextSize, "%s", program);
       if (problems <= 0) {
-        Zkr_DeleteFile(prep_with_extension(converted, Label(kLabelListExt)).c_str());
+        Zkr_DeleteFile(Zkr_PathWithExtension(converted, Label(kLabelListExt)).c_str());
       } else {
         run->record->status |= kSubStatusGedcom;
         char warning[kSubTextSize];
@@ -349,7 +335,7 @@ ZkrError ZkrPrep_ConvertFile(ZkrPrepRun* run, const char* source_path) {
       const std::uint32_t count0 = DosImport_GetCount(0);
       const std::uint32_t count1 = DosImport_GetCount(1);
       prep_format(run->record->orig_format, kZkrTextFormatDos, static_cast<unsigned>(count0 >> 16),
-                  static_cast<unsigned>(count0 & 0xFFFF), prep_extension(source).c_str());
+                  static_cast<unsigned>(count0 & 0xFFFF), Zkr_PathExtension(source).c_str());
       prep_format(run->record->orig_creator, kZkrTextCreatorDos,
                   static_cast<unsigned>(count1 >> 16), static_cast<unsigned>(count1 & 0xFFFF));
       return;
@@ -423,7 +409,7 @@ ZkrError ZkrPrep_ConvertVolumes(ZkrPrepRun* run, int first_volume, const char* s
     MfbcVolumeInfo info;
     prep_raise_if(Mfbc_ReadVolumeInfo(source, &info));
     const std::string oms = Label(kLabelOms);
-    run->oms = prep_file_name(info.file_name).compare(0, oms.size(), oms) == 0;
+    run->oms = Zkr_PathName(info.file_name).compare(0, oms.size(), oms) == 0;
     prep_raise_if(Mfbc_Expand(run->converted, source, last));
     for (int n = 2; n <= last; ++n) {
       char path[kZkrPathSize];
@@ -533,7 +519,7 @@ ZkrError ZkrPrep_CheckFile(ZkrPrepRun* run) {
   return Zkr_Run(kZkrFileBad, run->converted, [&] {
     char check_log[kZkrPathSize] = {};
     if (ZkrData_DefaultPath(run->record, check_log) == kZkrNone) {
-      const std::string log = prep_with_extension(check_log, Label(kLabelCheckLogExt));
+      const std::string log = Zkr_PathWithExtension(check_log, Label(kLabelCheckLogExt));
       std::snprintf(check_log, sizeof check_log, "%s", log.c_str());
     } else {
       check_log[0] = '\0';
@@ -604,7 +590,7 @@ bool ZkrPrep_Finish(ZkrPrepRun* run, const char* source, const char* ini_path) {
     if (std::rename(level31.c_str(), run->converted) != 0) {
       prep_raise_with(Zkr_DosErrorClass(kZkrFileRename), run->converted);
     }
-    Zkr_DeleteFile(prep_with_extension(run->converted, Label(kLabelBackupCopyExt)).c_str());
+    Zkr_DeleteFile(Zkr_PathWithExtension(run->converted, Label(kLabelBackupCopyExt)).c_str());
     if (!prep_same_path(source, run->converted)) Zkr_DeleteFile(source);
   });
   if (code == 0) return run->older;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/production/zkr_files.h"
 #include "app/production/zkr_folders.h"
 #include "app/production/zkr_guards.h"
 #include "app/production/zkr_prep.h"
@@ -54,14 +55,10 @@ std::vector<std::string> sl_number_files(const std::string& folder, long number)
   return files;
 }
 
-std::string sl_file_name(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Copies the file into the folder under its name and deletes it; 0 or a class.
 ZkrError sl_move_into(const std::string& folder, const std::string& path) {
-  const std::string target = folder + sl_file_name(path);
+  const std::string target = folder + Zkr_PathName(path);
   ZkrError result = Zkr_CopyFile(target.c_str(), path.c_str());
   if (result == kZkrNone) result = Zkr_DeleteFile(path.c_str());
   return result;
@@ -86,9 +83,7 @@ std::string AutoLoad_NumberPath(const std::string& folder, long number, const ch
 }
 
 std::string AutoLoad_Extension(const char* path) {
-  const std::string name = sl_file_name(path != nullptr ? path : "");
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  return Zkr_PathExtension(path != nullptr ? path : "");
 }
 
 std::string AutoLoad_DiskName(AutoLoadState* state) {
@@ -256,7 +251,7 @@ ZkrError AutoLoad_LoadSubmission(AutoLoadState* state, bool extra_ignored, Submi
     // What the preparation left beside the family file goes to the problem folder.
     const std::string family = AutoLoad_NumberPath(family_folder, number, "GVX");
     for (const std::string& left : sl_number_files(family_folder, number)) {
-      if (strcasecmp(sl_file_name(left).c_str(), sl_file_name(family).c_str()) == 0) continue;
+      if (strcasecmp(Zkr_PathName(left).c_str(), Zkr_PathName(family).c_str()) == 0) continue;
       sl_raise_from(sl_move_into(ZkrFolder_Sub4(), left), 1);
     }
 

@@ -87,12 +87,8 @@ ZkrError ZkrAll_Process() {
     ZkrAll_CleanTemp(temp.c_str());
     CreateDirectory(temp.c_str(), nullptr);
 
-    const std::size_t slash = input.find_last_of('/');
-    const std::size_t dot = input.rfind('.');
-    const std::string extension =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? input.substr(dot)
-                                                                                : "";
-    const std::string load = temp + "LOAD" + extension;
+    const std::string extension = Zkr_PathExtension(input);
+    const std::string load = temp + "LOAD" + (extension.empty() ? "" : "." + extension);
     ZkrAll_Check(ZkrAll_CopyFile(input.c_str(), load.c_str(), false));
     SetFileAttributes(load.c_str(), FILE_ATTRIBUTE_NORMAL);
 

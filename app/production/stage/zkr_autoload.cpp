@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "app/exchange/backup/backup.h"
-#include "app/exchange/gedcom/ged_tags.h"
 #include "app/production/stage/zkr_stage_run.h"
 #include "app/production/zkr_files.h"
 #include "app/production/zkr_folders.h"
 #include "app/production/zkr_guards.h"
 #include "app/production/zkr_strings.h"
 #include "app/production/zkr_text.h"
-#include "app/records/data_start.h"
 #include "platform/win/dialog.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_box.h"
@@ -808,11 +805,6 @@ int AutoLoad_Run(HWND parent, const char* source_path, bool folder_source, ZkrSt
 
 int ZkrLoad_Stage(const char* source_path, bool folder_source) {
   if (ZkrFolder_CheckAll(nullptr) == 0) return -1;
-  // The preparation of every submission opens, converts and writes family files: the data layer
-  // as the program starts it, the backup reader and the GEDCOM fact table.
-  Data_Start();
-  Backup_InitModule();
-  Ged_InitModule();
   ZkrStageLog* log = ZkrStageLog_Global();
   ZkrStageLog_Open(log, al_kLoadStage);
   // The stage's lines go to its own file beside its summary file.

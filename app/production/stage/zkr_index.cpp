@@ -57,11 +57,6 @@ std::string submission_file(const char* folder, std::int32_t number, const std::
 
 std::string text_of(unsigned id) { return Zkr_String(id); }
 
-void copy_text(char* out, std::size_t size, const std::string& text) {
-  if (text.size() >= size) Zkr_Error(kZkrDirCreate, __FILE__, __LINE__);
-  std::snprintf(out, size, "%s", text.c_str());
-}
-
 // A contents record file held open for reading, closed on every way out.
 struct OpenContents {
   ContentsFile file;
@@ -558,11 +553,11 @@ void ZkrIndex_Run(HWND dialog) {
   const std::uint32_t start = GetTickCount();
   run->last_tick = start;
   std::string done = ZkrStage_WithSeparator(run->done);
-  copy_text(run->done, sizeof run->done, done);
+  ZkrStage_CopyText(run->done, sizeof run->done, done);
   char log_name[kZkrPathSize];
   std::snprintf(log_name, sizeof log_name, Zkr_String(kZkrTextProblemLog),
                 static_cast<unsigned long>(run->volume));
-  copy_text(run->log_path, sizeof run->log_path, done + log_name);
+  ZkrStage_CopyText(run->log_path, sizeof run->log_path, done + log_name);
   ZkrStage_CreateLog(run->log_path);
   const std::string log_path = run->log_path;
 
@@ -640,7 +635,7 @@ int ZkrIndex_Stage(HWND parent, std::uint16_t options) {
     const std::string caption = text_of(kZkrTextVolumeCaption);
     if (CdNumDlg_Run(parent, caption.c_str(), &volume) == 0) return;
     run.volume = static_cast<std::uint16_t>(volume);
-    copy_text(run.done, sizeof run.done, Ini_GetString("Directories", "Done", ""));
+    ZkrStage_CopyText(run.done, sizeof run.done, Ini_GetString("Directories", "Done", ""));
     struct Output {
       const char* key;
       std::string folder;
@@ -654,7 +649,7 @@ int ZkrIndex_Stage(HWND parent, std::uint16_t options) {
         {"50FILES", ZkrStage_WithSeparator(ZkrFolder_50Files()), run.files50, sizeof run.files50}};
     for (const Output& o : outputs) {
       if (Zkr_CheckFolder(parent, o.folder.c_str(), o.key) == 0) return;
-      copy_text(o.buffer, o.size, o.folder);
+      ZkrStage_CopyText(o.buffer, o.size, o.folder);
     }
     const INT_PTR answer = GvxDlg_Box("ZKRDlgOutProgress", parent, nullptr, ZkrIndex_DialogProc,
                                       reinterpret_cast<LPARAM>(&run));

@@ -45,11 +45,6 @@ std::int32_t shown_submission = -2;
 
 std::string munge_text(unsigned id) { return Zkr_String(id); }
 
-void munge_copy(char* out, std::size_t size, const std::string& text) {
-  if (text.size() >= size) Zkr_Error(kZkrDirCreate, __FILE__, __LINE__);
-  std::snprintf(out, size, "%s", text.c_str());
-}
-
 void munge_box(HWND owner, const std::string& text, UINT icon) {
   MessageBox(owner, text.c_str(), kMungeCaption, MB_OK | icon);
 }
@@ -100,21 +95,6 @@ void munge_now(char* date, char* time) {
   Zkr_TimeText(&local, time);
 }
 
-// The path's extension (after its last dot in the name), without the dot.
-std::string munge_extension_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return path.substr(dot + 1);
-}
-std::string munge_without_extension(const std::string& path) {
-  const std::string ext = munge_extension_of(path);
-  return ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1);
-}
-std::string munge_name_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 std::string munge_working_extension() {
   const std::string ext = munge_text(kZkrTextWorkExtension);
   return ext.empty() ? kWorkingExtensionFallback : ext;
@@ -372,20 +352,22 @@ ZkrError ZkrMunge_CheckFile(MungeJob* job, char* path) {
     if (filtered != kZkrNone) Zkr_Error(filtered, __FILE__, __LINE__);
   };
   return Zkr_Run(kZkrCdProcessing, given.c_str(), [&] {
-    if (strcasecmp(munge_extension_of(given).c_str(), "GVX") != 0) fail(kZkrFileNonSubmission);
+    if (strcasecmp(Zkr_PathExtension(given).c_str(), "GVX") != 0) fail(kZkrFileNonSubmission);
     if (Zkr_FindFile(given.c_str(), nullptr) == 0) fail(kZkrFileNotFound);
     const std::string target =
-        job->level30[0] != '\0' ? std::string(job->level30) : job->work + munge_name_of(given);
+        job->level30[0] != '\0' ? std::string(job->level30) : job->work + Zkr_PathName(given);
     for (const std::string& exists :
-         {target, munge_without_extension(target) + munge_working_extension(), munge_without_extension(target) + ".OMS"}) {
+         {target, Zkr_PathWithExtension(target, munge_working_extension().c_str()),
+          Zkr_PathWithExtension(target, "OMS")}) {
       if (Zkr_Exists(exists.c_str())) fail(kZkrTreeProcessed);
     }
     const std::int64_t size = Zkr_FileSize(given.c_str());
     if (size < 0 || size > job->max_size) fail(kZkrTreeSanityLarge);
     if (job->temp[0] != '\0') {
-      const std::string copy = job->temp + munge_without_extension(munge_name_of(given)) + munge_working_extension();
+      const std::string copy =
+          Zkr_PathWithExtension(job->temp + Zkr_PathName(given), munge_working_extension().c_str());
       ZkrAll_Check(Zkr_CopyFile(copy.c_str(), given.c_str()));
-      munge_copy(path, kMungePathSize, copy);
+      ZkrStage_CopyText(path, kMungePathSize, copy);
     }
   });
 }
@@ -395,10 +377,11 @@ ZkrError ZkrMunge_Save(MungeJob* job, char* path) {
     ZkrMunge_PhaseStart(job->run, kMungePhaseSave);
     if (job->temp[0] != '\0' &&
         Locale_StringCompare(Locale_Id(), 0, job->temp, -1, job->work, -1) != 0) {
-      const std::string moved = job->work + munge_without_extension(munge_name_of(path)) + munge_working_extension();
+      const std::string moved =
+          Zkr_PathWithExtension(job->work + Zkr_PathName(path), munge_working_extension().c_str());
       ZkrAll_Check(Zkr_CopyFile(moved.c_str(), path));
       ZkrAll_Check(Zkr_DeleteFile(path));
-      munge_copy(path, kMungePathSize, moved);
+      ZkrStage_CopyText(path, kMungePathSize, moved);
     }
     std::uint32_t written = 0;
     ZkrAll_Check(IndexFile_Flush(&job->index, &written));
@@ -413,7 +396,7 @@ ZkrError ZkrMunge_FinishFile(MungeJob* job, const char* path, ZkrError result) {
   ZkrError own = kZkrNone;
   if (Zkr_ErrorSeverity(result) == 0) {
     const std::string target =
-        job->level30[0] != '\0' ? std::string(job->level30) : munge_without_extension(path) + ".GVX";
+        job->level30[0] != '\0' ? std::string(job->level30) : Zkr_PathWithExtension(path, "GVX");
     if (job->level28_in_place && Zkr_Exists(target.c_str())) {
       // The export wrote the oldest level there; the working copy holds only the preferences.
       own = Zkr_DeleteFile(path);
@@ -458,11 +441,10 @@ ZkrError ZkrMunge_ProcessList(MungeJob* job) {
         // The three levels go where the INDEX stage packs them: the newest into 50FILES, the
         // next into 40Cd, the oldest under the submission's own name in the working folder,
         // which the finish then leaves to it.
-        const std::string stem = munge_without_extension(munge_name_of(entry));
-        const std::string level30 = std::string(job->files50) + stem + ".GVX";
-        const std::string level29 = std::string(job->cd40) + stem + ".GVX";
-        const std::string level28 = std::string(job->work) + stem + ".GVX";
-        job->level28_in_place = true;
+        const std::string name = Zkr_PathWithExtension(Zkr_PathName(entry), "GVX");
+        const std::string level30 = job->files50 + name;
+        const std::string level29 = job->cd40 + name;
+        const std::string level28 = job->work + name;
         result = ZkrMunge_ProcessSubmission(job, path, log, false, level28.c_str(),
                                             level29.c_str(), level30.c_str(), 0);
         if (Zkr_ErrorSeverity(result) == 0) result = ZkrMunge_Save(job, path);
@@ -490,11 +472,11 @@ ZkrError ZkrMunge_ProcessFile(const char* path, const char* work, const char* le
   return Zkr_Run(kZkrCdProcessing, path, [&] {
     const std::string folder = ZkrStage_WithSeparator(work);
     for (char* slot : {job->work, job->temp, job->cd40, job->files50}) {
-      munge_copy(slot, kMungePathSize, folder);
+      ZkrStage_CopyText(slot, kMungePathSize, folder);
     }
-    munge_copy(job->level28, sizeof job->level28, level28);
-    munge_copy(job->level29, sizeof job->level29, level29);
-    munge_copy(job->level30, sizeof job->level30, level30);
+    ZkrStage_CopyText(job->level28, sizeof job->level28, level28);
+    ZkrStage_CopyText(job->level29, sizeof job->level29, level29);
+    ZkrStage_CopyText(job->level30, sizeof job->level30, level30);
     for (int option = kCdDateEstimation; option <= kCdApproximateLocations; ++option) {
       job->options.flags[option] = 1;
     }
@@ -502,7 +484,7 @@ ZkrError ZkrMunge_ProcessFile(const char* path, const char* work, const char* le
     MungeServices services(job.get());
     services.Start(nullptr);
     char working[kMungePathSize];
-    munge_copy(working, sizeof working, path);
+    ZkrStage_CopyText(working, sizeof working, path);
     ZkrError result = ZkrMunge_CheckFile(job.get(), working);
     if (Zkr_ErrorSeverity(result) == 0) {
       result = ZkrMunge_ProcessSubmission(job.get(), working, ZkrStageLog_Global(), true,
@@ -526,15 +508,16 @@ void ZkrMunge_Run(HWND dialog) {
     auto job = std::make_unique<MungeJob>();
     job->volume = run->volume;
     job->options = run->options;
-    munge_copy(job->list, sizeof job->list, run->list);
-    munge_copy(job->work, sizeof job->work, ZkrStage_WithSeparator(run->done));
-    munge_copy(job->temp, sizeof job->temp, ZkrStage_WithSeparator(run->temp));
-    munge_copy(job->books_txt_log, sizeof job->books_txt_log, run->books_txt_log);
-    munge_copy(job->books40, sizeof job->books40, run->books40);
-    munge_copy(job->cd40, sizeof job->cd40, run->cd40);
-    munge_copy(job->files50, sizeof job->files50, run->files50);
+    ZkrStage_CopyText(job->list, sizeof job->list, run->list);
+    ZkrStage_CopyText(job->work, sizeof job->work, ZkrStage_WithSeparator(run->done));
+    ZkrStage_CopyText(job->temp, sizeof job->temp, ZkrStage_WithSeparator(run->temp));
+    ZkrStage_CopyText(job->books_txt_log, sizeof job->books_txt_log, run->books_txt_log);
+    ZkrStage_CopyText(job->books40, sizeof job->books40, run->books40);
+    ZkrStage_CopyText(job->cd40, sizeof job->cd40, run->cd40);
+    ZkrStage_CopyText(job->files50, sizeof job->files50, run->files50);
     ZkrMunge_ReadSettings(job.get());
     job->run = run;
+    job->level28_in_place = true;
     if (!munge_on(run->options, kCdBogonRejection) && !munge_on(run->options, kCdBogonDetection)) {
       EnableWindow(GetDlgItem(dialog, kMungeBogons), FALSE);
       EnableWindow(GetDlgItem(dialog, kMungeBogonsLabel), FALSE);
@@ -542,7 +525,7 @@ void ZkrMunge_Run(HWND dialog) {
     char log_name[kZkrPathSize];
     std::snprintf(log_name, sizeof log_name, Zkr_String(kZkrTextRunLog),
                   static_cast<unsigned long>(run->volume));
-    munge_copy(run->log_path, sizeof run->log_path, std::string(job->work) + log_name);
+    ZkrStage_CopyText(run->log_path, sizeof run->log_path, std::string(job->work) + log_name);
     ZkrStage_CreateLog(run->log_path);
     const std::string log_path = run->log_path;
 
@@ -611,7 +594,7 @@ void munge_init_dialog(HWND dialog, LPARAM lparam) {
   if (chosen) chosen = CdOptionsDlg_Run(dialog, &run->options) != 0;
   if (chosen) {
     char text[kZkrTextSize];
-    munge_copy(run->options_text, sizeof run->options_text, CdOptions_Describe(run->options, text));
+    ZkrStage_CopyText(run->options_text, sizeof run->options_text, CdOptions_Describe(run->options, text));
     munge_show_text(run, kMungeOptions, run->options_text);
   }
   WaitBox_InitStruct(&run->progress, nullptr);
@@ -672,9 +655,9 @@ int ZkrMunge_Stage(HWND parent, std::uint16_t options, std::int32_t* cancelled, 
     const std::string caption = munge_text(kZkrTextMungeCaption);
     if (CdNumDlg_Run(parent, caption.c_str(), &volume) == 0) return;
     run->volume = static_cast<std::uint16_t>(volume);
-    munge_copy(run->done, sizeof run->done,
+    ZkrStage_CopyText(run->done, sizeof run->done,
               ZkrStage_WithSeparator(Ini_GetString("Directories", "Done", "")));
-    munge_copy(run->temp, sizeof run->temp, ZkrFolder_Temp());
+    ZkrStage_CopyText(run->temp, sizeof run->temp, ZkrFolder_Temp());
     if (run->temp[0] != '\0' && Zkr_CheckFolder(parent, run->temp, "Temp") == 0) return;
     if (Zkr_CheckOutputFolders(parent, run->books_txt_log, run->books40, run->cd40,
                                run->files50) == 0) {

@@ -60,20 +60,6 @@ std::vector<std::uint32_t> steps_marriages(FamilyFile* file) {
 
 bool steps_on(const MungeJob* job, int option) { return job->options.flags[option] != 0; }
 
-std::string steps_with_extension(const std::string& path, const char* extension) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.rfind('.');
-  const std::string stem =
-      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path
-                                                                               : path.substr(0, dot);
-  return stem + extension;
-}
-
-std::string steps_name_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // One submission's state while its steps run.
 struct Submission {
   Submission(MungeJob* j, const char* p, ZkrStageLog* l) : job(j), path(p), log(l) {}
@@ -123,7 +109,7 @@ void set_aside_books(Submission* s) {
   }
   DB_Close(s->file);
   s->file = nullptr;
-  const std::string kept = steps_with_extension(std::string(s->job->books40) + steps_name_of(s->path), ".GVX");
+  const std::string kept = Zkr_PathWithExtension(s->job->books40 + Zkr_PathName(s->path), "GVX");
   steps_check(Zkr_CopyFile(kept.c_str(), s->path.c_str()));
   s->file = DB_OpenPath(s->path.c_str(), nullptr);
   if (s->file == nullptr) Zkr_Error(kZkrCdProcessing, __FILE__, __LINE__);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/books/books_start.h"
+#include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/online/oms_submit_packed.h"
 #include "app/production/stage/zkr_all.h"
@@ -88,11 +89,7 @@ int unpack(const std::vector<std::string>& args) {
     return kZkrExitCannotRun;
   }
   const std::string packed = argument_value(args[0]);
-  std::string target = packed;
-  const std::size_t slash = target.find_last_of("/\\");
-  const std::size_t dot = target.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) target.erase(dot);
-  target += ".GVX";
+  const std::string target = Zkr_PathWithExtension(packed, "GVX");
   const ZkrError result = OmsSubmit_UnpackFile(target.c_str(), packed.c_str(), nullptr);
   if (result != kZkrNone) {
     std::fprintf(stderr, "zkrstage: error %d (%s): %s cannot be unpacked\n",
@@ -159,8 +156,10 @@ bool Zkr_StartStage() {
     Locale_Initialize();
     started.locale = true;
     // The data layer as the program starts it: the stages open, check, rebuild and write family
-    // files, and a new file takes its fact labels from the GEDCOM fact table.
+    // files (submitted backups among them), and a new file takes its fact labels from the GEDCOM
+    // fact table.
     Data_Start();
+    Backup_InitModule();
     Ged_InitModule();
     Sources_Start();
     Books_Start();

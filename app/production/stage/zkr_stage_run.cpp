@@ -24,6 +24,11 @@ std::string ZkrStage_Stem(std::int32_t number) {
   return Zkr_ErrorNumberText(number, text);
 }
 
+void ZkrStage_CopyText(char* out, std::size_t size, const std::string& text) {
+  if (text.size() >= size) Zkr_Error(kZkrDirCreate, __FILE__, __LINE__);
+  std::snprintf(out, size, "%s", text.c_str());
+}
+
 std::string ZkrStage_WithSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder;

@@ -41,6 +41,9 @@ std::string ZkrStage_Format(unsigned id, Args... args) {
   std::snprintf(text, sizeof text, Zkr_String(id), args...);
   return text;
 }
+// The text into a fixed buffer of the stage's records; a text that does not fit raises DIR_CREATE
+// (the buffers hold paths), never a cut one.
+void ZkrStage_CopyText(char* out, std::size_t size, const std::string& text);
 // A folder with its trailing separator (an empty one stays empty).
 std::string ZkrStage_WithSeparator(std::string folder);
 
