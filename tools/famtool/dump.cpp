@@ -315,6 +315,11 @@ void Pictures(FamilyFile* file, std::uint32_t count, const std::string& owner, s
       Line_Get(file, Attch_GetTextChain(file, a, code), std::uint16_t(code), text, std::size(text));
       out << '\t' << Text16(text);
     }
+    // An entry that holds its picture gives the picture's size.
+    if (Attch_GetObj(file, a, ATTCH_OBJ) != 0) {
+      out << '\t' << Attch_GetLong(file, a, ATTCH_WIDTH) << 'x'
+          << Attch_GetLong(file, a, ATTCH_HEIGHT);
+    }
     out << '\n';
   }
 }

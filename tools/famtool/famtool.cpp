@@ -40,6 +40,9 @@
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
 #include "app/richtext/notes.h"
+#include "app/scrapbook/obj_module.h"
+#include "app/scrapbook/pic_image.h"
+#include "app/scrapbook/scrapbook_start.h"
 #include "app/sources/sources_start.h"
 #include "app/store/block.h"
 #include "app/store/check_run.h"
@@ -108,6 +111,10 @@ void StartModules() {
     Ged_InitModule();
     Sources_Start();
     Books_Start();
+    // The GEDCOM import stores the pictures its OBJE lines name, as the program does.
+    Scrapbook_Start();
+    Obj_Initialize();
+    Pic_InitCache();
   });
 }
 

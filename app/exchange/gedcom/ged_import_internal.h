@@ -54,6 +54,8 @@ enum GedProblem : int {
   kGedProbNoEquivalent = 27,
   kGedProbValueNotTaken = 28,
   kGedProbSecondHeader = 30,
+  kGedProbPictureMissing = 31,
+  kGedProbNotAPicture = 32,
   kGedProbNoteTooLong = 36,
 };
 // Log messages of the import besides the problems.
@@ -178,6 +180,7 @@ struct GedImport {
   // placed when the third pass has read every record.
   struct Picture {
     std::u16string file, form, title;
+    std::int32_t fileLine = 0;  // the FILE line's number, for the log
   };
   std::unordered_map<std::string, Picture> pictureRecords;
   struct PictureLink {

@@ -1,6 +1,8 @@
 // Pictures in files of their own (OBJE) and associations between individuals (ASSO). A picture
-// becomes a picture record of the owner's scrapbook (an attachment with no object stored in the
-// family file) whose caption is the title, category the form and description the file's name;
+// becomes a picture of the owner's scrapbook whose caption is the title, category the form and
+// description the file's name: the picture file itself (its path as written, or beside the
+// GEDCOM file when relative) is brought into the family file when it can be read; otherwise the
+// entry keeps its texts alone and the log says why;
 // an association becomes a fact "Associates" of the individual whose text names the relation,
 // the associate and the associate's record number, which the export writes back as the pointer.
 #include <algorithm>
@@ -9,14 +11,19 @@
 
 #include "app/exchange/gedcom/ged_import_internal.h"
 #include "app/names/name_format.h"
+#include "app/names/prefs.h"
 #include "app/names/stored_name.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
+#include "app/scrapbook/pic_image.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/store/wide_string.h"
+#include "wrapper/error.h"
+#include "wrapper/files.h"
 
 namespace {
 
@@ -61,6 +68,7 @@ GedImport::Picture ReadPicture(GedContext* context) {
       continue;
     }
     const bool first = into->empty();
+    if (first && into == &picture.file) picture.fileLine = g.lineNumber;
     const std::u16string text = ReadWide(context);
     if (first) *into = text;
   }
@@ -82,10 +90,67 @@ void FillPicture(GedContext* context, std::uint32_t attachment, const GedImport:
   SetText(context, attachment, ATTCH_DESCRIPTION, p.file, kDescriptionChars);
 }
 
-// A new picture record at the end of the owner's scrapbook (entries 10 on).
-std::uint32_t NewPicture(GedContext* context, std::uint32_t individual, std::uint32_t marriage) {
+// A line of the log for a picture the entry is made without: the FILE line and what it names.
+void PictureProblem(GedContext* context, const GedImport::Picture& p, int code,
+                    const std::string& path) {
+  ++GedImp(context).problemCount;
+  GedLog_Write(context, 0, 1, kGedLogLine, p.fileLine);
+  GedLog_Write(context, 1, 0, unsigned(code), path.c_str());
+}
+
+// Where a FILE value names its file: an absolute path as it stands, a relative one beside the
+// GEDCOM file (a file written on another system may separate its folders with backslashes).
+// Empty for an address of the web or mail ("http://...", "mailto:..."), which names no file here.
+std::string PicturePath(const GedContext* context, const std::u16string& file) {
+  std::string path = Narrow(file);
+  const std::size_t colon = path.find(':');
+  if (colon != std::string::npos && colon > 1 &&
+      std::all_of(path.begin(), path.begin() + std::ptrdiff_t(colon),
+                  [](unsigned char c) { return std::isalpha(c) != 0; })) {
+    return {};
+  }
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || path.front() == '/' || context->path == nullptr) return path;
+  const std::string gedcom = context->path;
+  const std::size_t slash = gedcom.rfind('/');
+  return slash == std::string::npos ? path : gedcom.substr(0, slash + 1) + path;
+}
+
+// The picture a FILE line names, put into the family file (no owner yet); 0, with a line in the
+// log, when there is no such file or it holds no picture the scrapbook can show.
+std::uint32_t ReadPictureFile(GedContext* context, const GedImport::Picture& p) {
+  const std::string path = PicturePath(context, p.file);
+  if (path.empty()) return 0;
+  OTImgInfo info{};
+  if (Pic_Info(path.c_str(), &info) != ImgResult::kOk) {
+    const int code = File_Exists(path.c_str()) != 0 ? kGedProbNotAPicture : kGedProbPictureMissing;
+    PictureProblem(context, p, code, path);
+    return 0;
+  }
   FamilyFile* file = context->file;
-  const std::uint32_t attachment = Attch_New(file, individual != 0 ? individual : marriage);
+  std::uint32_t attachment = 0;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] {
+    attachment = Pic_InsertFromFile(file, path.c_str(), Prefs_GetPictureCompression(file));
+  });
+  if (code != 0) {
+    // A picture that cannot be decoded or stored leaves the entry with its texts; only an error
+    // that ends the run (cancel, a failing family file) goes on.
+    if (ErrorLevel(code) > 4) ErrorLongJmp(code);
+    ErrorClear();
+    PictureProblem(context, p, kGedProbNotAPicture, path);
+    return 0;
+  }
+  return attachment;
+}
+
+// A new picture at the end of the owner's scrapbook (entries 10 on): the picture its file holds,
+// or an entry of texts alone.
+std::uint32_t NewPicture(GedContext* context, std::uint32_t individual, std::uint32_t marriage,
+                         const GedImport::Picture& p) {
+  FamilyFile* file = context->file;
+  std::uint32_t attachment = ReadPictureFile(context, p);
+  if (attachment == 0) attachment = Attch_New(file, individual != 0 ? individual : marriage);
   if (individual != 0) {
     Attch_SetIndOwner(file, attachment, ATTCH_IND_OWNER, individual);
     const std::uint32_t at =
@@ -154,7 +219,7 @@ void GedImp_Picture(GedContext* context, std::uint32_t individual, std::uint32_t
   // An object held in the GEDCOM file itself has no place (the family file keeps pictures of
   // files); its BLOB line was logged as not taken.
   if (picture.file.empty()) return;
-  FillPicture(context, NewPicture(context, individual, marriage), picture);
+  FillPicture(context, NewPicture(context, individual, marriage, picture), picture);
 }
 
 void GedImp_PictureRecord(GedContext* context) {
@@ -196,7 +261,8 @@ void GedImp_PlaceObjects(GedContext* context) {
   for (const GedImport::PictureLink& link : g.pictureLinks) {
     const auto found = g.pictureRecords.find(link.xref);
     if (found == g.pictureRecords.end() || found->second.file.empty()) continue;
-    FillPicture(context, NewPicture(context, link.individual, link.marriage), found->second);
+    FillPicture(context, NewPicture(context, link.individual, link.marriage, found->second),
+                found->second);
   }
   for (const GedImport::Association& a : g.associations) {
     std::string text = NameOf(file, a.target) + " [" + std::to_string(a.target) + "]";

@@ -805,6 +805,73 @@ TEST_F(FamtoolRoundTripTest, TheAllTagsSampleHoldsWhatItsTextSays) {
   }
 }
 
+// A picture file of 4 x 3 pixels (24-bit BMP, rows bottom up, each padded to 12 bytes).
+void WriteBmp(const std::string& path) {
+  std::string bytes(54 + 3 * 12, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int n) {
+    for (int i = 0; i < n; ++i) bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, std::uint32_t(bytes.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 4, 4);
+  put(22, 3, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, 3 * 12, 4);
+  for (std::size_t i = 54; i < bytes.size(); ++i) bytes[i] = char(0x80);
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// OBJE lines that name picture files bring the pictures into the scrapbook, whether the path is
+// relative to the GEDCOM file (written with either kind of separator) or absolute, in place or
+// through an OBJE record; a missing file, a file that holds no picture and a web address leave
+// the entry with its texts, the first two with a line in the log, and the import goes on.
+TEST_F(FamtoolRoundTripTest, PicturesTheObjeLinesNameComeIntoTheScrapbook) {
+  fs::create_directories(Path("pics"));
+  WriteBmp(Path("pics/small.bmp"));
+  WriteBmp(Path("beside.bmp"));
+  const std::string absolute = Path("elsewhere.bmp");
+  WriteBmp(absolute);
+  std::ofstream(Path("pics/letter.txt")) << "Not a picture.\n";
+  const std::string ged = Path("pictures.ged");
+  std::ofstream(ged, std::ios::binary)
+      << "0 HEAD\n1 SOUR TEST\n1 GEDC\n2 VERS 5.5\n1 CHAR ASCII\n"
+         "0 @I1@ INDI\n1 NAME Ann /Lee/\n"
+         "1 OBJE\n2 FORM bmp\n2 TITL Relative\n2 FILE pics/small.bmp\n"
+         "1 OBJE\n2 FORM bmp\n2 TITL Backslashes\n2 FILE pics\\small.bmp\n"
+         "1 OBJE\n2 FORM bmp\n2 TITL Absolute\n2 FILE "
+      << absolute
+      << "\n1 OBJE @M1@\n"
+         "1 OBJE\n2 FORM jpeg\n2 TITL Missing\n2 FILE pics/gone.jpg\n"
+         "1 OBJE\n2 FORM TEXT\n2 TITL Letter\n2 FILE pics/letter.txt\n"
+         "1 OBJE\n2 FORM URL\n2 TITL Home page\n2 FILE http://example.org/ann.html\n"
+         "0 @M1@ OBJE\n1 FORM bmp\n1 TITL Record\n1 FILE beside.bmp\n0 TRLR\n";
+  const std::string out = Path("pictures.gvx");
+  const Outcome in = Run({"import", ged, out});
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_TRUE(HasLine(in.out, "problems 2")) << in.out;
+  const std::string dump = Run({"dump", out, "--all"}).out;
+  for (const std::string& line : std::vector<std::string>{
+           "PI\t1\tRelative\tbmp\tpics/small.bmp\t4x3",
+           "PI\t1\tBackslashes\tbmp\tpics\\\\small.bmp\t4x3",  // the dump doubles it
+           "PI\t1\tAbsolute\tbmp\t" + absolute + "\t4x3",
+           "PI\t1\tMissing\tjpeg\tpics/gone.jpg",
+           "PI\t1\tLetter\tTEXT\tpics/letter.txt",
+           "PI\t1\tHome page\tURL\thttp://example.org/ann.html",
+           "PI\t1\tRecord\tbmp\tbeside.bmp\t4x3",
+       }) {
+    EXPECT_TRUE(HasLine(dump, line)) << line << "\n" << dump;
+  }
+  EXPECT_EQ(Run({"check", out}).status, 0);
+  const std::string log = ReadAll(Path("pictures.LST"));
+  EXPECT_NE(log.find("Line 24: The picture file is not found"), std::string::npos) << log;
+  EXPECT_NE(log.find("pics/gone.jpg"), std::string::npos) << log;
+  EXPECT_NE(log.find("Line 28: The file holds no picture"), std::string::npos) << log;
+}
+
 }  // namespace
 
 namespace {
