@@ -5,6 +5,8 @@
 // entry keeps its texts alone and the log says why;
 // an association becomes a fact "Associates" of the individual whose text names the relation,
 // the associate and the associate's record number, which the export writes back as the pointer.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -23,7 +25,6 @@
 #include "app/store/field_table.h"
 #include "app/store/wide_string.h"
 #include "wrapper/error.h"
-#include "wrapper/files.h"
 
 namespace {
 
@@ -121,10 +122,15 @@ std::string PicturePath(const GedContext* context, const std::u16string& file) {
 std::uint32_t ReadPictureFile(GedContext* context, const GedImport::Picture& p) {
   const std::string path = PicturePath(context, p.file);
   if (path.empty()) return 0;
+  // Only a plain file is read: a pipe or a device the GEDCOM names would hold the import up.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    PictureProblem(context, p, kGedProbPictureMissing, path);
+    return 0;
+  }
   OTImgInfo info{};
-  if (Pic_Info(path.c_str(), &info) != ImgResult::kOk) {
-    const int code = File_Exists(path.c_str()) != 0 ? kGedProbNotAPicture : kGedProbPictureMissing;
-    PictureProblem(context, p, code, path);
+  if (!S_ISREG(st.st_mode) || Pic_Info(path.c_str(), &info) != ImgResult::kOk) {
+    PictureProblem(context, p, kGedProbNotAPicture, path);
     return 0;
   }
   FamilyFile* file = context->file;

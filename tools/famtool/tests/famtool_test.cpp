@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -828,7 +829,8 @@ void WriteBmp(const std::string& path) {
 // OBJE lines that name picture files bring the pictures into the scrapbook, whether the path is
 // relative to the GEDCOM file (written with either kind of separator) or absolute, in place or
 // through an OBJE record; a missing file, a file that holds no picture and a web address leave
-// the entry with its texts, the first two with a line in the log, and the import goes on.
+// the entry with its texts, the first two with a line in the log, and the import goes on; a pipe
+// is never opened.
 TEST_F(FamtoolRoundTripTest, PicturesTheObjeLinesNameComeIntoTheScrapbook) {
   fs::create_directories(Path("pics"));
   WriteBmp(Path("pics/small.bmp"));
@@ -836,6 +838,8 @@ TEST_F(FamtoolRoundTripTest, PicturesTheObjeLinesNameComeIntoTheScrapbook) {
   const std::string absolute = Path("elsewhere.bmp");
   WriteBmp(absolute);
   std::ofstream(Path("pics/letter.txt")) << "Not a picture.\n";
+  // A pipe is not read (opening it would wait for a writer).
+  ASSERT_EQ(mkfifo(Path("pics/pipe.jpg").c_str(), 0600), 0);
   const std::string ged = Path("pictures.ged");
   std::ofstream(ged, std::ios::binary)
       << "0 HEAD\n1 SOUR TEST\n1 GEDC\n2 VERS 5.5\n1 CHAR ASCII\n"
@@ -848,11 +852,12 @@ TEST_F(FamtoolRoundTripTest, PicturesTheObjeLinesNameComeIntoTheScrapbook) {
          "1 OBJE\n2 FORM jpeg\n2 TITL Missing\n2 FILE pics/gone.jpg\n"
          "1 OBJE\n2 FORM TEXT\n2 TITL Letter\n2 FILE pics/letter.txt\n"
          "1 OBJE\n2 FORM URL\n2 TITL Home page\n2 FILE http://example.org/ann.html\n"
+         "1 OBJE\n2 FORM jpeg\n2 TITL Pipe\n2 FILE pics/pipe.jpg\n"
          "0 @M1@ OBJE\n1 FORM bmp\n1 TITL Record\n1 FILE beside.bmp\n0 TRLR\n";
   const std::string out = Path("pictures.gvx");
   const Outcome in = Run({"import", ged, out});
   ASSERT_EQ(in.status, 0) << in.err;
-  EXPECT_TRUE(HasLine(in.out, "problems 2")) << in.out;
+  EXPECT_TRUE(HasLine(in.out, "problems 3")) << in.out;
   const std::string dump = Run({"dump", out, "--all"}).out;
   for (const std::string& line : std::vector<std::string>{
            "PI\t1\tRelative\tbmp\tpics/small.bmp\t4x3",
@@ -861,6 +866,7 @@ TEST_F(FamtoolRoundTripTest, PicturesTheObjeLinesNameComeIntoTheScrapbook) {
            "PI\t1\tMissing\tjpeg\tpics/gone.jpg",
            "PI\t1\tLetter\tTEXT\tpics/letter.txt",
            "PI\t1\tHome page\tURL\thttp://example.org/ann.html",
+           "PI\t1\tPipe\tjpeg\tpics/pipe.jpg",
            "PI\t1\tRecord\tbmp\tbeside.bmp\t4x3",
        }) {
     EXPECT_TRUE(HasLine(dump, line)) << line << "\n" << dump;
@@ -870,6 +876,7 @@ TEST_F(FamtoolRoundTripTest, PicturesTheObjeLinesNameComeIntoTheScrapbook) {
   EXPECT_NE(log.find("Line 24: The picture file is not found"), std::string::npos) << log;
   EXPECT_NE(log.find("pics/gone.jpg"), std::string::npos) << log;
   EXPECT_NE(log.find("Line 28: The file holds no picture"), std::string::npos) << log;
+  EXPECT_NE(log.find("Line 36: The file holds no picture"), std::string::npos) << log;
 }
 
 }  // namespace
