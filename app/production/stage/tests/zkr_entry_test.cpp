@@ -465,23 +465,37 @@ TEST_F(HandFedDisk, TheBadDiskQuestionsDecideWhetherTheDiskIsEntered) {
   }
 }
 
-TEST_F(HandFedDisk, ExitProgramKeepsWhatWasEnteredAndGivesTheDiskBack) {
+// Exit Program gives the disk back unentered: its files and label stay and none of its records
+// reaches the day's file, so that when the disk is given again every submission goes in once.
+TEST_F(HandFedDisk, ExitProgramGivesTheDiskBackAndItsRecordsGoInOnceWhenItIsEntered) {
   const std::string label = MakeLabel(900, 901, "ZKRLOAD");
   Loaded(Person(900, "Moss", "Pat"));
   Loaded(Person(901, "Moss", "Ray"));
   Insert(label, false);
-  // The disk given, 900 confirmed, Exit Program at 901; then Exit at the next request.
-  DialogScript user({Give(kEntryDiskOk), Done, DialogScript::PressCancel, Give(kEntryDiskExit),
-                     DialogScript::Nothing});
-  EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+  {
+    // The disk given, 900 confirmed, Exit Program at 901; then Exit at the next request.
+    DialogScript user({Give(kEntryDiskOk), Done, DialogScript::PressCancel, Give(kEntryDiskExit),
+                       DialogScript::Nothing});
+    EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+  }
   EXPECT_FALSE(killed_);
-  const std::vector<std::string> rows = Rows();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].substr(0, 8), "00000900");
+  EXPECT_TRUE(Rows().empty());
   // The disk was not finished: its data files and its label stay.
   EXPECT_TRUE(Exists(DataFile(900)));
   EXPECT_TRUE(Exists(DataFile(901)));
   EXPECT_EQ(DriveLabel(), label);
+
+  // The same disk given again and entered whole.
+  {
+    DialogScript user({Give(kEntryDiskOk), Done, Done, DialogScript::Nothing});
+    EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+  }
+  const std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 8), "00000900");
+  EXPECT_EQ(rows[1].substr(0, 8), "00000901");
+  EXPECT_FALSE(Exists(DataFile(900)));
+  EXPECT_EQ(DriveLabel(), MakeLabel(900, 901, "ZKRIN"));
 }
 
 TEST_F(HandFedDisk, TheDiskInformationSaysWhatTheDiskIs) {
