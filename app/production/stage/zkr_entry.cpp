@@ -305,11 +305,18 @@ ZkrError ZkrEntry_FinishDisk(DiskStack* stack, long first, long last, bool open,
     }
     const bool parsed = ZkrLabel_Parse(label, &from, &to, nullptr, &stage);
     if (!parsed || from != first || (std::strcmp(stage, "MFBC") != 0 && to != last)) {
-      entry_box(
-          nullptr,
-          ZkrStage_Format(kZkrTextEntryWrongDisk, last_record->first_name, last_record->middle_name,
-                       last_record->last_name, ZkrStage_Stem(first).c_str()),
-          MB_OK | MB_ICONEXCLAMATION);
+      // The submitter's name as far as the record has one, its parts one blank apart.
+      std::string name;
+      for (const char* part :
+           {last_record->first_name, last_record->middle_name, last_record->last_name}) {
+        if (part[0] == '\0') continue;
+        name += (name.empty() ? "" : " ") + std::string(part);
+      }
+      const std::string whose = name.empty() ? "" : " (" + name + ")";
+      entry_box(nullptr,
+                ZkrStage_Format(kZkrTextEntryWrongDisk, ZkrStage_Stem(first).c_str(),
+                                whose.c_str()),
+                MB_OK | MB_ICONEXCLAMATION);
       continue;
     }
     if (std::strcmp(stage, "MFBC") == 0) {

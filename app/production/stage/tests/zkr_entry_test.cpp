@@ -498,6 +498,43 @@ TEST_F(HandFedDisk, ExitProgramGivesTheDiskBackAndItsRecordsGoInOnceWhenItIsEnte
   EXPECT_EQ(DriveLabel(), MakeLabel(900, 901, "ZKRIN"));
 }
 
+// A disk swapped before it is relabelled: the operator is asked for the submission's disk by its
+// number and the submitter's name, its parts one blank apart.
+TEST_F(HandFedDisk, AWrongDiskAtTheEndIsAskedForByTheSubmissionAndItsSubmitter) {
+  const struct {
+    const char* middle;
+    const char* whose;
+  } cases[] = {{"", " (Pat Moss)"}, {"Lee", " (Pat Lee Moss)"}};
+  long number = 900;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whose);
+    ++number;
+    const std::string label = MakeLabel(number, number, "ZKRLOAD");
+    SubmissionRecord person = Person(number, "Moss", "Pat");
+    std::strcpy(person.middle_name, c.middle);
+    Loaded(person);
+    Insert(label, false);
+    boxes_.clear();
+    on_box_ = [&](HWND, const std::string& text) {
+      if (text.rfind("This is not the disk", 0) == 0) Insert(label, false);
+      return 0;
+    };
+    const auto swap_then_confirm = [&] {
+      Insert(MakeLabel(number + 50, number + 50, "ZKRLOAD"), false);
+      Done();
+    };
+    std::deque<std::function<void()>> steps = {Give(kEntryDiskOk), swap_then_confirm,
+                                               DialogScript::Nothing};
+    // The day's file that the first case made is appended to.
+    if (Exists(DayFile())) steps.push_front(Give(kZkrDbAppend));
+    DialogScript user(std::move(steps));
+    EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+    EXPECT_TRUE(Shown("This is not the disk of submission " + Stem(number) + c.whose +
+                      ".\n\nPut that disk into the drive and press OK."));
+    EXPECT_EQ(DriveLabel(), MakeLabel(number, number, "ZKRIN"));
+  }
+}
+
 TEST_F(HandFedDisk, TheDiskInformationSaysWhatTheDiskIs) {
   struct Case {
     std::string label;
