@@ -268,6 +268,16 @@ void ZkrMunge_SetFactSlots(FamilyFile** file, const char* path, bool older_file,
       const std::uint32_t kind = kinds.kinds[i];
       if (kind >= IND_DATE_2 && kind <= IND_DATE_14) put(kind - 9, kind);
     }
+    // The older levels copy facts 2-14 only through this map, and an older file's facts are not
+    // moved into notes: a slot kind that someone uses past the point where the collection
+    // stopped gets its slot as well, or its values would be left out of both older levels.
+    const std::uint32_t limit = Ind_Limit(*file);
+    for (std::uint32_t n = 1; n < limit; ++n) {
+      if (Ind_GetFlag(*file, n, IND_DELETED) != 0) continue;
+      for (const FactUse& f : list_facts(*file, n, 0)) {
+        if (f.code >= IND_DATE_2 && f.code <= IND_DATE_14) put(f.code - 9, f.code);
+      }
+    }
     put(14, MRG_DATE_1);
     put(15, MRG_DATE_2);
   } else {

@@ -67,8 +67,9 @@ FamilyFile* ZkrMunge_CreateLevelFile(const char* path, const char* source_path, 
 // collection stops at the first individual beyond that. Answers the number of kinds collected.
 int ZkrMunge_CollectFactKinds(FamilyFile* file, ZkrFactKinds* kinds);
 // Closes and reopens the source, then writes the slot map: with older_file the collected kinds
-// (kind k under key k - 9), 87 and 88 in the marriage slots; without, kind 10 in slot 1 and 88
-// in slot 15.
+// and every other kind of facts 2-14 an individual uses (kind k under key k - 9), 87 and 88 in
+// the marriage slots; without, kind 10 in slot 1 and 88 in slot 15. The older levels' copy
+// takes facts 2-14 through this map only.
 void ZkrMunge_SetFactSlots(FamilyFile** file, const char* path, bool older_file,
                            const ZkrFactKinds& kinds);
 // Every individual's and marriage's facts into notes; a note that overflows raises NOTE_OVERFLOW

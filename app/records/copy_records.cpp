@@ -476,6 +476,13 @@ void CopyMap_Clear() {
   for (CopyMapEntry& entry : g_copy_map) entry = {};
 }
 
+bool CopyMap_IsEmpty() {
+  for (const CopyMapEntry& entry : g_copy_map) {
+    if (entry.value != 0) return false;
+  }
+  return true;
+}
+
 std::uint32_t CopyMap_Lookup(int, unsigned code, std::uint32_t* value, std::uint32_t* high) {
   for (std::size_t i = 0; i < kCopyMapSize; ++i) {
     if (kCopyMapCodes[i] != code) continue;

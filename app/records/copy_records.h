@@ -69,7 +69,10 @@ void CopyRec_CopyMarriage(FamilyFile* source, std::uint32_t m, FamilyFile* targe
                           int version);
 
 // The fact-slot copy map: for the field codes 10-22, 87 and 88, values 1-15 of the source's
-// style set 48 (and their upper 16 bits). Lookup answers 0 for a code not in the table.
+// style set 48 (and their upper 16 bits). Lookup answers 0 for a code not in the table. The
+// older-format copy of an individual takes facts 2-14 through it (ind_copy.h); a map with no entry
+// at all names no slots, and each fact keeps its own.
 void CopyMap_Load(FamilyFile* source);
 void CopyMap_Clear();
 std::uint32_t CopyMap_Lookup(int ignored, unsigned code, std::uint32_t* value, std::uint32_t* high);
+bool CopyMap_IsEmpty();

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/names/citation_transfer.h"
+#include "app/records/copy_records.h"
 #include "app/records/fact_labels.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_ops.h"
+#include "app/records/fact_types.h"
 #include "app/records/fact_values.h"
 #include "app/records/field_codes.h"
 #include "app/records/field_text.h"
@@ -253,6 +255,22 @@ void CopyNewer(FamilyFile* source, std::uint32_t id, FamilyFile* target, std::ui
 constexpr unsigned kFixedFactDates[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 0};
 static_assert(kFixedFactDates[0] == IND_DATE_2 && kFixedFactDates[12] == IND_DATE_14);
 
+// Where a slot of the older format takes its value from: the fact (and value) that the
+// fact-slot copy map names for a date code of facts 2-14, none when the map leaves the slot
+// empty; the slot's own fact for any other code, and for every code when there is no map.
+struct SlotSource {
+  unsigned code;
+  std::uint32_t index;
+};
+
+SlotSource SourceOfSlot(unsigned code) {
+  if (code < IND_DATE_2 || code > IND_DATE_14 || CopyMap_IsEmpty()) return {code, 0};
+  std::uint32_t value = 0;
+  std::uint32_t index = 0;
+  CopyMap_Lookup(0, code, &value, &index);
+  return {value & 0xFFFFu, index};
+}
+
 std::uint32_t SingleDate(std::uint32_t low) { return DateOld(DateNew(low)); }
 
 void CopyOlder(FamilyFile* source, std::uint32_t id, FamilyFile* target, std::uint32_t target_id,
@@ -351,6 +369,16 @@ std::uint32_t CitationChainOf(FamilyFile* file, std::uint32_t id, unsigned code)
   }
 }
 
+// The citation chain of a slot's source value: a built-in fact's first value keeps it in its
+// sub-record, any other value in its fact record.
+std::uint32_t SourceCitations(FamilyFile* source, std::uint32_t id, const SlotSource& from) {
+  if (from.index == 0 && !Field_IsCustom(source, from.code)) {
+    const unsigned citation = CitationCodeOf(from.code);
+    return CitationChainOf(source, id, citation != 0 ? citation : from.code);
+  }
+  return FactRef_GetIndCitations(source, id, FIELDCODE(from.code), from.index);
+}
+
 }  // namespace
 
 void Ind_CopyToFile(FamilyFile* source, std::uint32_t id, FamilyFile* target,
@@ -364,7 +392,9 @@ void Ind_CopyToFile(FamilyFile* source, std::uint32_t id, FamilyFile* target,
 
 void Ind_CopyFactDate(FamilyFile* source, std::uint32_t id, FamilyFile* target,
                       std::uint32_t target_id, unsigned code) {
-  const PackedDate date = Ind_GetFactDate(source, id, code);
+  const SlotSource from = SourceOfSlot(code);
+  if (from.code == 0) return;
+  const PackedDate date = Ind_GetFactDateEx(source, id, from.code, from.index);
   if (date_low(date) == kEmptyDateWord) return;
   const PackedDate single = DateNew(DateOld(date_low(date), date_high(date)));
   Ind_SetFactDate(target, target_id, code, date_low(single), date_high(single));
@@ -372,10 +402,12 @@ void Ind_CopyFactDate(FamilyFile* source, std::uint32_t id, FamilyFile* target,
 
 void Ind_CopyFactLine(FamilyFile* source, std::uint32_t id, FamilyFile* target,
                       std::uint32_t target_id, unsigned code, int version) {
-  const std::uint32_t chain = Ind_GetFactLine(source, id, code);
+  const SlotSource from = SourceOfSlot(code);
+  if (from.code == 0) return;
+  const std::uint32_t chain = Ind_GetFactLineEx(source, id, from.code, from.index);
   if (chain == 0) return;
   char16_t text[kMaxChainLength / 2 + 1];
-  Line_Get(source, chain, static_cast<std::uint16_t>(code), text, sizeof text / 2);
+  Line_Get(source, chain, static_cast<std::uint16_t>(from.code), text, sizeof text / 2);
   if (version <= 29 && std::char_traits<char16_t>::length(text) > kOldLineChars) {
     text[kOldLineChars] = 0;
   }
@@ -385,15 +417,20 @@ void Ind_CopyFactLine(FamilyFile* source, std::uint32_t id, FamilyFile* target,
 void Ind_CopyFactCitations(FamilyFile* source, std::uint32_t id, FamilyFile* target,
                            std::uint32_t target_id, unsigned code, int version) {
   const unsigned citation = CitationCodeOf(code) != 0 ? CitationCodeOf(code) : code;
-  const std::uint32_t chain = CitationChainOf(source, id, citation);
+  const SlotSource from = SourceOfSlot(code);
+  if (from.code == 0) return;
+  const std::uint32_t chain = SourceCitations(source, id, from);
   if (chain == 0) return;
   std::uint32_t copy = 0;
   if (version > 28) {
     copy = Chain_Copy(source, chain, target, target_id);
     Chain_SetFieldCode(target, copy, static_cast<std::uint16_t>(citation));
   } else {
-    const char* text =
-        Fact_Text(source, id, 0, 0, 0, 0, citation, kCitationTextFormat, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const unsigned part = from.code == code ? citation
+                                            : Field_FactPart(source, FIELDCODE(from.code),
+                                                             kValueCitationList);
+    const char* text = Fact_Text(source, id, 0, 0, 0, 0, part, kCitationTextFormat, 0, 0, 0, 0,
+                                 0, 0, 0, 0, from.index);
     std::u16string wide;
     for (const char* p = text; p != nullptr && *p != 0 && wide.size() < kOldCitationChars; ++p)
       wide += char16_t(static_cast<unsigned char>(*p));
@@ -416,9 +453,11 @@ void Ind_CopyFactList(FamilyFile* source, std::uint32_t id, FamilyFile* target,
 
 bool Ind_HasAnyFactValue(FamilyFile* source, std::uint32_t id, const unsigned* date_codes) {
   for (const unsigned* code = date_codes; *code != 0; ++code) {
-    if (date_low(Ind_GetFactDate(source, id, *code)) != kEmptyDateWord ||
-        Ind_GetFactLine(source, id, *code) != 0 ||
-        CitationChainOf(source, id, CitationCodeOf(*code)) != 0) {
+    const SlotSource from = SourceOfSlot(*code);
+    if (from.code == 0) continue;
+    if (date_low(Ind_GetFactDateEx(source, id, from.code, from.index)) != kEmptyDateWord ||
+        Ind_GetFactLineEx(source, id, from.code, from.index) != 0 ||
+        SourceCitations(source, id, from) != 0) {
       return true;
     }
   }

@@ -100,11 +100,24 @@ ZkrError ZkrAll_Process() {
     const bool older = ZkrPrep_Load(load.c_str(), (temp + "LOAD.DAT").c_str(), nullptr, nullptr,
                                     &record, ini->path.c_str());
     *stage_log = kept;
+    // The load step describes the tree; the sizes and the name of what was sent are its caller's
+    // to give, as the LOAD stage's submission load gives them.
+    const std::string loaded = temp + "LOAD.GVX";
+    if (Zkr_Exists(loaded.c_str())) {
+      record.gvx_file_size = static_cast<std::int32_t>(Zkr_FileSize(loaded.c_str()));
+    }
+    if (record.orig_size == -1) {
+      record.orig_size = static_cast<std::int32_t>(Zkr_FileSize(input.c_str()));
+    }
+    if (record.orig_file[0] == '\0') {
+      std::snprintf(record.orig_file, sizeof record.orig_file, "%s",
+                    Zkr_PathName(input).c_str());
+    }
     ZkrAll_WriteSubInfo(record, ini);
     ZkrRunLog_Print(log, "%s", "Finished Load Stage");
 
     const std::string in = temp + "IN.GVX";
-    Zkr_MoveFile(in.c_str(), (temp + "LOAD.GVX").c_str());
+    Zkr_MoveFile(in.c_str(), loaded.c_str());
     if (!Zkr_Exists(in.c_str())) {
       Zkr_SetErrorText(kZkrLoading, in.c_str());
       Zkr_Error(kZkrLoading, __FILE__, __LINE__);

@@ -111,6 +111,10 @@ struct EntryDisk {
   long last = kZkrNoRange;
   bool open = false;
   std::uint32_t flagged = 0;  // records entered with status flags
+  // The operator left the disk with Exit Program: it is given back unentered, its files and
+  // label as they were, and so none of its records goes into the day's file either; they go in
+  // once, when the disk is given again and entered whole.
+  bool exited = false;
 
   std::uint32_t disk_count() const {
     return first == kZkrNoRange ? 0 : static_cast<std::uint32_t>(last - first + 1);
@@ -166,6 +170,7 @@ struct EntryDisk {
           ZkrStageLog_Write(log, kZkrLogDate, number);
           return kZkrKilled;
         }
+        exited = true;
         return kZkrNone;
       }
       *status |= record.status;
@@ -300,11 +305,18 @@ ZkrError ZkrEntry_FinishDisk(DiskStack* stack, long first, long last, bool open,
     }
     const bool parsed = ZkrLabel_Parse(label, &from, &to, nullptr, &stage);
     if (!parsed || from != first || (std::strcmp(stage, "MFBC") != 0 && to != last)) {
-      entry_box(
-          nullptr,
-          ZkrStage_Format(kZkrTextEntryWrongDisk, last_record->first_name, last_record->middle_name,
-                       last_record->last_name, ZkrStage_Stem(first).c_str()),
-          MB_OK | MB_ICONEXCLAMATION);
+      // The submitter's name as far as the record has one, its parts one blank apart.
+      std::string name;
+      for (const char* part :
+           {last_record->first_name, last_record->middle_name, last_record->last_name}) {
+        if (part[0] == '\0') continue;
+        name += (name.empty() ? "" : " ") + std::string(part);
+      }
+      const std::string whose = name.empty() ? "" : " (" + name + ")";
+      entry_box(nullptr,
+                ZkrStage_Format(kZkrTextEntryWrongDisk, ZkrStage_Stem(first).c_str(),
+                                whose.c_str()),
+                MB_OK | MB_ICONEXCLAMATION);
       continue;
     }
     if (std::strcmp(stage, "MFBC") == 0) {
@@ -386,7 +398,9 @@ ZkrError ZkrEntry_ProcessDisk(HWND owner, DiskStack* stack, ZkrStageLog* log, HG
       entry_raise(kZkrDiskBad, __LINE__);
     }
     if (result != kZkrKilled && result != kZkrLoading) entry_raise_from(result, 2, __LINE__);
-    if (result != kZkrKilled) entry_raise_from(ZkrDb_AppendFile(database_path, *list), 1, __LINE__);
+    if (result != kZkrKilled && !entry.exited) {
+      entry_raise_from(ZkrDb_AppendFile(database_path, *list), 1, __LINE__);
+    }
     if (result != kZkrNone) entry_raise(result, __LINE__);
   });
   if (failed != kZkrNone && failed != kZkrKilled && failed != kZkrLoading &&

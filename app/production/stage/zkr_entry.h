@@ -22,7 +22,7 @@
 // Texts of the production string pack.
 constexpr unsigned kZkrTextEntryNeedsDrive = 9097;   // the command-line option
 constexpr unsigned kZkrTextEntryLabelUnread = 9098;  // the disk's path
-constexpr unsigned kZkrTextEntryWrongDisk = 9099;    // first, middle, last name, first number
+constexpr unsigned kZkrTextEntryWrongDisk = 9099;    // first number, " (submitter's name)"
 constexpr unsigned kZkrTextEntryNothingWaiting = 9534;
 constexpr unsigned kZkrTextEntryFatal = 9536;        // wraps a message of severity 4
 constexpr unsigned kZkrTextEntryDiskDone = 9537;     // first, last, label, status texts

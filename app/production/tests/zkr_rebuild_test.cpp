@@ -240,6 +240,14 @@ class NotesTest : public RebuildTest {
     MrgFact(couple_, MRG_DATE_0, 0, "1921", "Leeds");
     MrgFact(couple_, MRG_DATE_1, 0, "1950", "York");
   }
+  // Carl, with a fact of the kind of the third slot, 12.
+  static constexpr unsigned kCarlsKind = IND_DATE_0 + 4;
+  static constexpr unsigned kCarlsLine = IND_LINE_0 + 4;
+  std::uint32_t AddCarl() {
+    const std::uint32_t carl = Person("Carl /Smith/");
+    Fact(carl, kCarlsKind, 0, "1930", "Wakefield");
+    return carl;
+  }
   std::uint32_t ann_ = 0, bob_ = 0, couple_ = 0;
 };
 
@@ -347,16 +355,43 @@ TEST_F(NotesTest, AllThreeLevelsAreWrittenAndTheWorkingFileKeepsOnlyThePreferenc
   EXPECT_EQ(SubmitterStream_Exists(file_), kZkrSubmitMissing);
 }
 
-TEST_F(NotesTest, AnOlderSubmittedFileKeepsItsFactsAtTheOlderLevels) {
+// The older levels show in facts 2-14 only what their slot map names. An older file's facts stay
+// in their slots, also those of a kind the collection of kinds stopped before (Ann's second
+// birth stops it at once); a newer tree's facts are in the note, and its slots hold the pointer
+// and nothing else.
+TEST_F(NotesTest, TheOlderLevelsSlotsHoldWhatTheirSlotMapNames) {
+  const std::uint32_t carl = AddCarl();
+  // The tree kept aside: the first export leaves the working file with its preferences only.
+  DB_Close(file_);
+  const std::string kept = Path("kept.gvx");
+  std::filesystem::copy_file(path_, kept);
+  file_ = DB_OpenPath(path_.c_str(), nullptr);
   const std::string l28 = Path("28.gvx"), l29 = Path("29.gvx"), l30 = Path("30.gvx");
-  ASSERT_EQ(ZkrMunge_Rebuild(&file_, path_.c_str(), nullptr, ZkrStageLog_Global(), false, true,
-                             true, l28.c_str(), l29.c_str(), l30.c_str()),
-            kZkrNone);
-  for (const std::string& path : {l29, l28}) {
-    FamilyFile* level = DB_OpenPath(path.c_str(), nullptr);
-    ASSERT_NE(level, nullptr);
-    EXPECT_EQ(Note(level, ann_), "") << path;
-    DB_Close(level);
+  for (const bool older : {true, false}) {
+    SCOPED_TRACE(older ? "an older file" : "a newer file");
+    if (!older) {
+      for (const std::string& p : {l28, l29, l30}) std::filesystem::remove(p);
+      std::filesystem::copy_file(kept, path_, std::filesystem::copy_options::overwrite_existing);
+      file_ = DB_OpenPath(path_.c_str(), nullptr);
+    }
+    ASSERT_NE(file_, nullptr);
+    ASSERT_EQ(ZkrMunge_Rebuild(&file_, path_.c_str(), nullptr, ZkrStageLog_Global(), false, true,
+                               older, l28.c_str(), l29.c_str(), l30.c_str()),
+              kZkrNone);
+    for (const std::string& path : {l29, l28}) {
+      SCOPED_TRACE(path);
+      FamilyFile* level = DB_OpenPath(path.c_str(), nullptr);
+      ASSERT_NE(level, nullptr);
+      EXPECT_EQ(Note(level, ann_), older ? "" : kAnnsFacts);
+      EXPECT_STREQ(Ind_GetFactText(level, ann_, IND_LINE_2, 0),
+                   older ? "St Mary's" : kZkrSeeNotePage);
+      EXPECT_EQ(std::string(Ind_GetFactText(level, ann_, IND_DATE_2, 0)).empty(), !older);
+      const std::string note = Note(level, carl);
+      EXPECT_EQ(note.find("1930\r\nWakefield") != std::string::npos, !older) << note;
+      EXPECT_STREQ(Ind_GetFactText(level, carl, kCarlsLine, 0), older ? "Wakefield" : "");
+      EXPECT_EQ(std::string(Ind_GetFactText(level, carl, kCarlsKind, 0)).empty(), !older);
+      DB_Close(level);
+    }
   }
 }
 

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "app/records/fact_labels.h"
+#include "app/names/style_access.h"
+#include "app/names/style_set.h"
 #include "app/records/fact_map.h"
+#include "app/records/fact_types.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_copy.h"
 #include "app/records/ind_fields.h"
@@ -258,6 +261,40 @@ TEST_F(CopyRecordsTest, AnAppendKeepsEveryNumberDeletedOnesIncluded) {
   EXPECT_EQ(Name(old, c), "Third");
   EXPECT_EQ(Spouses(old, Marriages(old, a)[0]), (Ids{a, c}));
   DB_Close(old);
+}
+
+// The export into an older format fills facts 2-14 from the facts the file's slot map (property
+// set 48, which the older-version export's mapping box writes) names for each slot: a
+// user-defined fact in a slot of its own choosing, nothing in a slot the map leaves empty. A
+// file without a map keeps every fact in its own slot (the test above).
+TEST_F(CopyRecordsTest, TheOlderFormatsFactSlotsHoldWhatTheSlotMapNames) {
+  const std::uint32_t id = Person("Slot Mapped");
+  const FIELDCODE hobby = Fact_FindOrDefineInd(file_, "Hobby", 1, 1);
+  const std::uint32_t k1930 = date_low(DateSet(1930, 0, 0, kDateExact));
+  Ind_SetFactDateEx(file_, id, hobby, k1930, 0, 0);
+  Ind_SetFactLineEx(file_, id, hobby, u"Chess", 0);
+  Ind_SetFactDate(file_, id, IND_DATE_2, kFact1920, 0);
+  Ind_SetFactLine(file_, id, IND_DATE_2, u"St Mary's");
+  Ind_SetFactDate(file_, id, IND_DATE_4, kFact1920, 0);
+  const StyleSet set = Style_GetSet(file_, 48);
+  Style_SetValue(file_, set, 0, 0, 1, IND_DATE_2, 0);  // slot 1 its own fact
+  Style_SetValue(file_, set, 0, 0, 2, hobby, 0);       // slot 2 the hobby; slot 3 nothing
+  DB_Commit(file_);
+  for (const int version : {29, 28}) {
+    SCOPED_TRACE(version);
+    const std::string path = Path("mapped" + std::to_string(version) + ".gvx");
+    FamilyFile* old = DB_Create(path.c_str(), 0, version, 0);
+    DB_Append(file_, old, 4202, version);
+    DB_CloseAsOldVersion(old, version);
+    old = DB_OpenPath(path.c_str(), nullptr);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(date_low(Ind_GetFactDate(old, id, IND_DATE_2)), kFact1920);
+    EXPECT_EQ(Line(old, Ind_GetFactLine(old, id, IND_DATE_2), IND_DATE_2), u"St Mary's");
+    EXPECT_EQ(date_low(Ind_GetFactDate(old, id, IND_DATE_3)), k1930);
+    EXPECT_EQ(Line(old, Ind_GetFactLine(old, id, IND_DATE_3), IND_DATE_3), u"Chess");
+    EXPECT_EQ(date_low(Ind_GetFactDate(old, id, IND_DATE_4)), kEmptyDateWord);
+    DB_Close(old);
+  }
 }
 
 // What each target version can hold of one individual.

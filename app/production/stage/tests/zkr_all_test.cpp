@@ -13,6 +13,7 @@
 
 #include "app/production/stage/tests/index_stage_fixture.h"
 #include "app/production/zkr_contents.h"
+#include "app/production/zkr_prep.h"
 #include "app/production/zkr_submission.h"
 #include "app/maps/region_codes.h"
 #include "app/online/oms_submit_packed.h"
@@ -314,6 +315,19 @@ TEST_F(ZkrAllTest, ASubmittedGedcomFileBecomesThreePackedLevelsAndItsRecords) {
   EXPECT_TRUE(has("ERROR.DESCRIPTION=No Error")) << all;
   EXPECT_TRUE(has("SubInfo.NumInds=14")) << all;
   EXPECT_TRUE(has("ContInfo.NumInds=14")) << all;
+  // The sizes and the name of what was sent: the submitted file's, and the loaded family file's
+  // as a load step of the same file by itself leaves it.
+  EXPECT_TRUE(has("SubInfo.OrigFile=BRONTE.GED")) << all;
+  EXPECT_TRUE(has("SubInfo.OrigSize=" + std::to_string(std::filesystem::file_size(input)))) << all;
+  std::filesystem::create_directories(folder_ + "/again");
+  const std::string again = folder_ + "/again/LOAD.GED";
+  std::filesystem::copy_file(GVX_TESTDATA_DIR "/gedcom/bronte.ged", again);
+  SubmissionRecord alone{};
+  ZkrPrep_Load(again.c_str(), (folder_ + "/again/LOAD.DAT").c_str(), nullptr, nullptr, &alone,
+               nullptr);
+  const auto loaded_size = std::filesystem::file_size(folder_ + "/again/LOAD.GVX");
+  EXPECT_GT(loaded_size, 0u);
+  EXPECT_TRUE(has("SubInfo.FileSize=" + std::to_string(loaded_size))) << all;
   for (const char* level : {"30", "40", "50"}) {
     const std::string packed = out + level + ".OMS";
     ASSERT_TRUE(Exists(packed)) << level;

@@ -442,6 +442,9 @@ namespace {
 // The disk loader's stack: a disk arrives in the drive, is tested, read, loaded, labelled with
 // its number on the drive and goes to the accept bin; the operator hears the end of the stack.
 TEST_F(AutoLoadLoaderTest, TheDiskLoadersDisksAreLabelledAndAccepted) {
+  // Every command purges the port's queues first: without the pauses between the bells a bell
+  // the device has not read yet is purged by the next one.
+  autoload_set_signal_pause(0.02);
   sim_->AddDisk("SMITH      ", {{"TREE.GED", Bytes("/work/shared/testdata/gedcom/REMARR.GED")}});
   sim_->AddDisk("JONES      ", {{"NOTES.ZIP", "PK"}});
   EXPECT_EQ(RunStage("8", nullptr, true, false), 0);
@@ -449,7 +452,9 @@ TEST_F(AutoLoadLoaderTest, TheDiskLoadersDisksAreLabelledAndAccepted) {
   ASSERT_TRUE(ZkrLabel_Make(loaded, 100, 100, false, "ZKRLOAD"));
   EXPECT_EQ(sim_->Accepted(), std::vector<std::string>{loaded});
   EXPECT_EQ(sim_->Rejected(), std::vector<std::string>{"JONES      "});
-  sim_->Bells(1);
+  // The end of the stack rings three times; a bell has no answer, so the device may still be
+  // reading the last one when the stage has ended.
+  EXPECT_EQ(sim_->Bells(3), 3);
   const std::string commands = sim_->Received();
   EXPECT_EQ(std::count(commands.begin(), commands.end(), 'B'), 3) << commands;
   EXPECT_TRUE(Exists(Tree(100)));

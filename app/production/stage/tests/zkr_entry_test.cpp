@@ -465,23 +465,74 @@ TEST_F(HandFedDisk, TheBadDiskQuestionsDecideWhetherTheDiskIsEntered) {
   }
 }
 
-TEST_F(HandFedDisk, ExitProgramKeepsWhatWasEnteredAndGivesTheDiskBack) {
+// Exit Program gives the disk back unentered: its files and label stay and none of its records
+// reaches the day's file, so that when the disk is given again every submission goes in once.
+TEST_F(HandFedDisk, ExitProgramGivesTheDiskBackAndItsRecordsGoInOnceWhenItIsEntered) {
   const std::string label = MakeLabel(900, 901, "ZKRLOAD");
   Loaded(Person(900, "Moss", "Pat"));
   Loaded(Person(901, "Moss", "Ray"));
   Insert(label, false);
-  // The disk given, 900 confirmed, Exit Program at 901; then Exit at the next request.
-  DialogScript user({Give(kEntryDiskOk), Done, DialogScript::PressCancel, Give(kEntryDiskExit),
-                     DialogScript::Nothing});
-  EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+  {
+    // The disk given, 900 confirmed, Exit Program at 901; then Exit at the next request.
+    DialogScript user({Give(kEntryDiskOk), Done, DialogScript::PressCancel, Give(kEntryDiskExit),
+                       DialogScript::Nothing});
+    EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+  }
   EXPECT_FALSE(killed_);
-  const std::vector<std::string> rows = Rows();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].substr(0, 8), "00000900");
+  EXPECT_TRUE(Rows().empty());
   // The disk was not finished: its data files and its label stay.
   EXPECT_TRUE(Exists(DataFile(900)));
   EXPECT_TRUE(Exists(DataFile(901)));
   EXPECT_EQ(DriveLabel(), label);
+
+  // The same disk given again and entered whole.
+  {
+    DialogScript user({Give(kEntryDiskOk), Done, Done, DialogScript::Nothing});
+    EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+  }
+  const std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].substr(0, 8), "00000900");
+  EXPECT_EQ(rows[1].substr(0, 8), "00000901");
+  EXPECT_FALSE(Exists(DataFile(900)));
+  EXPECT_EQ(DriveLabel(), MakeLabel(900, 901, "ZKRIN"));
+}
+
+// A disk swapped before it is relabelled: the operator is asked for the submission's disk by its
+// number and the submitter's name, its parts one blank apart.
+TEST_F(HandFedDisk, AWrongDiskAtTheEndIsAskedForByTheSubmissionAndItsSubmitter) {
+  const struct {
+    const char* middle;
+    const char* whose;
+  } cases[] = {{"", " (Pat Moss)"}, {"Lee", " (Pat Lee Moss)"}};
+  long number = 900;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.whose);
+    ++number;
+    const std::string label = MakeLabel(number, number, "ZKRLOAD");
+    SubmissionRecord person = Person(number, "Moss", "Pat");
+    std::strcpy(person.middle_name, c.middle);
+    Loaded(person);
+    Insert(label, false);
+    boxes_.clear();
+    on_box_ = [&](HWND, const std::string& text) {
+      if (text.rfind("This is not the disk", 0) == 0) Insert(label, false);
+      return 0;
+    };
+    const auto swap_then_confirm = [&] {
+      Insert(MakeLabel(number + 50, number + 50, "ZKRLOAD"), false);
+      Done();
+    };
+    std::deque<std::function<void()>> steps = {Give(kEntryDiskOk), swap_then_confirm,
+                                               DialogScript::Nothing};
+    // The day's file that the first case made is appended to.
+    if (Exists(DayFile())) steps.push_front(Give(kZkrDbAppend));
+    DialogScript user(std::move(steps));
+    EXPECT_EQ(ZkrEntry_Run(nullptr, "D:", false, &log_, &killed_), kZkrNone);
+    EXPECT_TRUE(Shown("This is not the disk of submission " + Stem(number) + c.whose +
+                      ".\n\nPut that disk into the drive and press OK."));
+    EXPECT_EQ(DriveLabel(), MakeLabel(number, number, "ZKRIN"));
+  }
 }
 
 TEST_F(HandFedDisk, TheDiskInformationSaysWhatTheDiskIs) {
