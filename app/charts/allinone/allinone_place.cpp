@@ -57,7 +57,47 @@ struct RowEdge {
   std::uint32_t to;
 };
 
-class Placement {
+// What the placement keeps of each node and block besides the nodes themselves: an entry or more
+// for every node of a tree, millions on a large file. Their storage is kept from one placement to
+// the next: a fresh array of that size has the system make its pages as it is first written,
+// which costs more than the filling. Each placement takes what the last one left (a second one at
+// the same time finds nothing left and makes its own) and leaves its own; every array is filled
+// again before it is read.
+struct SpousePair {
+  std::uint32_t child;  // the first spouse's last child
+  std::uint32_t node;   // the second spouse
+  std::int32_t width;   // the child's
+};
+// What the blocks and the solving read of each node, together in one record.
+struct Slot {
+  std::int64_t rel = 0;   // right of its block's start
+  std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
+  std::uint32_t block = 0;
+};
+struct Arrays {
+  std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
+  std::vector<std::int32_t> offset_;   // how far right of that parent's x
+  std::vector<std::uint8_t> first_;    // first in its row
+  std::vector<SpousePair> spouse_nodes_;
+  std::vector<std::uint8_t> loose_;
+  std::vector<Slot> slots_;
+  std::vector<Edge> spouse_;
+  std::vector<std::int64_t> start_;
+  std::vector<std::uint32_t> indegree_;
+  std::vector<std::uint32_t> ready_;
+  std::vector<std::uint32_t> edgeAt_;
+  std::vector<RowEdge> rowEdges_;
+  std::vector<std::uint32_t> fill_;
+
+  // Empties every array, keeping its storage.
+  void Clear() {
+    auto clear = [](auto&... arrays) { (arrays.clear(), ...); };
+    clear(parent_, offset_, first_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
+          ready_, edgeAt_, rowEdges_, fill_);
+  }
+};
+
+class Placement : private Arrays {
  public:
   // What the solving needs of each node is read here, once: a large file's rows hold millions of
   // lines' nodes, and reading a node from memory is what a pass over them costs.
@@ -163,12 +203,6 @@ class Placement {
   static constexpr std::uint32_t kNone = UINT32_MAX;
   static constexpr std::int64_t kLast = INT64_MIN;  // the step of a row's last node: none
 
-  struct SpousePair {
-    std::uint32_t child;  // the first spouse's last child
-    std::uint32_t node;   // the second spouse
-    std::int32_t width;   // the child's
-  };
-
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
     blocks_ = 0;
@@ -265,70 +299,16 @@ class Placement {
 
   AioPassOneRows* rows_;
   std::vector<ChartElem*> nodes_;
-  std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
-  std::vector<std::int32_t> offset_;   // how far right of that parent's x
-  std::vector<std::uint8_t> first_;    // first in its row
-  std::vector<SpousePair> spouse_nodes_;
-  std::vector<std::uint8_t> loose_;
-  // What the blocks and the solving read of each node, together in one record.
-  struct Slot {
-    std::int64_t rel = 0;   // right of its block's start
-    std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
-    std::uint32_t block = 0;
-  };
-  std::vector<Slot> slots_;
   std::uint32_t blocks_ = 0;
-  std::vector<Edge> spouse_;
-  std::vector<std::int64_t> start_;
-  std::vector<std::uint32_t> indegree_;
-  std::vector<std::uint32_t> ready_;
-  std::vector<std::uint32_t> edgeAt_;
-  std::vector<RowEdge> rowEdges_;
-  std::vector<std::uint32_t> fill_;
 
-  // The arrays hold an entry or more for every node of a tree, millions on a large file. Their
-  // storage is kept from one placement to the next: a fresh array of that size has the system
-  // make its pages as it is first written, which costs more than the filling. Each placement
-  // takes what the last one left (a second one at the same time finds nothing left and makes
-  // its own) and leaves its own; every array is filled again before it is read.
-  struct Arrays {
-    std::vector<std::uint32_t> parent;
-    std::vector<std::int32_t> offset;
-    std::vector<std::uint8_t> first;
-    std::vector<SpousePair> spouseNodes;
-    std::vector<std::uint8_t> loose;
-    std::vector<Slot> slots;
-    std::vector<Edge> spouse;
-    std::vector<std::int64_t> start;
-    std::vector<std::uint32_t> indegree;
-    std::vector<std::uint32_t> ready;
-    std::vector<std::uint32_t> edgeAt;
-    std::vector<RowEdge> rowEdges;
-    std::vector<std::uint32_t> fill;
-  };
   static Arrays& Kept() {
     static Arrays kept;
     return kept;
   }
+  // Takes the arrays the last placement left, leaving its own (emptied) in their place.
   void Exchange() {
-    Arrays& k = Kept();
-    auto swap = [](auto& mine, auto& kept) {
-      mine.swap(kept);
-      mine.clear();
-    };
-    swap(parent_, k.parent);
-    swap(offset_, k.offset);
-    swap(first_, k.first);
-    swap(spouse_nodes_, k.spouseNodes);
-    swap(loose_, k.loose);
-    swap(slots_, k.slots);
-    swap(spouse_, k.spouse);
-    swap(start_, k.start);
-    swap(indegree_, k.indegree);
-    swap(ready_, k.ready);
-    swap(edgeAt_, k.edgeAt);
-    swap(rowEdges_, k.rowEdges);
-    swap(fill_, k.fill);
+    std::swap(static_cast<Arrays&>(*this), Kept());
+    Clear();
   }
 };
 
