@@ -18,6 +18,60 @@ constexpr int kLabelOptimizations = 472;
 constexpr int kLabelSecondPass = 473;
 }  // namespace
 
+namespace {
+
+AioPassOneRows& kept_rows() {
+  static AioPassOneRows kept;
+  return kept;
+}
+
+// Exchanges the large arrays of the two records, leaving `mine` holding none of its entries.
+void exchange_rows(AioPassOneRows* mine, AioPassOneRows* kept) {
+  auto swap = [](auto& a, auto& b) {
+    a.swap(b);
+    a.clear();
+  };
+  swap(mine->lineTop, kept->lineTop);
+  swap(mine->placed, kept->placed);
+  swap(mine->placedX, kept->placedX);
+  swap(mine->placedRight, kept->placedRight);
+  swap(mine->placedRows, kept->placedRows);
+}
+
+}  // namespace
+
+void AioPassOneRows_Begin(AioPassOneRows* rows) {
+  *rows = AioPassOneRows{};
+  AioPassOneRows& kept = kept_rows();
+  exchange_rows(rows, &kept);
+  rows->spareScans.swap(kept.spareScans);
+}
+
+AioRowScan& AioPassOneRows_NewScan(AioPassOneRows* rows) {
+  if (rows->spareScans.empty()) return rows->scans.emplace_back();
+  AioRowScan& scan = rows->scans.emplace_back(std::move(rows->spareScans.back()));
+  rows->spareScans.pop_back();
+  scan.valid = false;
+  scan.gap = 0;
+  scan.changed = 0;
+  for (std::vector<std::int32_t>* v :
+       {&scan.xs, &scan.extent, &scan.right, &scan.most, &scan.reach}) {
+    v->clear();
+  }
+  scan.nodes.clear();
+  return scan;
+}
+
+void AioPassOneRows_End(AioPassOneRows* rows) {
+  AioPassOneRows& kept = kept_rows();
+  // What another layout left meanwhile gives way to this one's.
+  kept = AioPassOneRows{};
+  exchange_rows(&kept, rows);
+  kept.spareScans = std::move(rows->spareScans);
+  for (AioRowScan& scan : rows->scans) kept.spareScans.push_back(std::move(scan));
+  *rows = AioPassOneRows{};
+}
+
 AioSettings AllInOneLayout_ReadSettings(FamilyFile* file, StyleSet set) {
   AioSettings s;
   s.optimizations = Ini_GetInt(Label(kLabelOptions), Label(kLabelOptimizations), 0);
@@ -127,7 +181,7 @@ void AllInOneLayout::Passes() {
       if (!PassOne(tree)) break;
     }
     if (settings_.secondPass) PassTwo(tree);
-    passOne_ = AioPassOneRows{};
+    AioPassOneRows_End(&passOne_);
     top = MeasureRows(tree, top);
     if (progress) WaitBox_End();
   }

@@ -124,8 +124,18 @@ struct AioPassOneRows {
   std::vector<std::int32_t> placedX;
   std::vector<std::int32_t> placedRight;
   std::vector<PlacedRow> placedRows;
-  std::vector<ChartElem*> moved;  // a move's nodes other than lines, kept for the next move
+  std::vector<ChartElem*> moved;       // a move's nodes other than lines, kept for the next move
+  std::vector<AioRowScan> spareScans;  // emptied, their storage kept for the next rows'
 };
+// The record holds millions of entries on a large file, and the next layout asks for as much
+// again: its storage is kept from one tree's passes to the next (and the next layout's), since
+// having the system make the pages of fresh arrays costs more than filling them.
+// Empties the record for a tree's passes, taking the storage the last one left.
+void AioPassOneRows_Begin(AioPassOneRows* rows);
+// The next row's scan (empty, its storage perhaps kept).
+AioRowScan& AioPassOneRows_NewScan(AioPassOneRows* rows);
+// Empties the record after the passes, leaving its storage for the next.
+void AioPassOneRows_End(AioPassOneRows* rows);
 
 // The INI options and the view's keys (file and set given); the rest keep their defaults.
 AioSettings AllInOneLayout_ReadSettings(FamilyFile* file, StyleSet set);

@@ -57,13 +57,56 @@ struct RowEdge {
   std::uint32_t to;
 };
 
-class Placement {
+// What the placement keeps of each node and block besides the nodes themselves: an entry or more
+// for every node of a tree, millions on a large file. Their storage is kept from one placement to
+// the next: a fresh array of that size has the system make its pages as it is first written,
+// which costs more than the filling. Each placement takes what the last one left (a second one at
+// the same time finds nothing left and makes its own) and leaves its own; every array is filled
+// again before it is read.
+struct SpousePair {
+  std::uint32_t child;  // the first spouse's last child
+  std::uint32_t node;   // the second spouse
+  std::int32_t width;   // the child's
+};
+// What the blocks and the solving read of each node, together in one record.
+struct Slot {
+  std::int64_t rel = 0;   // right of its block's start
+  std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
+  std::uint32_t block = 0;
+};
+struct Arrays {
+  std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
+  std::vector<std::int32_t> offset_;   // how far right of that parent's x
+  std::vector<std::uint8_t> first_;    // first in its row
+  std::vector<SpousePair> spouse_nodes_;
+  std::vector<std::uint8_t> loose_;
+  std::vector<Slot> slots_;
+  std::vector<Edge> spouse_;
+  std::vector<std::int64_t> start_;
+  std::vector<std::uint32_t> indegree_;
+  std::vector<std::uint32_t> ready_;
+  std::vector<std::uint32_t> edgeAt_;
+  std::vector<RowEdge> rowEdges_;
+  std::vector<std::uint32_t> fill_;
+
+  // Empties every array, keeping its storage.
+  void Clear() {
+    auto clear = [](auto&... arrays) { (arrays.clear(), ...); };
+    clear(parent_, offset_, first_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
+          ready_, edgeAt_, rowEdges_, fill_);
+  }
+};
+
+class Placement : private Arrays {
  public:
   // What the solving needs of each node is read here, once: a large file's rows hold millions of
   // lines' nodes, and reading a node from memory is what a pass over them costs.
   // Each row is measured (by `measure`) just before its nodes are read, while they are at hand.
   template <typename Measure>
   Placement(ChartTree* tree, AioPassOneRows* rows, Measure measure) : rows_(rows) {
+    Exchange();
+    nodes_.swap(rows->placed);
+    nodes_.clear();
     std::vector<ChartElem*>* line_top = &rows->lineTop;
     std::vector<std::pair<ChartElem*, ChartElem*>> spouse_pairs;  // (last child, node)
     // Millions of nodes: arrays grown a doubling at a time would be copied and faulted in again
@@ -83,7 +126,7 @@ class Placement {
       rows->placedRows.push_back(
           AioPassOneRows::PlacedRow{nodes_.size(), row->count, row->changes, true});
       rows->boxes.emplace_back();
-      rows->scans.emplace_back();
+      AioPassOneRows_NewScan(rows);
       rows->rowsStayed.emplace_back();
       measure(row);
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
@@ -125,6 +168,9 @@ class Placement {
     }
     loose_.assign(nodes_.size(), 0);
   }
+  ~Placement() { Exchange(); }
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
 
   void Run() {
     // A second round places the blocks a loop caught without their alignments; they cannot form
@@ -150,18 +196,12 @@ class Placement {
       xs[i] = n->x;
       right[i] = Aio_Right(n);
     }
-    rows_->placed = std::move(nodes_);
+    rows_->placed.swap(nodes_);
   }
 
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
   static constexpr std::int64_t kLast = INT64_MIN;  // the step of a row's last node: none
-
-  struct SpousePair {
-    std::uint32_t child;  // the first spouse's last child
-    std::uint32_t node;   // the second spouse
-    std::int32_t width;   // the child's
-  };
 
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
@@ -196,7 +236,8 @@ class Placement {
   // nodes to the next node in that node's row (numbered next), and the spouse edges. False when
   // a loop is left, whose blocks are then marked loose.
   bool Solve() {
-    std::vector<std::uint32_t> indegree(blocks_, 0);
+    std::vector<std::uint32_t>& indegree = indegree_;
+    indegree.assign(blocks_, 0);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       if (!first_[i]) ++indegree[slots_[i].block];
     }
@@ -206,21 +247,25 @@ class Placement {
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       if (first_[i]) start_[slots_[i].block] = std::max(start_[slots_[i].block], -slots_[i].rel);
     }
-    std::vector<std::uint32_t> ready;
+    std::vector<std::uint32_t>& ready = ready_;
+    ready.clear();
     for (std::uint32_t b = 0; b < blocks_; ++b) {
       if (indegree[b] == 0) ready.push_back(b);
     }
     // Each block's edges along the rows, in the order of its nodes down the block, gathered in
     // one pass along the numbering: a block holds a node a row, far apart in the numbering, and
     // walking down it reads memory a node at a time.
-    std::vector<std::uint32_t> edge_at(std::size_t(blocks_) + 1, 0);
+    std::vector<std::uint32_t>& edge_at = edgeAt_;
+    edge_at.assign(std::size_t(blocks_) + 1, 0);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       if (slots_[i].step != kLast) ++edge_at[slots_[i].block + 1];
     }
     for (std::uint32_t b = 0; b < blocks_; ++b) edge_at[b + 1] += edge_at[b];
-    std::vector<RowEdge> row_edges(edge_at[blocks_]);
+    std::vector<RowEdge>& row_edges = rowEdges_;
+    row_edges.resize(edge_at[blocks_]);
     {
-      std::vector<std::uint32_t> fill(edge_at.begin(), edge_at.end() - 1);
+      std::vector<std::uint32_t>& fill = fill_;
+      fill.assign(edge_at.begin(), edge_at.end() - 1);
       for (std::size_t i = 0; i < nodes_.size(); ++i) {
         if (slots_[i].step == kLast) continue;
         const Edge e = Between(std::uint32_t(i), std::uint32_t(i + 1), slots_[i].step);
@@ -254,29 +299,26 @@ class Placement {
 
   AioPassOneRows* rows_;
   std::vector<ChartElem*> nodes_;
-  std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
-  std::vector<std::int32_t> offset_;   // how far right of that parent's x
-  std::vector<std::uint8_t> first_;    // first in its row
-  std::vector<SpousePair> spouse_nodes_;
-  std::vector<std::uint8_t> loose_;
-  // What the blocks and the solving read of each node, together in one record.
-  struct Slot {
-    std::int64_t rel = 0;   // right of its block's start
-    std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
-    std::uint32_t block = 0;
-  };
-  std::vector<Slot> slots_;
   std::uint32_t blocks_ = 0;
-  std::vector<Edge> spouse_;
-  std::vector<std::int64_t> start_;
+
+  static Arrays& Kept() {
+    static Arrays kept;
+    return kept;
+  }
+  // Takes the arrays the last placement left, leaving its own (emptied) in their place.
+  void Exchange() {
+    std::swap(static_cast<Arrays&>(*this), Kept());
+    Clear();
+  }
 };
 
 }  // namespace
 
 void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
-  passOne_ = AioPassOneRows{};
+  AioPassOneRows_Begin(&passOne_);
   std::int32_t y = top;
-  Placement placement(tree, &passOne_,
-                      [&](ChartRow* row) { MeasureRow(tree, row, &y, &passOne_.boxes[row->order]); });
+  Placement placement(tree, &passOne_, [&](ChartRow* row) {
+    MeasureRow(tree, row, &y, &passOne_.boxes[row->order]);
+  });
   placement.Run();
 }

@@ -154,4 +154,45 @@ TEST_F(LayoutTest, OffsetMovesEverythingAndBoundsFollow) {
   ExpectRowsApart(laid.chart.get(), "after the offset");
 }
 
+// Every node's place, rows from the first, of each visible tree: what the drawing reads.
+std::vector<std::int64_t> Places(AllInOneChart* chart) {
+  std::vector<std::int64_t> places;
+  for (std::uint32_t t = 1; t < chart->TreeCount(); ++t) {
+    ChartTree* tree = chart->Tree(t);
+    if (!tree->visible) continue;
+    for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      places.push_back(row->y);
+      for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+        places.insert(places.end(), {n->kind, n->individual, n->x, n->y, n->width, n->height});
+      }
+    }
+  }
+  return places;
+}
+
+// The passes keep their work arrays from one layout to the next: a layout after a larger one
+// (whose arrays hold more, and other, entries) places every node as it did before that one.
+TEST_F(LayoutTest, ALayoutAfterALargerOnePlacesEveryNodeAsBefore) {
+  const AioOptions options{true, 99, 99, false, false, true, false};
+  for (unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 random(seed);
+    ids_.clear();
+    const std::uint32_t small = RandomFamilies(random, 40);
+    ids_.clear();
+    const std::uint32_t large = RandomFamilies(random, 200);
+    for (bool second : {false, true}) {
+      const std::string what = "seed " + std::to_string(seed) + (second ? " second" : "");
+      Laid before = Lay(small, options, 0, second);
+      const std::vector<std::int64_t> first = Places(before.chart.get());
+      const int runs = before.layout->PassOneRuns();
+      before = Laid{};
+      const Laid larger = Lay(large, options, 0, !second);
+      ASSERT_GT(larger.chart->TotalNodes(), 2 * Build(small, options)->TotalNodes()) << what;
+      const Laid again = Lay(small, options, 0, second);
+      EXPECT_EQ(Places(again.chart.get()), first) << what;
+      EXPECT_EQ(again.layout->PassOneRuns(), runs) << what;
+    }
+  }
+}
+
 }  // namespace
