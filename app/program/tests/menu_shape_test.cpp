@@ -13,13 +13,16 @@
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/viewer/ks_menu.h"
+#include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/archcd_frame_fixture.h"
+#include "app/records/family_links.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "platform/win/display.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
 #include "wrapper/ini.h"
@@ -138,6 +141,51 @@ TEST_F(MenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOneAtAnEndOrAnItemWithout
     EXPECT_EQ(f.separators, std::vector<std::string>{});
     EXPECT_EQ(f.blanks, std::vector<std::string>{});
   }
+}
+
+// Every view kind the frame can show, as the user reaches it, the Family Page's facts pages
+// too: its own rules and the frame's for its kind applied to each popup as it opens, on a
+// writable file and on one opened read-only.
+class EveryViewMenuShapeTest : public MenuShapeTest {
+ protected:
+  std::vector<int> RealPages() const override { return {2, 13, 14, 15, 16, 17, 18, 19}; }
+};
+
+TEST_F(EveryViewMenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOneAtAnEndOrAnItemWithoutText) {
+  const std::string path = Path("Kinds.gvx");
+  MakeFile(path, 0);
+  OpenFile(path);
+  const char* const names[7] = {"Ann /Low/",  "Bert /Low/",  "Cara /Hill/", "Dan /Low/",
+                                "Eve /Park/", "Fred /Hill/", "Gail /Moss/"};
+  AddThreeGenerations(names);
+  Frame_CloseFile(frame_, true);
+  // A view that asks something as it opens (the map's place check) is answered Cancel.
+  headless_set_idle_handler([] {
+    if (HWND asked = GetActiveWindow()) PostMessage(asked, WM_COMMAND, IDCANCEL, 0);
+  });
+  for (const bool read_only : {false, true}) {
+    OpenFile(path, read_only);
+    int shown = 0;
+    for (int kind = kViewKindFamilyPage; kind < kViewKindLimit; ++kind) {
+      // The slide show takes the screen and gives it back at once without pictures; the text
+      // item view opens only on a book's text item (the Books window's road).
+      if (kind == kViewKindSlideShow || kind == kViewKindTextEditor) continue;
+      // Bert and his marriage, as the marriage pages need one.
+      Frame_SetSelection(frame_, 2, Ind_GetMarriage(State().current.file, 2, 1));
+      Frame_SwitchView(frame_, kind, true, false, false, true, false);
+      Pump();
+      if (State().view != kind) continue;
+      ++shown;
+      const Faults f =
+          Read(frame_, "kind " + std::to_string(kind) + (read_only ? " read-only" : ""));
+      EXPECT_EQ(f.separators, std::vector<std::string>{});
+      EXPECT_EQ(f.blanks, std::vector<std::string>{});
+    }
+    EXPECT_GT(shown, 40);
+    ShowView(kViewKindFamilyPage);
+    Frame_CloseFile(frame_, true);
+  }
+  headless_set_idle_handler({});
 }
 
 // The archive-CD viewer (Kithseek > Archive CD) sets the main menu's popups after the frame:
