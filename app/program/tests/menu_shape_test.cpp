@@ -347,3 +347,32 @@ TEST_F(MenuShapeTest, NoPopupGivesTwoItemsTheSameMnemonic) {
 }
 
 }  // namespace
+namespace {
+
+// In the viewer, Find Source has nothing to look in: it is grey. Find and Replace works on the
+// family file from there as from every view: it leaves for the Family Page and opens its dialog.
+TEST_F(ArchiveCdMenuShapeTest, TheViewersEditMenuGreysFindSourceAndFindAndReplaceLeavesForTheFile) {
+  SearchCdInDrive();
+  MakeFile(Path("People.gvx"), 4, 1);
+  OpenFile(Path("People.gvx"));
+  ASSERT_NE(OpenViewer(kEntryTabCode), nullptr);
+  HMENU edit = OpenPopup(kPopupEdit);
+  EXPECT_EQ(ItemState(edit, 216), "G");
+  EXPECT_EQ(ItemState(edit, 654), "E");
+  EXPECT_FALSE(Choose(216));
+  EXPECT_EQ(State().view, kViewKindArchiveCdViewer);
+  std::string asked;
+  headless_set_idle_handler([&] {
+    char title[128] = {};
+    GetWindowText(GetActiveWindow(), title, sizeof title);
+    asked = title;
+    PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_TRUE(Choose(654));
+  Pump();
+  headless_set_idle_handler({});
+  EXPECT_EQ(asked, "Find and Replace");
+  EXPECT_EQ(State().view, kViewKindFamilyPage);
+}
+
+}  // namespace
