@@ -116,6 +116,21 @@ class SlideShowTest : public AlbumFixture {
     EXPECT_EQ(shown, cursor_shown_);
   }
 
+  // The clip file as an embedded object, the first item of the first individual's scrapbook, in
+  // a step of its own; 0 when it was not taken.
+  std::uint32_t InsertClipFirst(const std::string& clip) {
+    Undo_Begin(File(), 0);
+    const std::uint32_t object = Obj_InsertObjectDialog(File(), 0, nullptr, clip.c_str());
+    if (object != 0) {
+      ScrapOwner owner;
+      owner.file = File();
+      owner.record = 1;
+      Scrap_InsertAt(owner, object, kAttachFirstScrapbook);
+    }
+    Undo_Begin(File(), 0);
+    return object;
+  }
+
   int cursor_shown_ = 0;
 };
 
@@ -187,14 +202,8 @@ TEST_F(SlideShowTest, AWavObjectPlaysIntoTheSinkBeforeTheShowMovesOn) {
       clip + "'");
   Ini_PutString("Options", "MediaAudioSink", ("wav:" + played).c_str());
   Ini_PutString("Options", "MediaVideoSink", "none");
-  Undo_Begin(File(), 0);
-  const std::uint32_t object = Obj_InsertObjectDialog(File(), 0, nullptr, clip.c_str());
+  const std::uint32_t object = InsertClipFirst(clip);
   ASSERT_NE(object, 0u);
-  ScrapOwner owner;
-  owner.file = File();
-  owner.record = 1;
-  Scrap_InsertAt(owner, object, kAttachFirstScrapbook);
-  Undo_Begin(File(), 0);
   SlideShowView* show = Play("1");
   ASSERT_NE(show, nullptr);
   ASSERT_EQ(show->count, 2);
@@ -233,14 +242,8 @@ TEST_F(SlideShowTest, AVideoPlaysOverThePictureAreaAndHoldsTheShowPastItsInterva
                             .c_str()),
             0);
   Ini_PutString("Options", "MediaAudioSink", "none");
-  Undo_Begin(File(), 0);
-  const std::uint32_t object = Obj_InsertObjectDialog(File(), 0, nullptr, clip.c_str());
+  const std::uint32_t object = InsertClipFirst(clip);
   ASSERT_NE(object, 0u);
-  ScrapOwner owner;
-  owner.file = File();
-  owner.record = 1;
-  Scrap_InsertAt(owner, object, kAttachFirstScrapbook);
-  Undo_Begin(File(), 0);
   tick_count_use_system();
   SlideShowView* show = Play("1");
   ASSERT_NE(show, nullptr);
