@@ -96,8 +96,6 @@ class JobScope {
   BookJob* previous_;
 };
 
-bool writable(FamilyFile* file) { return file != nullptr && !DB_IsReadOnly(file); }
-
 void put_if_differs(FamilyFile* file, StyleSet set, StyleKey key, std::uint32_t value) {
   if (set != 0 && Style_GetValue(file, set, 0, 0, key) != value)
     Style_SetValue(file, set, 0, 0, key, value, 0);
@@ -121,8 +119,9 @@ void prepare_layout(FamilyFile* file, StyleSet settings, int kind) {
   }
 }
 
+// A read-only file takes the same values: they stay in memory for the time the file is open, as
+// the page counts of its items do, and its items are laid out as the book's.
 void prepare_item(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
-  if (!writable(file)) return;
   const StyleSet settings = Book_GetItemRecord(file, book, slot);
   if (settings == 0) return;
   const StyleSet own = Book_GetSettings(file, book);
@@ -323,15 +322,12 @@ HWND create_item_view(BookJob* job, std::uint16_t slot, ViewRecordBuffer* buffer
   auto* record = reinterpret_cast<ViewState*>(buffer->bytes);
   HWND view = View_CreateByKind(static_cast<std::uint16_t>(kind), record, 0);
   if (view == nullptr && ErrorGet() != 0) ErrorLongJmp(ErrorGet());
-  // The view renders this item of this book even where its settings could not say so (a file
-  // open read-only keeps them as they are): its pages are numbered, headed and referenced.
+  // The view renders this item of this book, as its settings say: its pages are numbered,
+  // headed and referenced.
   if (ViewState* v = view != nullptr ? View_GetState(view) : nullptr) {
     v->bookItem = 1;
     v->book = job->book;
     v->bookItemIndex = slot;
-    // Laid out as no book item, it reported no references, and a measuring walk prints nothing
-    // that would lay it out again: once more, as the item it is.
-    if (!writable(file)) View_Rebuild(v);
   }
   return view;
 }

@@ -151,14 +151,19 @@ bool BookView_Begin(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
   put_occupation(file, Style_GetSet(file, set), set);
   Style_PutSet(file, set, item);
   put_snapshot(file, 0);
+  // The keys that name the item to its view: a read-only file keeps them in memory, as it keeps
+  // the item's set in the style set's place, so that its view renders this item too.
+  const auto stamp = [&](StyleKey key, std::uint32_t value) {
+    if (get(file, item, key) != value) Style_SetValue(file, item, 0, 0, key, value, 0);
+  };
   if (BookItem_HasView(type)) {
     std::uint32_t companion = 0;
     const std::uint32_t ind = Book_GetItemRef(file, book, slot, &companion);
-    put_if_differs(file, item, kStyleKeyViewIndividual, ind);
-    put_if_differs(file, item, kStyleKeyViewCompanion, companion);
+    stamp(kStyleKeyViewIndividual, ind);
+    stamp(kStyleKeyViewCompanion, companion);
   }
-  put_if_differs(file, item, kStyleKeyBook, book);
-  put_if_differs(file, item, kStyleKeyBookItemIndex, slot);
+  stamp(kStyleKeyBook, book);
+  stamp(kStyleKeyBookItemIndex, slot);
   DB_Commit(file);
   return true;
 }

@@ -138,6 +138,13 @@ bool is_separator(HMENU menu, int position) {
   return (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_SEPARATOR) != 0;
 }
 
+// A separator that ends a popup shows nothing but a line under its last item.
+void drop_trailing_separators(HMENU menu) {
+  for (int left = GetMenuItemCount(menu); left > 0 && is_separator(menu, left - 1); --left) {
+    DeleteMenu(menu, static_cast<UINT>(left - 1), MF_BYPOSITION);
+  }
+}
+
 std::string with(unsigned format, const std::string& name) {
   return osprintf_string(String_Load(format), name);
 }
@@ -305,9 +312,7 @@ void Ole_RemoveObjectItems(HMENU popup) {
   for (int id = kObjFirstVerbCommand; id <= kObjLastVerbCommand; ++id) {
     remove(popup, static_cast<UINT>(id));
   }
-  for (int left = GetMenuItemCount(popup); left > 0 && is_separator(popup, left - 1); --left) {
-    DeleteMenu(popup, static_cast<UINT>(left - 1), MF_BYPOSITION);
-  }
+  drop_trailing_separators(popup);
 }
 
 void Ole_BuildObjectMenu(int view_kind, FamilyFile* file, std::uint32_t attachment, bool enabled,
@@ -332,8 +337,12 @@ void Ole_BuildObjectMenu(int view_kind, FamilyFile* file, std::uint32_t attachme
     // popup is built again.
     if (GetMenuItemCount(popup) > 0) separator(popup);
     append_by_type(view_kind, file, attachment, popup, true);
-    // The scrapbook's items end with Play Scrapbook, which this popup already has.
-    if (number == kObjPopupPicture) remove_after_first(popup, kCmdScrapbookOnly);
+    // The scrapbook's items end with Play Scrapbook, which this popup already has: the
+    // separator before it goes with it.
+    if (number == kObjPopupPicture) {
+      remove_after_first(popup, kCmdScrapbookOnly);
+      drop_trailing_separators(popup);
+    }
     if (!enabled) {
       for (int i = 0; i < GetMenuItemCount(popup); ++i) {
         EnableMenuItem(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);
@@ -504,10 +513,7 @@ HMENU Ole_BuildContextMenu(const ViewState* view, FamilyFile* file, std::uint32_
   if (scrapbook && (attachment == 0 || type == 0)) {
     AppendMenu(menu, MF_STRING, kObjMenuMarker, "");
   }
-  // A trailing separator shows nothing.
-  while (GetMenuItemCount(menu) > 0 && is_separator(menu, GetMenuItemCount(menu) - 1)) {
-    DeleteMenu(menu, static_cast<UINT>(GetMenuItemCount(menu) - 1), MF_BYPOSITION);
-  }
+  drop_trailing_separators(menu);
   if (GetMenuItemCount(menu) == 0) {
     DestroyMenu(menu);
     return nullptr;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -372,6 +374,11 @@ class BookViewReadOnlyTest : public BookViewTest {
 
 TEST_F(BookViewReadOnlyTest, AReadOnlyFileShowsItsItemsWithoutWritingAndAsksOnlyOkCancel) {
   ASSERT_TRUE(DB_IsReadOnly(file_));
+  const auto bytes = [&] {
+    std::ifstream in(Path("family.gvx"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
   Open(slot_);
   EXPECT_TRUE(BookView_IsCurrent(file_, kAncSet));
   EXPECT_EQ(Le_Get32(DB_Image(file_), kGdBookViewSnapshot.offset), 0u);
@@ -387,7 +394,10 @@ TEST_F(BookViewReadOnlyTest, AReadOnlyFileShowsItsItemsWithoutWritingAndAsksOnly
   EXPECT_TRUE(Says(boxes_[0], kMsgBookCannotKeep)) << boxes_[0];
   EXPECT_EQ(State().current.current_ind, 1u);
   EXPECT_EQ(BookView_CurrentKind(file_), 0);
-  EXPECT_FALSE(DB_IsChanged(file_));
+  // What the item's view was told of its book stays in memory: the file keeps every byte.
+  Frame_CloseFile(frame_, true);
+  file_ = nullptr;
+  EXPECT_EQ(bytes(), before);
 }
 
 }  // namespace

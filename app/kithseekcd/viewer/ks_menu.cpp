@@ -151,6 +151,8 @@ void KsMenu_Edit(KsViewRecord* record, HMENU menu) {
   gray(menu,
        {kCmdCut, kCmdPaste, kCmdPasteSpecial, kCmdDelete, kCmdFind, kCmdFindError, kCmdSpelling});
   Menu_GrayPopup(menu, kAnchorObjects);
+  // Find Source, which the viewer's View rules grey, is an Edit item in this program's menu.
+  Menu_GrayItem(menu, kCmdFindSource);
   const Pane pane = pane_of(record);
   const int set = pane.marks();
   std::int32_t entry = -1;

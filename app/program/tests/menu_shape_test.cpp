@@ -1,11 +1,13 @@
 // The shape of the main menu as the user sees it, read back from the real menu of the frame after
 // each popup opened as the menu loop opens it (the frame's rules, then the view's): no popup shows
 // two separators together, one at either end or an item without text, and no popup gives two
-// items the same mnemonic, on the Family Page, in the views that add items of their own and in the
-// archive-CD viewer, which sets the popups after the frame.
+// items the same mnemonic, on the Family Page, in every view kind and in the archive-CD viewer,
+// which sets the popups after the frame; and the same of the context menu a right click opens in
+// each view.
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,14 +15,21 @@
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/viewer/ks_menu.h"
+#include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/archcd_frame_fixture.h"
+#include "app/scrapbook/view/scrap_view.h"
+#include "app/records/family_links.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/display.h"
+#include "platform/win/global_memory.h"
 #include "platform/win/menu.h"
+#include "platform/win/menu_internal.h"
 #include "platform/win/message_queue.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
@@ -140,6 +149,156 @@ TEST_F(MenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOneAtAnEndOrAnItemWithout
   }
 }
 
+// Every view kind the frame can show, as the user reaches it, the Family Page's facts pages
+// too: its own rules and the frame's for its kind applied to each popup as it opens, on a
+// writable file and on one opened read-only.
+class EveryViewMenuShapeTest : public MenuShapeTest {
+ protected:
+  std::vector<int> RealPages() const override { return {2, 13, 14, 15, 16, 17, 18, 19}; }
+
+  // Each view kind shown in turn, on a writable file of three generations and on the same file
+  // opened read-only; `look` reads what the user sees, under the kind's name.
+  void ForEachViewKind(const std::function<void(const std::string& where)>& look) {
+    const std::string path = Path("Kinds.gvx");
+    MakeFile(path, 0);
+    OpenFile(path);
+    const char* const names[7] = {"Ann /Low/",  "Bert /Low/",  "Cara /Hill/", "Dan /Low/",
+                                  "Eve /Park/", "Fred /Hill/", "Gail /Moss/"};
+    AddThreeGenerations(names);
+    Frame_CloseFile(frame_, true);
+    for (const bool read_only : {false, true}) {
+      OpenFile(path, read_only);
+      int shown = 0;
+      for (int kind = kViewKindFamilyPage; kind < kViewKindLimit; ++kind) {
+        // The slide show takes the screen and gives it back at once without pictures; the text
+        // item view opens only on a book's text item (the Books window's road).
+        if (kind == kViewKindSlideShow || kind == kViewKindTextEditor) continue;
+        // Bert and his marriage, as the marriage pages need one.
+        Frame_SetSelection(frame_, 2, Ind_GetMarriage(State().current.file, 2, 1));
+        asking_ = true;
+        Frame_SwitchView(frame_, kind, true, false, false, true, false);
+        Pump();
+        asking_ = false;
+        if (State().view != kind) continue;
+        ++shown;
+        look("kind " + std::to_string(kind) + (read_only ? " read-only" : ""));
+      }
+      EXPECT_GT(shown, 40);
+      ShowView(kViewKindFamilyPage);
+      Frame_CloseFile(frame_, true);
+    }
+  }
+
+  void SetUp() override {
+    MenuShapeTest::SetUp();
+    // A view that asks something as it opens (the map's place check) is answered Cancel; a
+    // context menu that opens is read, then closed.
+    headless_set_idle_handler([this] {
+      if (menu_ != nullptr) {
+        faults_ = Faults{};
+        Walk(frame_, menu_, 0, where_, &faults_, false);
+        ++read_;
+        menu_ = nullptr;
+        EndMenu();
+      } else if (menu_loop_active()) {
+        EndMenu();
+      } else if (HWND asked = GetActiveWindow(); asked != nullptr && asking_) {
+        PostMessage(asked, WM_COMMAND, IDCANCEL, 0);
+      }
+    });
+  }
+  void TearDown() override {
+    headless_set_idle_handler({});
+    MenuShapeTest::TearDown();
+  }
+
+  // The popup a right click opened, as its owner built it (the menu loop tells the owner, the
+  // frame or the view itself, before it shows).
+  static LRESULT Spy(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    const LRESULT result = CallWindowProc(spied_[window], window, message, wparam, lparam);
+    if (message == WM_INITMENUPOPUP && menu_loop_popup_ && spy_owner_ != nullptr) {
+      spy_owner_->menu_ = reinterpret_cast<HMENU>(wparam);
+      menu_loop_popup_ = false;
+    }
+    return result;
+  }
+  static void Watch(HWND window) {
+    spied_[window] = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Spy)));
+  }
+  static void Unwatch(HWND window) {
+    if (IsWindow(window)) {
+      SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(spied_[window]));
+    }
+    spied_.erase(window);
+  }
+
+  bool asking_ = false;
+  HMENU menu_ = nullptr;
+  std::string where_;
+  Faults faults_;
+  int read_ = 0;
+  static inline std::map<HWND, WNDPROC> spied_;
+  static inline bool menu_loop_popup_ = false;
+  static inline EveryViewMenuShapeTest* spy_owner_ = nullptr;
+};
+
+TEST_F(EveryViewMenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOneAtAnEndOrAnItemWithoutText) {
+  ForEachViewKind([&](const std::string& where) {
+    const Faults f = Read(frame_, where);
+    EXPECT_EQ(f.separators, std::vector<std::string>{});
+    EXPECT_EQ(f.blanks, std::vector<std::string>{});
+  });
+}
+
+// The menu a right click in the middle of each view opens (the view's own commands, printing,
+// exporting and copying it), and in the scrapbook on its first cell (pasting and inserting), with
+// a picture on the clipboard.
+TEST_F(EveryViewMenuShapeTest, NoContextMenuRepeatsAMnemonicOrShowsTwoSeparatorsTogether) {
+  // A 2 x 2 picture as another program copies it.
+  HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + 16);
+  auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+  *header = BITMAPINFOHEADER{};
+  header->biSize = sizeof(BITMAPINFOHEADER);
+  header->biWidth = 2;
+  header->biHeight = 2;
+  header->biPlanes = 1;
+  header->biBitCount = 32;
+  GlobalUnlock(dib);
+  ASSERT_TRUE(OpenClipboard(frame_));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, dib);
+  CloseClipboard();
+  spy_owner_ = this;
+  Watch(frame_);
+  ForEachViewKind([&](const std::string& where) {
+    HWND view = State().view_window;
+    if (const ScrapbookView* album = Scrapbook_ViewOf(view)) view = album->cells[0];
+    Watch(view);
+    RECT client{};
+    GetClientRect(view, &client);
+    where_ = where + " context menu";
+    faults_ = Faults{};
+    menu_loop_popup_ = true;
+    const LPARAM middle = MAKELPARAM(client.right / 2, client.bottom / 2);
+    SendMessage(view, WM_RBUTTONDOWN, 0, middle);
+    SendMessage(view, WM_RBUTTONUP, 0, middle);
+    menu_loop_popup_ = false;
+    Pump();
+    Unwatch(view);
+    EXPECT_EQ(faults_.mnemonics, std::vector<std::string>{});
+    EXPECT_EQ(faults_.separators, std::vector<std::string>{});
+    EXPECT_EQ(faults_.blanks, std::vector<std::string>{});
+  });
+  Unwatch(frame_);
+  spy_owner_ = nullptr;
+  EXPECT_GT(read_, 40);
+  if (OpenClipboard(frame_)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
 // The archive-CD viewer (Kithseek > Archive CD) sets the main menu's popups after the frame:
 // its entry tab as it opens, then with an entry marked, when Print is named for the entries.
 class ArchiveCdMenuShapeTest : public ArchiveCdFrameFixture {};
@@ -185,6 +344,35 @@ TEST_F(MenuShapeTest, NoPopupGivesTwoItemsTheSameMnemonic) {
   state.view = shown;
   state.current.cd_tree_mode = false;
   Frame_UpdateMenuTexts(frame_);
+}
+
+}  // namespace
+namespace {
+
+// In the viewer, Find Source has nothing to look in: it is grey. Find and Replace works on the
+// family file from there as from every view: it leaves for the Family Page and opens its dialog.
+TEST_F(ArchiveCdMenuShapeTest, TheViewersEditMenuGreysFindSourceAndFindAndReplaceLeavesForTheFile) {
+  SearchCdInDrive();
+  MakeFile(Path("People.gvx"), 4, 1);
+  OpenFile(Path("People.gvx"));
+  ASSERT_NE(OpenViewer(kEntryTabCode), nullptr);
+  HMENU edit = OpenPopup(kPopupEdit);
+  EXPECT_EQ(ItemState(edit, 216), "G");
+  EXPECT_EQ(ItemState(edit, 654), "E");
+  EXPECT_FALSE(Choose(216));
+  EXPECT_EQ(State().view, kViewKindArchiveCdViewer);
+  std::string asked;
+  headless_set_idle_handler([&] {
+    char title[128] = {};
+    GetWindowText(GetActiveWindow(), title, sizeof title);
+    asked = title;
+    PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_TRUE(Choose(654));
+  Pump();
+  headless_set_idle_handler({});
+  EXPECT_EQ(asked, "Find and Replace");
+  EXPECT_EQ(State().view, kViewKindFamilyPage);
 }
 
 }  // namespace

@@ -585,6 +585,13 @@ void set_item(HMENU menu, int id, bool enabled) {
 }
 
 void on_init_menu(HWND window, ScrapbookView* v, HMENU menu, LPARAM lparam) {
+  // A context menu built at the mouse is whole as it is: its marker goes, and neither the
+  // common rules nor the scrapbook's build its items a second time.
+  if (const int count = GetMenuItemCount(menu);
+      count > 0 && GetMenuItemID(menu, count - 1) == kObjMenuMarker) {
+    DeleteMenu(menu, static_cast<UINT>(count - 1), MF_BYPOSITION);
+    return;
+  }
   View_SafeDispatch(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), lparam);
   const int popup = Menu_GetPopupNumber(menu);
   FamilyFile* file = Scrapbook_File(v);

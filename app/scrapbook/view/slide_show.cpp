@@ -20,6 +20,7 @@
 #include "app/store/field_table.h"
 #include "app/store/object_store.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "app/views/window/view_window.h"
@@ -97,6 +98,16 @@ void end_show(SlideShowView* r) {
   }
 }
 
+RECT device_rect(const SlideShowView* r, const RECT& logical) {
+  POINT a{logical.left, logical.top};
+  POINT b{logical.right, logical.bottom};
+  if (r->window != nullptr) {
+    View_LPtoDP(r->window, ViewPoint{logical.left, logical.top, 0, 0}, &a);
+    View_LPtoDP(r->window, ViewPoint{logical.right, logical.bottom, 0, 0}, &b);
+  }
+  return {a.x, a.y, b.x, b.y};
+}
+
 // An embedded object with a Play verb plays in place of a picture, and the timing waits for it.
 // One whose verb cannot run (or fails) is shown as a picture of the show.
 void try_play(SlideShowView* r, std::uint32_t item) {
@@ -116,7 +127,9 @@ void try_play(SlideShowView* r, std::uint32_t item) {
       InvalidateRect(r->window, nullptr, TRUE);
       UpdateWindow(r->window);
     }
-    if (ObjSite_DoVerb(site, verb, nullptr, 0, 0, r->window, &r->picture, 0) != 0) {
+    // The verb draws in the window's pixels: the picture area goes to it in device units.
+    const RECT box = device_rect(r, r->picture);
+    if (ObjSite_DoVerb(site, verb, nullptr, 0, 0, r->window, &box, 0) != 0) {
       r->paused = 1;
     } else {
       r->playing = 0;

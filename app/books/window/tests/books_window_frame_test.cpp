@@ -17,8 +17,10 @@
 #include "app/books/window/books_commands.h"
 #include "app/books/window/books_window.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_display.h"
+#include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/richtext/notes.h"
 #include "app/shell/bars/tool_bar.h"
@@ -940,6 +942,60 @@ TEST_F(BooksWindowTest, FansAndTheTimelinePrintAsItemsAndReferenceWhomEachPageSh
   const std::size_t at = info.find("Pages:");
   ASSERT_NE(at, std::string::npos) << info;
   EXPECT_EQ(std::atoi(info.c_str() + at + 6), static_cast<int>(pdf_page));
+}
+
+}  // namespace
+
+namespace {
+
+// famtool opens the family file read-only, as gvx opens a write-protected one; each item of a
+// book it renders is still laid out as the book's item. The ancestor tree of five generations
+// in book layout prints as a chart and its continuation charts, page for page as the writable
+// file exports it from the Books window.
+TEST_F(BooksWindowTest, AReadOnlyFilesBookPrintsItsAncestorTreeInBookLayout) {
+  // Two generations above the grandparents: 4-7 get parents 8-15, they 16-31.
+  for (std::uint32_t child = 4; child <= 15; ++child) {
+    const std::uint32_t father = Fam_NewIndividual(file_, 1);
+    const std::uint32_t mother = Fam_NewIndividual(file_, 2);
+    for (const std::uint32_t id : {father, mother}) {
+      StoredName name;
+      Name_Parse(&name, ("Person" + std::to_string(id) + " /Elder/").c_str());
+      Ind_SetName(file_, id, IND_NAME, name.bytes);
+    }
+    const std::uint32_t family = Fam_NewMarriage(file_);
+    Fam_AttachSpouse(file_, father, family, 1, 1);
+    Fam_AttachSpouse(file_, mother, family, 0, 1);
+    Ind_AddToParents(file_, child, family, kParentLinkNatural, 0, 0);
+  }
+  DB_Commit(file_);
+  Add(kAnc);
+  const auto pages_of = [&](const std::string& pdf) {
+    const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+  };
+  // famtool first, so that no print of the writable file has prepared the item before.
+  MakeFile(Path("other.gvx"), 1);
+  OpenFile(Path("other.gvx"));
+  const std::string rendered = Path("rendered.pdf");
+  const FamtoolOutcome run =
+      RunFamtool({"render", Path("family.gvx"), rendered, "--book", "Low Family"},
+                 Path("render.out"), Path("render.err"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  OpenFile(Path("family.gvx"));
+  file_ = State().current.file;
+  Frame_SetSelection(frame_, 1, 0);
+  Command(kCmdViewBooks);
+  Pump();
+  window_ = State().view_window;
+  ASSERT_NE(R(), nullptr);
+  const std::string exported = Path("exported.pdf");
+  ASSERT_EQ(
+      SendMessage(window_, kMsgViewExportFile, 0, reinterpret_cast<LPARAM>(exported.c_str())), 1)
+      << (boxes_.empty() ? "" : boxes_.back());
+  const int written = pages_of(exported);
+  EXPECT_EQ(pages_of(rendered), written);
+  EXPECT_GT(written, 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -20,7 +21,9 @@
 #include "app/scrapbook/view/scrap_items.h"
 #include "app/scrapbook/view/tests/album_fixture.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "app/views/window/view_coords.h"
 #include "platform/win/cursor.h"
+#include "platform/win/dc.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -113,6 +116,21 @@ class SlideShowTest : public AlbumFixture {
     EXPECT_EQ(shown, cursor_shown_);
   }
 
+  // The clip file as an embedded object, the first item of the first individual's scrapbook, in
+  // a step of its own; 0 when it was not taken.
+  std::uint32_t InsertClipFirst(const std::string& clip) {
+    Undo_Begin(File(), 0);
+    const std::uint32_t object = Obj_InsertObjectDialog(File(), 0, nullptr, clip.c_str());
+    if (object != 0) {
+      ScrapOwner owner;
+      owner.file = File();
+      owner.record = 1;
+      Scrap_InsertAt(owner, object, kAttachFirstScrapbook);
+    }
+    Undo_Begin(File(), 0);
+    return object;
+  }
+
   int cursor_shown_ = 0;
 };
 
@@ -184,14 +202,8 @@ TEST_F(SlideShowTest, AWavObjectPlaysIntoTheSinkBeforeTheShowMovesOn) {
       clip + "'");
   Ini_PutString("Options", "MediaAudioSink", ("wav:" + played).c_str());
   Ini_PutString("Options", "MediaVideoSink", "none");
-  Undo_Begin(File(), 0);
-  const std::uint32_t object = Obj_InsertObjectDialog(File(), 0, nullptr, clip.c_str());
+  const std::uint32_t object = InsertClipFirst(clip);
   ASSERT_NE(object, 0u);
-  ScrapOwner owner;
-  owner.file = File();
-  owner.record = 1;
-  Scrap_InsertAt(owner, object, kAttachFirstScrapbook);
-  Undo_Begin(File(), 0);
   SlideShowView* show = Play("1");
   ASSERT_NE(show, nullptr);
   ASSERT_EQ(show->count, 2);
@@ -210,6 +222,57 @@ TEST_F(SlideShowTest, AWavObjectPlaysIntoTheSinkBeforeTheShowMovesOn) {
   EXPECT_EQ(show->playing, 0u);
   EXPECT_TRUE(std::filesystem::exists(played)) << played;
   SendMessage(State().view_window, WM_KEYDOWN, VK_ESCAPE, 0);
+  ExpectDisplayGivenBack();
+}
+
+}  // namespace
+
+namespace {
+
+// On the real clock: a video clip longer than the show's interval plays over the picture area,
+// the show holding it until its end, then the next picture comes for its interval.
+TEST_F(SlideShowTest, AVideoPlaysOverThePictureAreaAndHoldsTheShowPastItsInterval) {
+  Album({{"After", 0xD01010, ""}});
+  const std::string clip = Path("blue.avi");
+  // 45 frames at 30 a second: one and a half seconds of blue.
+  ASSERT_EQ(std::system(("/usr/bin/gst-launch-1.0 -q videotestsrc pattern=blue num-buffers=45 ! "
+                         "video/x-raw,width=64,height=48,framerate=30/1 ! jpegenc ! avimux ! "
+                         "filesink location='" +
+                         clip + "'")
+                            .c_str()),
+            0);
+  Ini_PutString("Options", "MediaAudioSink", "none");
+  const std::uint32_t object = InsertClipFirst(clip);
+  ASSERT_NE(object, 0u);
+  tick_count_use_system();
+  SlideShowView* show = Play("1");
+  ASSERT_NE(show, nullptr);
+  ASSERT_EQ(show->list[0], object);
+  ASSERT_NE(show->playing, 0u);
+  HWND window = State().view_window;
+  // The centre of the picture area, in the window's pixels.
+  POINT centre{};
+  View_LPtoDP(window,
+              ViewPoint{(show->picture.left + show->picture.right) / 2,
+                        (show->picture.top + show->picture.bottom) / 2, 0, 0},
+              &centre);
+  const auto start = std::chrono::steady_clock::now();
+  const auto give_up = start + std::chrono::seconds(20);
+  bool blue = false;
+  while (show->current == 0 && std::chrono::steady_clock::now() < give_up) {
+    Pump();
+    HDC dc = GetDC(window);
+    const COLORREF c = GetPixel(dc, centre.x, centre.y);
+    ReleaseDC(window, dc);
+    if (GetBValue(c) > 200 && GetRValue(c) < 60 && GetGValue(c) < 60) blue = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto held = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(show->current, 1) << "the show moved on when the clip ended";
+  EXPECT_GE(held, std::chrono::milliseconds(1400)) << "the show waited for the clip, not 1 s";
+  EXPECT_TRUE(blue) << "the clip's frames showed in the picture area";
+  EXPECT_EQ(show->playing, 0u);
+  SendMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
   ExpectDisplayGivenBack();
 }
 
