@@ -798,12 +798,11 @@ int G32_GetTextDeviceExtents(G32Device* d, LPCSTR text, int length, std::int32_t
   return 1;
 }
 
-int G32_GetTextDeviceSums(G32Device* d, LPCSTR text, int length, std::int32_t* device_dx,
-                          double* sums, SIZE* size) {
-  if (!d || !size || !device_dx || !sums || length < 0 || (length > 0 && !text)) return 0;
+int G32_GetTextDeviceSums(G32Device* d, LPCSTR text, int length, double* sums, SIZE* size) {
+  if (!d || !size || !sums || length < 0 || (length > 0 && !text)) return 0;
   if (length > std::max(1, d->text_chunk)) return 0;
   SIZE s{};
-  if (!GetTextExtentSums(d->dc, text, length, device_dx, sums, &s)) return 0;
+  if (!GetTextExtentSums(d->dc, text, length, sums, &s)) return 0;
   size->cx = G32_LogicalWid(d, s.cx);
   size->cy = G32_LogicalHgt(d, s.cy);
   return 1;

@@ -642,8 +642,8 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
 namespace {
 
 // The line breakers' measure at one unit to the pixel with only the character extra to add:
-// every prefix's width, rounded as a measure of that prefix alone rounds it, and (kept when
-// `sums` is not null) its unrounded width. The whole width comes back.
+// every prefix's width, rounded as a measure of that prefix alone rounds it into dx, or (kSums)
+// unrounded into sums. The whole width comes back.
 template <bool kSums>
 double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int length, int* dx,
                       double* sums) {
@@ -655,7 +655,10 @@ double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int lengt
       advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
     }
     width += advance + extra;
-    if constexpr (kSums) sums[i] = width;
+    if constexpr (kSums) {
+      sums[i] = width;
+      continue;
+    }
     if (width >= 0.0 && width < 2147483647.0) {
       // The usual prefix, from 0 up: rounded half up in whole numbers, as rounding half away
       // from zero rounds it.
@@ -710,13 +713,13 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   return TRUE;
 }
 
-BOOL GetTextExtentSums(HDC handle, LPCSTR text, int length, int* dx, double* sums, SIZE* size) {
+BOOL GetTextExtentSums(HDC handle, LPCSTR text, int length, double* sums, SIZE* size) {
   HDC dc = dc_lookup(handle);
-  if (!dc || !size || !dx || !sums || length < 0 || (length > 0 && !text)) return FALSE;
+  if (!dc || !size || !sums || length < 0 || (length > 0 && !text)) return FALSE;
   const RealFont* font = font_realize(dc);
   Spacing spacing(dc, font);
   if (dc_scale_x(dc) != 1.0 || !spacing.Plain()) return FALSE;
-  const double width = plain_prefixes<true>(font, spacing.Extra(), text, length, dx, sums);
+  const double width = plain_prefixes<true>(font, spacing.Extra(), text, length, nullptr, sums);
   size->cx = std::abs(dc_to_logical(round_half_away(width), 1.0));
   size->cy = font->logical_height;
   return TRUE;

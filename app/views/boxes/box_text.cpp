@@ -38,8 +38,7 @@ struct WholeText {
   const char* text = nullptr;
   int length = 0;
   std::int32_t height = 0;
-  std::vector<std::int32_t> dx;  // device widths of its prefixes, rounded
-  std::vector<double> sums;      // and unrounded
+  std::vector<double> sums;  // device widths of its prefixes, unrounded
 };
 WholeText whole_text;
 
@@ -159,18 +158,16 @@ int find_crlf(const char* text, int length) {
 // sure: the sums were added from the text's start, a measure of the piece adds from its own.
 bool derive(int n, std::int32_t* device_width) {
   const auto end = static_cast<std::size_t>(measured.offset + n - 1);
-  if (measured.offset == 0) {
-    *device_width = whole_text.dx[end];
-    return true;
-  }
   const double to = whole_text.sums[end];
-  const double w = to - whole_text.sums[static_cast<std::size_t>(measured.offset - 1)];
+  // From the text's start the sum is the measure's own; rounded as the measure rounds it.
+  const double w =
+      measured.offset == 0 ? to : to - whole_text.sums[static_cast<std::size_t>(measured.offset - 1)];
   if (!(w >= 0.0 && w < 2147483647.0)) return false;
   const auto whole = static_cast<std::int32_t>(w);
   const double fraction = w - whole;
   // Each of the two sums is off by at most a few units in the last place per character added.
   const double noise = 1e-9 + std::fabs(to) * 1e-13 * static_cast<double>(end + 2);
-  if (std::fabs(fraction - 0.5) <= noise) return false;
+  if (measured.offset != 0 && std::fabs(fraction - 0.5) <= noise) return false;
   *device_width = whole + static_cast<std::int32_t>(fraction >= 0.5);
   return true;
 }
@@ -194,15 +191,70 @@ std::int32_t width_of(int n) {
   return G32_LogicalWid(measured.device, device_width_of(n));
 }
 
+// The widest device width that is at most `limit` wide in logical units, among those a context
+// converts in whole numbers (up to `range`); -1 for none. Found by bisection once per context,
+// mapping and limit: a layout compares its prefixes with one or two limits, line after line.
+struct DeviceLimit {
+  std::int32_t window = 0, viewport = 0, range = 0, limit = 0, most = -1;
+  // Whether the device widths are compared: the mapping keeps the direction of widths.
+  bool direct = true;
+};
+
+DeviceLimit device_limit(G32Device* d, std::int32_t limit) {
+  if ((d->window_ext_x > 0) != (d->viewport_ext_x > 0)) {
+    DeviceLimit l{};
+    l.limit = limit;
+    l.direct = false;
+    return l;
+  }
+  // Kept by what the conversion depends on: the extents and the range converted exactly.
+  static DeviceLimit kept[4] = {{0, 0, 0, 0, -1, false}, {0, 0, 0, 0, -1, false},
+                                {0, 0, 0, 0, -1, false}, {0, 0, 0, 0, -1, false}};
+  static unsigned next = 0;
+  for (const DeviceLimit& l : kept) {
+    if (l.window == d->window_ext_x && l.viewport == d->viewport_ext_x &&
+        l.range == std::max(0, d->dtol_limit_x) && l.limit == limit) {
+      return l;
+    }
+  }
+  DeviceLimit& l = kept[next++ % 4];
+  l = DeviceLimit{d->window_ext_x, d->viewport_ext_x, std::max(0, d->dtol_limit_x), limit, -1};
+  if (G32_LogicalWid(d, 0) > limit) return l;
+  std::int32_t low = 0, high = l.range;
+  while (low < high) {
+    const std::int32_t mid = low + (high - low + 1) / 2;
+    if (G32_LogicalWid(d, mid) <= limit) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  l.most = low;
+  return l;
+}
+
+// Whether the first n characters of the piece measured last are wider than the limit: their
+// device width against the device limit where the mapping keeps the direction of widths, so
+// that most comparisons convert nothing.
+bool exceeds(int n, const DeviceLimit& l) {
+  if (n <= 0) return 0 > l.limit;
+  if (!l.direct) return width_of(n) > l.limit;
+  const std::int32_t w = device_width_of(n);
+  if (w >= 0 && w <= l.most) return false;
+  if (w >= 0 && w <= l.range) return true;
+  return width_of(n) > l.limit;
+}
+
 // Whether the piece measured last is wider than `width`. Prefix widths never decrease: once a
 // measured prefix is wider, so is the whole piece, and its rest is not measured.
 bool wider_than(std::int32_t width) {
+  const DeviceLimit l = device_limit(measured.device, width);
   if (measured.derived) {
-    const std::int32_t w = width_of(measured.length);
-    if (measured.derived) return w > width;
+    const bool wider = exceeds(measured.length, l);
+    if (measured.derived) return wider;
   }
   while (!measured.whole_known) {
-    if (measured.known > 0 && width_of(measured.known) > width) return true;
+    if (measured.known > 0 && exceeds(measured.known, l)) return true;
     measure_prefixes(measured.known + 1);
   }
   return measured.whole > width;
@@ -216,9 +268,10 @@ int fit_count(int length, std::int32_t width) {
   if (length == measured.length && wider_than(width) && !measured.derived) {
     high = std::min(high, measured.known);
   }
+  const DeviceLimit l = device_limit(measured.device, width);
   while (low < high) {
     const int mid = low + (high - low + 1) / 2;
-    if (width_of(mid) <= width) {
+    if (!exceeds(mid, l)) {
       low = mid;
     } else {
       high = mid - 1;
@@ -266,15 +319,9 @@ void measure_whole_text(G32Device* ref, const char* text, int length) {
   whole_text.valid = false;
   if (length <= 0) return;
   const auto n = static_cast<std::size_t>(length);
-  if (whole_text.dx.size() < n) {
-    whole_text.dx.resize(n);
-    whole_text.sums.resize(n);
-  }
+  if (whole_text.sums.size() < n) whole_text.sums.resize(n);
   SIZE size{};
-  if (!G32_GetTextDeviceSums(ref, text, length, whole_text.dx.data(), whole_text.sums.data(),
-                             &size)) {
-    return;
-  }
+  if (!G32_GetTextDeviceSums(ref, text, length, whole_text.sums.data(), &size)) return;
   whole_text.valid = true;
   whole_text.text = text;
   whole_text.length = length;
@@ -362,12 +409,13 @@ struct Break {
 Break break_line(const char* text, const Piece& p, std::int32_t available, std::int32_t full,
                  const BreakChars& breaks, int font) {
   const int limit = std::min(p.length, Font_MaxCharsInWidth(font, full));
+  const DeviceLimit line = device_limit(measured.device, available);
   int candidate = -1, end = -1;
   bool candidate_hard = false, end_hard = false;
   for (int i = 0; i < limit; ++i) {
     const char c = text[i];
     if (breaks.hard(c)) {
-      if (width_of(i + 1) > available) {
+      if (exceeds(i + 1, line)) {
         end = i;
         end_hard = true;
         break;
@@ -375,7 +423,7 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
       candidate = i;
       candidate_hard = true;
     } else if (breaks.soft(c)) {
-      if (width_of(i) > available) {
+      if (exceeds(i, line)) {
         end = i;
         break;
       }
@@ -390,7 +438,8 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
     b.width = width_of(b.kept);
     return b;
   }
-  const bool too_wide = end >= 0 ? width_of(end_hard ? end + 1 : end) > full : wider_than(full);
+  const bool too_wide = end >= 0 ? exceeds(end_hard ? end + 1 : end, device_limit(measured.device, full))
+                                  : wider_than(full);
   const int keep_whole = end >= 0 ? end + 1 : limit;
   b.kept = too_wide ? fit_count(p.length, full) : keep_whole;
   b.next = b.kept;
