@@ -265,10 +265,12 @@ bool wider_than(std::int32_t width) {
 // them is too wide.
 int fit_count(int length, std::int32_t width) {
   int low = 0, high = length;
-  if (length == measured.length && wider_than(width) && !measured.derived) {
+  const DeviceLimit l = device_limit(measured.device, width);
+  // Within the prefixes measured, once one of them is too wide: those after it are wider still.
+  if (length == measured.length && wider_than(width) && !measured.derived &&
+      measured.known > 0 && exceeds(measured.known, l)) {
     high = std::min(high, measured.known);
   }
-  const DeviceLimit l = device_limit(measured.device, width);
   while (low < high) {
     const int mid = low + (high - low + 1) / 2;
     if (!exceeds(mid, l)) {
@@ -281,15 +283,12 @@ int fit_count(int length, std::int32_t width) {
 }
 
 void start_piece(G32Device* ref, const char* text, int length, bool all_at_once) {
+  measured = Measured{};
   measured.device = ref;
   measured.text = text;
   measured.length = length;
-  measured.derived = false;
-  measured.offset = 0;
-  measured.known = 0;
   measured.all_at_once = all_at_once;
   measured.whole_known = length == 0;
-  measured.whole = 0;
 }
 
 // The whole width of the piece measured last.
@@ -307,6 +306,7 @@ void measure_into_prefix(G32Device* ref, const char* text, int length, SIZE* siz
   measure_prefixes(length);
   *size = SIZE{measured.whole, measured.height};
 }
+
 // Whether a longer prefix is never the narrower on this context: no negative character extra,
 // and a mapping that keeps the direction of widths.
 bool widths_never_decrease(G32Device* ref) {
