@@ -220,16 +220,16 @@ DeviceLimit device_limit(G32Device* d, std::int32_t limit) {
   DeviceLimit& l = kept[next++ % 4];
   l = DeviceLimit{d->window_ext_x, d->viewport_ext_x, std::max(0, d->dtol_limit_x), limit, -1};
   if (G32_LogicalWid(d, 0) > limit) return l;
-  std::int32_t low = 0, high = l.range;
+  std::int64_t low = 0, high = l.range;
   while (low < high) {
-    const std::int32_t mid = low + (high - low + 1) / 2;
-    if (G32_LogicalWid(d, mid) <= limit) {
+    const std::int64_t mid = low + (high - low + 1) / 2;
+    if (G32_LogicalWid(d, static_cast<std::int32_t>(mid)) <= limit) {
       low = mid;
     } else {
       high = mid - 1;
     }
   }
-  l.most = low;
+  l.most = static_cast<std::int32_t>(low);
   return l;
 }
 

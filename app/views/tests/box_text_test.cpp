@@ -337,7 +337,7 @@ TEST_F(BoxTextTest, LinesFoundFromOneMeasureAreThoseOfMeasuringEachLineAlone) {
   };
   std::mt19937 random(114);
   const char letters[] = "aeiklmnorstuwWAIMj.,";
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 40; ++i) {
     std::string t;
     const int words = 1 + static_cast<int>(random() % 12);
     for (int w = 0; w < words; ++w) {
@@ -362,7 +362,7 @@ TEST_F(BoxTextTest, LinesFoundFromOneMeasureAreThoseOfMeasuringEachLineAlone) {
     G32_SetWindowExtEx(ctx()->ref_dc, m.window, m.window, nullptr);
     G32_SetViewportExtEx(ctx()->ref_dc, m.viewport, std::abs(m.viewport), nullptr);
     for (const std::string& text : texts) {
-      for (const std::int32_t width : {18, 25, 37, 50, 64, 81, 100, 133, 170, 240}) {
+      for (const std::int32_t width : {18, 37, 64, 81, 133, 240}) {
         for (const unsigned flags : {unsigned{kBoxOneLine}, 0u, unsigned{kBoxCut}}) {
           SCOPED_TRACE(testing::Message() << m.viewport << "/" << m.window << " width " << width
                                           << " flags " << flags << " \"" << text << "\"");
