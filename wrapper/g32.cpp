@@ -798,6 +798,16 @@ int G32_GetTextDeviceExtents(G32Device* d, LPCSTR text, int length, std::int32_t
   return 1;
 }
 
+int G32_GetTextDeviceSums(G32Device* d, LPCSTR text, int length, double* sums, SIZE* size) {
+  if (!d || !size || !sums || length < 0 || (length > 0 && !text)) return 0;
+  if (length > std::max(1, d->text_chunk)) return 0;
+  SIZE s{};
+  if (!GetTextExtentSums(d->dc, text, length, sums, &s)) return 0;
+  size->cx = G32_LogicalWid(d, s.cx);
+  size->cy = G32_LogicalHgt(d, s.cy);
+  return 1;
+}
+
 int G32_GetCharWidth(G32Device* d, UINT first, UINT last, int* widths) {
   const BOOL ok = GetCharWidth(d->dc, first, last, widths);
   if (ok) {
@@ -805,6 +815,8 @@ int G32_GetCharWidth(G32Device* d, UINT first, UINT last, int* widths) {
   }
   return ok;
 }
+
+int G32_GetTextCharacterExtra(G32Device* d) { return GetTextCharacterExtra(d->dc); }
 
 int G32_GetTextMetrics(G32Device* d, TEXTMETRIC* tm) {
   if (!GetTextMetrics(d->dc, tm)) return 0;

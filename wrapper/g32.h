@@ -133,6 +133,14 @@ int G32_GetTextExtentExPoint(G32Device* device, LPCSTR text, int length, std::in
 // caller that needs only a few of them, such as a line breaker: each conversion is a division.
 int G32_GetTextDeviceExtents(G32Device* device, LPCSTR text, int length, std::int32_t* device_dx,
                              SIZE* size);
+// The same prefixes unrounded from one pass (sums[i]: the first i + 1 characters; the
+// device_dx[i] above is it rounded half up while it lies in 0..2^31-1), so that a line breaker
+// finds the prefixes of any run of the text from them. 0, measuring nothing, where the surface
+// cannot give them (other than one unit to the pixel, justification set) or the text takes more
+// than one text call.
+int G32_GetTextDeviceSums(G32Device* device, LPCSTR text, int length, double* sums, SIZE* size);
+// The character extra of the context (logical units of its surface; 0 unless set).
+int G32_GetTextCharacterExtra(G32Device* device);
 int G32_GetTextMetrics(G32Device* device, TEXTMETRIC* metrics);
 UINT G32_SetTextAlign(G32Device* device, UINT flags);
 int G32_SetTextJustification(G32Device* device, std::int32_t extra, int count);

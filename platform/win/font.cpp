@@ -639,6 +639,42 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
       size);
 }
 
+namespace {
+
+// The line breakers' measure at one unit to the pixel with only the character extra to add:
+// every prefix's width, rounded as a measure of that prefix alone rounds it into dx, or (kSums)
+// unrounded into sums. The whole width comes back.
+template <bool kSums>
+double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int length, int* dx,
+                      double* sums) {
+  double width = 0;
+  for (int i = 0; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    double& advance = font->ansi_advance[b];
+    if (advance < 0) {
+      advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
+    }
+    width += advance + extra;
+    if constexpr (kSums) {
+      sums[i] = width;
+      continue;
+    }
+    if (width >= 0.0 && width < 2147483647.0) {
+      // The usual prefix, from 0 up: rounded half up in whole numbers, as rounding half away
+      // from zero rounds it.
+      const int whole = static_cast<int>(width);
+      dx[i] = whole + static_cast<int>(width - whole >= 0.5);
+      continue;
+    }
+    const double rounded = round_half_away(width);
+    dx[i] = std::abs(std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
+                                                       : dc_to_logical(rounded, 1.0));
+  }
+  return width;
+}
+
+}  // namespace
+
 BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, int* fit, int* dx,
                           SIZE* size) {
   HDC dc = dc_lookup(handle);
@@ -653,25 +689,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   if (unit && dx && !fit && spacing.Plain()) {
     // The line breakers' measure: every prefix's width and nothing else, the same sums rounded
     // the same way as below.
-    const double extra = spacing.Extra();
-    for (int i = 0; i < length; ++i) {
-      const auto b = static_cast<unsigned char>(text[i]);
-      double& advance = font->ansi_advance[b];
-      if (advance < 0) {
-        advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
-      }
-      width += advance + extra;
-      if (width >= 0.0 && width < 2147483647.0) {
-        // The usual prefix, from 0 up: rounded half up in whole numbers, as rounding half away
-        // from zero rounds it.
-        const int whole = static_cast<int>(width);
-        dx[i] = whole + static_cast<int>(width - whole >= 0.5);
-        continue;
-      }
-      const double rounded = round_half_away(width);
-      dx[i] = std::abs(std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
-                                                         : dc_to_logical(rounded, scale));
-    }
+    width = plain_prefixes<false>(font, spacing.Extra(), text, length, dx, nullptr);
     size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
     size->cy = font->logical_height;
     return TRUE;
@@ -691,6 +709,18 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
   }
   if (fit) *fit = fitting;
   size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
+  size->cy = font->logical_height;
+  return TRUE;
+}
+
+BOOL GetTextExtentSums(HDC handle, LPCSTR text, int length, double* sums, SIZE* size) {
+  HDC dc = dc_lookup(handle);
+  if (!dc || !size || !sums || length < 0 || (length > 0 && !text)) return FALSE;
+  const RealFont* font = font_realize(dc);
+  Spacing spacing(dc, font);
+  if (dc_scale_x(dc) != 1.0 || !spacing.Plain()) return FALSE;
+  const double width = plain_prefixes<true>(font, spacing.Extra(), text, length, nullptr, sums);
+  size->cx = std::abs(dc_to_logical(round_half_away(width), 1.0));
   size->cy = font->logical_height;
   return TRUE;
 }

@@ -24,6 +24,12 @@ BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* text, int length, SIZE* size);
 // whole text's extent.
 BOOL GetTextExtentExPoint(HDC dc, LPCSTR text, int length, int max_extent, int* fit, int* dx,
                           SIZE* size);
+// Where a context measures at one unit to the pixel with no justification set: `sums[i]`, the
+// unrounded width of the first i + 1 characters (GetTextExtentExPoint's dx[i] is it rounded half
+// up while it lies in 0..2^31-1), and the size. A line breaker finds any run's prefixes from
+// them: sums[j] - sums[i] rounded is run i + 1..j's width unless it lies within rounding noise
+// of a half. FALSE, measuring nothing, on other contexts.
+BOOL GetTextExtentSums(HDC dc, LPCSTR text, int length, double* sums, SIZE* size);
 // Advance widths of the characters first..last (8-bit codes), rounded to logical units.
 BOOL GetCharWidth(HDC dc, UINT first, UINT last, int* widths);
 BOOL GetCharWidth32(HDC dc, UINT first, UINT last, int* widths);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,15 +26,56 @@ BoxPictureHooks picture_hooks;
 // The widths of the prefixes of the piece measured last: prefix[i] is the device width of the
 // first i + 1 characters, made logical by width_of when a line breaker asks for it (it asks for
 // a few of them: at break characters and by bisection). Kept between calls, as every line is
-// measured this way.
+// measured this way. Only the first `known` prefixes may be measured yet: a prefix's width
+// depends on its own characters alone, so the rest are measured when first asked for and come
+// out as they would have in one pass.
 std::vector<std::int32_t> prefix;
-G32Device* prefix_device = nullptr;
-// A piece measured whole only, whose prefix widths are measured when first asked for: a layout
-// that widens its box instead of wrapping seldom asks. The text stays unchanged meanwhile (the
-// layout's own run).
-const char* unmeasured_text = nullptr;
-int unmeasured_length = 0;
 
+// A layout's whole text measured once where the surface gives the unrounded prefix widths: the
+// prefixes of every line's rest are found from them, not measured again line by line.
+struct WholeText {
+  bool valid = false;
+  const char* text = nullptr;
+  int length = 0;
+  std::int32_t height = 0;
+  std::vector<double> sums;  // device widths of its prefixes, unrounded
+};
+WholeText whole_text;
+
+struct Measured {
+  G32Device* device = nullptr;
+  const char* text = nullptr;
+  int length = 0;
+  // Found from whole_text, starting `offset` characters into it, while `derived`.
+  bool derived = false;
+  int offset = 0;
+  int known = 0;
+  // Every prefix measured at once when the first one past `known` is asked for (a layout that
+  // widens its box instead of wrapping seldom asks), rather than twice as many as before.
+  bool all_at_once = false;
+  bool whole_known = false;
+  std::int32_t whole = 0;  // the whole piece's width, once known
+  std::int32_t height = 0;
+};
+Measured measured;
+
+// Measures the first `count` prefixes of the piece measured last (at least one more than known).
+void measure_prefixes(int count) {
+  if (!measured.all_at_once && count < measured.length) {
+    count = std::min(measured.length, std::max(count, 2 * measured.known));
+  } else {
+    count = measured.length;
+  }
+  if (prefix.size() < static_cast<std::size_t>(count)) prefix.resize(count);
+  SIZE size{};
+  G32_GetTextDeviceExtents(measured.device, measured.text, count, prefix.data(), &size);
+  measured.known = count;
+  measured.height = size.cy;
+  if (count == measured.length && !measured.whole_known) {
+    measured.whole = size.cx;
+    measured.whole_known = true;
+  }
+}
 // What a failed layout puts back.
 struct Header {
   std::uint16_t count;
@@ -88,10 +130,10 @@ class BreakChars {
 };
 
 // A piece of text: up to the first CR LF pair, or all of it. Only `length` characters are read.
+// Its width is the piece measured last's (whole_width, wider_than).
 struct Piece {
   int length = 0;
   int crlf = -1;  // where the CR LF is, -1 for none
-  std::int32_t width = 0;
   std::int32_t height = 0;
 };
 
@@ -110,29 +152,128 @@ int find_crlf(const char* text, int length) {
   return -1;
 }
 
+// The device width of the first n characters of a piece found from the whole text, as a
+// measure of them alone gives it: the difference of two unrounded sums rounded half up. False
+// where the difference lies too near a half (or outside the usual range) for its rounding to be
+// sure: the sums were added from the text's start, a measure of the piece adds from its own.
+bool derive(int n, std::int32_t* device_width) {
+  const auto end = static_cast<std::size_t>(measured.offset + n - 1);
+  const double to = whole_text.sums[end];
+  // From the text's start the sum is the measure's own; rounded as the measure rounds it.
+  const double w =
+      measured.offset == 0 ? to : to - whole_text.sums[static_cast<std::size_t>(measured.offset - 1)];
+  if (!(w >= 0.0 && w < 2147483647.0)) return false;
+  const auto whole = static_cast<std::int32_t>(w);
+  const double fraction = w - whole;
+  // Each of the two sums is off by at most a few units in the last place per character added.
+  const double noise = 1e-9 + std::fabs(to) * 1e-13 * static_cast<double>(end + 2);
+  if (measured.offset != 0 && std::fabs(fraction - 0.5) <= noise) return false;
+  *device_width = whole + static_cast<std::int32_t>(fraction >= 0.5);
+  return true;
+}
+
+// The device width of the first n (>= 1) characters of the piece measured last.
+std::int32_t device_width_of(int n) {
+  if (measured.derived) {
+    std::int32_t w = 0;
+    if (derive(n, &w)) return w;
+    // Measured for itself from here on.
+    measured.derived = false;
+    measured.known = 0;
+  }
+  if (n > measured.known) measure_prefixes(n);
+  return prefix[static_cast<std::size_t>(n - 1)];
+}
+
 // The width of the first n characters of the piece measured last.
 std::int32_t width_of(int n) {
   if (n <= 0) return 0;
-  if (unmeasured_text != nullptr) {
-    // The prefixes of a piece agree with its whole width to the unit (the text measuring's own
-    // rule), so measuring them late changes no line.
-    if (prefix.size() < static_cast<std::size_t>(unmeasured_length))
-      prefix.resize(unmeasured_length);
-    SIZE size{};
-    G32_GetTextDeviceExtents(prefix_device, unmeasured_text, unmeasured_length, prefix.data(),
-                             &size);
-    unmeasured_text = nullptr;
+  return G32_LogicalWid(measured.device, device_width_of(n));
+}
+
+// The widest device width that is at most `limit` wide in logical units, among those a context
+// converts in whole numbers (up to `range`); -1 for none. Found by bisection once per context,
+// mapping and limit: a layout compares its prefixes with one or two limits, line after line.
+struct DeviceLimit {
+  std::int32_t window = 0, viewport = 0, range = 0, limit = 0, most = -1;
+  // Whether the device widths are compared: the mapping keeps the direction of widths.
+  bool direct = true;
+};
+
+DeviceLimit device_limit(G32Device* d, std::int32_t limit) {
+  if ((d->window_ext_x > 0) != (d->viewport_ext_x > 0)) {
+    DeviceLimit l{};
+    l.limit = limit;
+    l.direct = false;
+    return l;
   }
-  return G32_LogicalWid(prefix_device, prefix[static_cast<std::size_t>(n - 1)]);
+  // Kept by what the conversion depends on: the extents and the range converted exactly.
+  static DeviceLimit kept[4] = {{0, 0, 0, 0, -1, false}, {0, 0, 0, 0, -1, false},
+                                {0, 0, 0, 0, -1, false}, {0, 0, 0, 0, -1, false}};
+  static unsigned next = 0;
+  for (const DeviceLimit& l : kept) {
+    if (l.window == d->window_ext_x && l.viewport == d->viewport_ext_x &&
+        l.range == std::max(0, d->dtol_limit_x) && l.limit == limit) {
+      return l;
+    }
+  }
+  DeviceLimit& l = kept[next++ % 4];
+  l = DeviceLimit{d->window_ext_x, d->viewport_ext_x, std::max(0, d->dtol_limit_x), limit, -1};
+  if (G32_LogicalWid(d, 0) > limit) return l;
+  std::int64_t low = 0, high = l.range;
+  while (low < high) {
+    const std::int64_t mid = low + (high - low + 1) / 2;
+    if (G32_LogicalWid(d, static_cast<std::int32_t>(mid)) <= limit) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  l.most = static_cast<std::int32_t>(low);
+  return l;
+}
+
+// Whether the first n characters of the piece measured last are wider than the limit: their
+// device width against the device limit where the mapping keeps the direction of widths, so
+// that most comparisons convert nothing.
+bool exceeds(int n, const DeviceLimit& l) {
+  if (n <= 0) return 0 > l.limit;
+  if (!l.direct) return width_of(n) > l.limit;
+  const std::int32_t w = device_width_of(n);
+  if (w >= 0 && w <= l.most) return false;
+  if (w >= 0 && w <= l.range) return true;
+  return width_of(n) > l.limit;
+}
+
+// Whether the piece measured last is wider than `width`. Prefix widths never decrease: once a
+// measured prefix is wider, so is the whole piece, and its rest is not measured.
+bool wider_than(std::int32_t width) {
+  const DeviceLimit l = device_limit(measured.device, width);
+  if (measured.derived) {
+    const bool wider = exceeds(measured.length, l);
+    if (measured.derived) return wider;
+  }
+  while (!measured.whole_known) {
+    if (measured.known > 0 && exceeds(measured.known, l)) return true;
+    measure_prefixes(measured.known + 1);
+  }
+  return measured.whole > width;
 }
 
 // The most leading characters of the piece measured last whose width is at most `width`:
-// bisection over the prefix widths, which never decrease.
+// bisection over the prefix widths, which never decrease, within those measured once one of
+// them is too wide.
 int fit_count(int length, std::int32_t width) {
   int low = 0, high = length;
+  const DeviceLimit l = device_limit(measured.device, width);
+  // Within the prefixes measured, once one of them is too wide: those after it are wider still.
+  if (length == measured.length && wider_than(width) && !measured.derived &&
+      measured.known > 0 && exceeds(measured.known, l)) {
+    high = std::min(high, measured.known);
+  }
   while (low < high) {
     const int mid = low + (high - low + 1) / 2;
-    if (width_of(mid) <= width) {
+    if (!exceeds(mid, l)) {
       low = mid;
     } else {
       high = mid - 1;
@@ -141,39 +282,94 @@ int fit_count(int length, std::int32_t width) {
   return low;
 }
 
+void start_piece(G32Device* ref, const char* text, int length, bool all_at_once) {
+  measured = Measured{};
+  measured.device = ref;
+  measured.text = text;
+  measured.length = length;
+  measured.all_at_once = all_at_once;
+  measured.whole_known = length == 0;
+}
+
+// The whole width of the piece measured last.
+std::int32_t whole_width() {
+  if (measured.derived) {
+    const std::int32_t w = width_of(measured.length);
+    if (measured.derived) return w;
+  }
+  if (!measured.whole_known) measure_prefixes(measured.length);
+  return measured.whole;
+}
+
 void measure_into_prefix(G32Device* ref, const char* text, int length, SIZE* size) {
-  if (prefix.size() < static_cast<std::size_t>(length)) prefix.resize(length);
-  prefix_device = ref;
-  unmeasured_text = nullptr;
-  G32_GetTextDeviceExtents(ref, text, length, prefix.data(), size);
+  start_piece(ref, text, length, true);
+  measure_prefixes(length);
+  *size = SIZE{measured.whole, measured.height};
 }
 
-// The whole width now, the prefixes when width_of first needs them.
-void measure_whole(G32Device* ref, const char* text, int length, SIZE* size) {
-  prefix_device = ref;
-  unmeasured_text = text;
-  unmeasured_length = length;
-  G32_GetTextExtentPoint(ref, text, length, size);
+// Whether a longer prefix is never the narrower on this context: no negative character extra,
+// and a mapping that keeps the direction of widths.
+bool widths_never_decrease(G32Device* ref) {
+  return G32_GetTextCharacterExtra(ref) >= 0 &&
+         (ref->window_ext_x > 0) == (ref->viewport_ext_x > 0);
 }
 
-Piece measure(DrawCtx* ctx, const char* text, int length, bool prefixes_late = false) {
+// Measures a layout's whole text once, where the surface can give its unrounded prefixes.
+void measure_whole_text(G32Device* ref, const char* text, int length) {
+  whole_text.valid = false;
+  if (length <= 0) return;
+  const auto n = static_cast<std::size_t>(length);
+  if (whole_text.sums.size() < n) whole_text.sums.resize(n);
+  SIZE size{};
+  if (!G32_GetTextDeviceSums(ref, text, length, whole_text.sums.data(), &size)) return;
+  whole_text.valid = true;
+  whole_text.text = text;
+  whole_text.length = length;
+  whole_text.height = size.cy;
+}
+
+// How a piece's prefixes are measured: all in one pass; its whole width now and its prefixes
+// when first asked for; or a few lines' worth now and more when asked for, never again from
+// the start of each line.
+enum class Prefixes { kAll, kLate, kAsAsked };
+
+// The first `count` characters of a piece measured at once when its prefixes are measured as
+// they are asked for: about one and a half lines of the font's average characters.
+int first_count(int font, std::int32_t width) {
+  const std::int32_t most = Font_MaxCharsInWidth(font, width);
+  return most >= 65535 ? INT_MAX : most / 2 + 8;
+}
+
+Piece measure(DrawCtx* ctx, const char* text, int length, Prefixes how, int first = INT_MAX) {
   Piece p;
   p.crlf = find_crlf(text, length);
   p.length = p.crlf >= 0 ? p.crlf : length;
   SIZE size{};
   if (p.length == 0) {
     // An empty piece still takes a line of the font's height.
+    start_piece(ctx->ref_dc, text, 0, true);
     G32_GetTextExtentPoint(ctx->ref_dc, "Q", 1, &size);
     p.height = size.cy;
     return p;
   }
-  if (prefixes_late) {
-    measure_whole(ctx->ref_dc, text, p.length, &size);
-  } else {
-    measure_into_prefix(ctx->ref_dc, text, p.length, &size);
+  if (how == Prefixes::kLate) {
+    start_piece(ctx->ref_dc, text, p.length, true);
+    G32_GetTextExtentPoint(ctx->ref_dc, text, p.length, &size);
+    measured.whole = size.cx;
+    measured.whole_known = true;
+    p.height = size.cy;
+    return p;
   }
-  p.width = size.cx;
-  p.height = size.cy;
+  start_piece(ctx->ref_dc, text, p.length, how == Prefixes::kAll);
+  if (how == Prefixes::kAsAsked && whole_text.valid && text >= whole_text.text &&
+      text + length == whole_text.text + whole_text.length) {
+    measured.derived = true;
+    measured.offset = static_cast<int>(text - whole_text.text);
+    p.height = whole_text.height;
+    return p;
+  }
+  measure_prefixes(std::max(1, std::min(first, p.length)));
+  p.height = measured.height;
   return p;
 }
 
@@ -213,12 +409,13 @@ struct Break {
 Break break_line(const char* text, const Piece& p, std::int32_t available, std::int32_t full,
                  const BreakChars& breaks, int font) {
   const int limit = std::min(p.length, Font_MaxCharsInWidth(font, full));
+  const DeviceLimit line = device_limit(measured.device, available);
   int candidate = -1, end = -1;
   bool candidate_hard = false, end_hard = false;
   for (int i = 0; i < limit; ++i) {
     const char c = text[i];
     if (breaks.hard(c)) {
-      if (width_of(i + 1) > available) {
+      if (exceeds(i + 1, line)) {
         end = i;
         end_hard = true;
         break;
@@ -226,7 +423,7 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
       candidate = i;
       candidate_hard = true;
     } else if (breaks.soft(c)) {
-      if (width_of(i) > available) {
+      if (exceeds(i, line)) {
         end = i;
         break;
       }
@@ -241,13 +438,10 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
     b.width = width_of(b.kept);
     return b;
   }
-  std::int32_t judged = p.width;
-  int keep_whole = limit;
-  if (end >= 0) {
-    judged = width_of(end_hard ? end + 1 : end);
-    keep_whole = end + 1;
-  }
-  b.kept = judged > full ? fit_count(p.length, full) : keep_whole;
+  const bool too_wide = end >= 0 ? exceeds(end_hard ? end + 1 : end, device_limit(measured.device, full))
+                                  : wider_than(full);
+  const int keep_whole = end >= 0 ? end + 1 : limit;
+  b.kept = too_wide ? fit_count(p.length, full) : keep_whole;
   b.next = b.kept;
   b.width = width_of(b.kept);
   return b;
@@ -282,6 +476,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
   const char* text = run->text;
   int remaining = run->length;
   auto done = [&](int result) {
+    whole_text.valid = false;
     if (result != kBoxTextOk) {
       restore(set, saved);
     } else {
@@ -302,21 +497,33 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
   static constexpr char kBlank[] = " ";
   Piece p;
   const char* piece_text = text;
+  // A box that widens rather than wraps breaks a line only after a CR LF's indented
+  // continuation: its prefixes are measured only then. A box that wraps measures a line's rest
+  // only as far as its breaker asks, which is about a line: each line would otherwise measure
+  // all the text after it again. That needs prefix widths that never decrease, which a negative
+  // character extra breaks (layouts measure with no justification set: the drawing sets it for
+  // one line and ends it).
+  Prefixes how = Prefixes::kAll;
+  int first_measured = INT_MAX;
   while (n > 0) {
     if (set->count >= kBoxLinesMax) return done(kBoxTextNoRoom);
     if (first) {
       Draw_SelectFont(ctx, run->font);
       first = false;
+      if ((flags & kBoxWiden) != 0 && !equal_split) {
+        how = Prefixes::kLate;
+      } else if ((flags & kBoxWiden) == 0 && !equal_split && widths_never_decrease(ctx->ref_dc)) {
+        how = Prefixes::kAsAsked;
+        first_measured = first_count(run->font, width);
+        measure_whole_text(ctx->ref_dc, run->text, run->length);
+      }
     }
-    // A box that widens rather than wraps breaks a line only after a CR LF's indented
-    // continuation: its prefixes are measured only then.
-    p = measure(ctx, text, remaining, (flags & kBoxWiden) != 0 && !equal_split);
+    p = measure(ctx, text, remaining, how, first_measured);
     piece_text = text;
     if (blank_next && p.length == 1) {
       // The TAB rule: the tab left of "TAB CR LF" shows as a blank.
       SIZE size{};
       measure_into_prefix(ctx->ref_dc, kBlank, 1, &size);
-      p.width = size.cx;
       piece_text = kBlank;
     }
     blank_next = false;
@@ -332,7 +539,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     }
     if (continuation) available = std::max(0, fmt->column[0] - breaks->indent);
     if (equal_split) {
-      const std::int32_t share = p.width / n;
+      const std::int32_t share = whole_width() / n;
       if (share <= width) {
         available = share;
       } else if (flags & kBoxWiden) {
@@ -342,28 +549,28 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
         available = width;
       }
     }
-    if (p.width <= available && p.crlf < 0) {
-      add_text_line(set, run, piece_text, p.length, p.width, p.height, continuation);
+    if (p.crlf < 0 && !wider_than(available)) {
+      add_text_line(set, run, piece_text, p.length, whole_width(), p.height, continuation);
       text += remaining;
       remaining = 0;
       if ((flags & kBoxOneLine) || n == 1) return done(kBoxTextOk);
       --n;
       continue;
     }
-    if (p.crlf >= 0 && (flags & kBoxWiden) && p.width > available) {
-      BoxFmt_SetColumnWidth(fmt, 0, p.width);
-      width = available = p.width;
+    if (p.crlf >= 0 && (flags & kBoxWiden) && wider_than(available)) {
+      width = available = whole_width();
+      BoxFmt_SetColumnWidth(fmt, 0, width);
     }
     if (n == 1 || ((flags & kBoxWiden) && !equal_split && p.crlf < 0)) break;
     Break b{};
-    if (p.crlf >= 0 && p.width <= available) {
-      b = Break{p.crlf, p.crlf, p.width};
+    if (p.crlf >= 0 && !wider_than(available)) {
+      b = Break{p.crlf, p.crlf, whole_width()};
     } else {
       b = break_line(piece_text, p, available, width, break_chars, run->font);
       if (b.kept == 0) {
         if (!(flags & kBoxCut)) return done(kBoxTextUnbreakable);
         set->cut = 1;
-        add_text_line(set, run, piece_text, p.length, p.width, p.height, continuation);
+        add_text_line(set, run, piece_text, p.length, whole_width(), p.height, continuation);
         text += p.length;
         return done(kBoxTextOk);
       }
@@ -381,21 +588,24 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
   // can be shown.
   const int shown = p.crlf >= 0 ? p.crlf : p.length;
   if (flags & kBoxWiden) {
-    if (p.width > fmt->column[0]) {
-      BoxFmt_SetColumnWidth(fmt, 0, p.width);
+    const std::int32_t whole = whole_width();
+    if (whole > fmt->column[0]) {
+      BoxFmt_SetColumnWidth(fmt, 0, whole);
     } else {
       BoxFmt_SetColumnWidth(fmt, 0, static_cast<std::int32_t>(fmt->column[0] * 1.1));
     }
-    add_text_line(set, run, piece_text, shown, p.width, p.height, continuation);
+    add_text_line(set, run, piece_text, shown, whole, p.height, continuation);
     text += shown;
     return done(kBoxTextOk);
   }
   if (flags & kBoxCut) {
     int kept = shown;
-    std::int32_t kept_width = p.width;
-    if (p.width > available || p.crlf < 0) {
+    std::int32_t kept_width = 0;
+    if (p.crlf < 0 || wider_than(available)) {
       kept = fit_count(shown, available);
       kept_width = width_of(kept);
+    } else {
+      kept_width = whole_width();
     }
     add_text_line(set, run, piece_text, kept, kept_width, p.height, continuation);
     set->cut = 1;

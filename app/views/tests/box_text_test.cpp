@@ -12,7 +12,9 @@
 
 #include "app/views/draw/draw_text.h"
 #include "app/views/draw/font_table.h"
+#include "platform/win/text.h"
 #include "support/views_fixture.h"
+#include "wrapper/g32.h"
 
 namespace {
 
@@ -314,6 +316,82 @@ TEST_F(BoxTextTest, RandomLayoutsGiveResultsZeroToThreeAndFailuresKeepTheSet) {
       }
     }
     ASSERT_EQ(heights, set->column_height[0]);
+  }
+}
+
+// A wrapped text is measured once and each line's prefix widths are found from its unrounded
+// sums. The oracle is the breaker measuring every line's rest for itself, which the same
+// context does while a justification of nothing is set (the widths are the same, the sums are
+// refused). Texts of narrow and wide letters, blanks, hyphens, line ends and long words, over
+// widths and mappings (scaled, and mirrored, where widths are compared logical); every line's
+// width is also that of its text measured alone.
+TEST_F(BoxTextTest, LinesFoundFromOneMeasureAreThoseOfMeasuringEachLineAlone) {
+  std::vector<std::string> texts = {
+      "Wilhelmina Kittering - 1",
+      "Abraham and Sarah Whitcombe-Illingworth - 57",
+      "i i i i i i i i i i i i i i i i i i i i i i i i i i i i i i",
+      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+      "Mrs. Ann Lee-Smith-Jones (born) ~ 12",
+      "one\r\ntwo words\r\n\r\nthree four five six seven",
+      "--- -- - ---- -",
+  };
+  std::mt19937 random(114);
+  const char letters[] = "aeiklmnorstuwWAIMj.,";
+  for (int i = 0; i < 40; ++i) {
+    std::string t;
+    const int words = 1 + static_cast<int>(random() % 12);
+    for (int w = 0; w < words; ++w) {
+      const int length = random() % 9 == 0 ? 18 : 1 + static_cast<int>(random() % 8);
+      for (int k = 0; k < length; ++k) t += letters[random() % (sizeof letters - 1)];
+      const unsigned gap = random() % 10;
+      t += gap < 6 ? " " : gap < 8 ? "-" : gap < 9 ? " - " : "\r\n";
+    }
+    texts.push_back(t);
+  }
+  // Longer than one text call: measured line by line on every context.
+  std::string long_text;
+  while (long_text.size() < 700) long_text += "Kittering Whitcombe-Illingworth ";
+  texts.push_back(long_text);
+
+  struct Mapping {
+    int window, viewport;
+  };
+  HDC dc = ctx()->ref_dc->dc;
+  for (const Mapping m : {Mapping{1, 1}, Mapping{3, 2}, Mapping{2, 3}, Mapping{5, -4}}) {
+    G32_SetMapMode(ctx()->ref_dc, MM_ANISOTROPIC);
+    G32_SetWindowExtEx(ctx()->ref_dc, m.window, m.window, nullptr);
+    G32_SetViewportExtEx(ctx()->ref_dc, m.viewport, std::abs(m.viewport), nullptr);
+    for (const std::string& text : texts) {
+      for (const std::int32_t width : {18, 37, 64, 81, 133, 240}) {
+        for (const unsigned flags : {unsigned{kBoxOneLine}, 0u, unsigned{kBoxCut}}) {
+          SCOPED_TRACE(testing::Message() << m.viewport << "/" << m.window << " width " << width
+                                          << " flags " << flags << " \"" << text << "\"");
+          const std::int32_t height = flags == kBoxCut ? 3 * kHeight * m.window : 100000;
+          const Laid once = Lay(text, width, height, kBoxLinesMax, flags);
+          std::vector<BoxLine> found(once.set->lines, once.set->lines + once.set->count);
+          std::vector<std::ptrdiff_t> starts;
+          for (const BoxLine& l : found) {
+            starts.push_back(l.text - buffer_.get());
+            EXPECT_EQ(l.width, W(std::string(l.text, l.length))) << LineText(l);
+          }
+          const int found_cut = once.set->cut;
+          SetTextJustification(dc, 0, 1);
+          const Laid alone = Lay(text, width, height, kBoxLinesMax, flags);
+          SetTextJustification(dc, 0, 0);
+          EXPECT_EQ(once.result, alone.result);
+          EXPECT_EQ(found_cut, alone.set->cut);
+          ASSERT_EQ(found.size(), alone.set->count) << show(once.lines) << " " << show(alone.lines);
+          for (std::size_t i = 0; i < found.size(); ++i) {
+            const BoxLine& a = found[i];
+            const BoxLine& b = alone.set->lines[i];
+            EXPECT_EQ(starts[i], b.text - buffer_.get()) << i;
+            EXPECT_EQ(a.length, b.length) << i;
+            EXPECT_EQ(a.width, b.width) << i;
+            EXPECT_EQ(a.height, b.height) << i;
+          }
+        }
+      }
+    }
   }
 }
 

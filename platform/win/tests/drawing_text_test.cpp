@@ -130,6 +130,53 @@ TEST(TextExtent, EveryPrefixWidthIsTheSumOfItsAdvancesRounded) {
   }
 }
 
+// The unrounded prefix sums round (half up) to the prefixes' widths, and the difference of two
+// rounds to the width of the characters between them measured alone unless it lies at a half;
+// refused where the measure is not the plain one (justification set, a scaled mapping).
+TEST(TextExtent, PrefixSumsGiveTheWidthOfEveryRunOfTheText) {
+  constexpr const char* kText = "Wilhelmina Kittering-Whitcombe, i.W";
+  const int n = static_cast<int>(std::strlen(kText));
+  for (const int ppem : {11, 13, 20, 37}) {
+    for (const int extra : {0, 3}) {
+      SCOPED_TRACE(testing::Message() << ppem << " px, extra " << extra);
+      FontCanvas canvas(4, 4, make_font("Arial", -ppem));
+      SetTextCharacterExtra(canvas.dc(), extra);
+      std::vector<double> sums(static_cast<std::size_t>(n));
+      std::vector<int> dx(static_cast<std::size_t>(n));
+      SIZE size{}, expected{};
+      ASSERT_TRUE(GetTextExtentSums(canvas.dc(), kText, n, sums.data(), &size));
+      ASSERT_TRUE(GetTextExtentExPoint(canvas.dc(), kText, n, 0, nullptr, dx.data(), &expected));
+      EXPECT_EQ(size.cx, expected.cx);
+      EXPECT_EQ(size.cy, expected.cy);
+      for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(static_cast<int>(std::floor(sums[static_cast<std::size_t>(i)] + 0.5)),
+                  dx[static_cast<std::size_t>(i)])
+            << i;
+      }
+      for (int from = 1; from < n; ++from) {
+        for (int to = from; to < n; ++to) {
+          const double w = sums[static_cast<std::size_t>(to)] - sums[static_cast<std::size_t>(from - 1)];
+          if (std::fabs(w - std::floor(w) - 0.5) < 1e-6) continue;
+          SIZE alone{};
+          ASSERT_TRUE(GetTextExtentPoint32(canvas.dc(), kText + from, to - from + 1, &alone));
+          EXPECT_EQ(static_cast<int>(std::floor(w + 0.5)), alone.cx) << from << ".." << to;
+        }
+      }
+    }
+  }
+  FontCanvas canvas(4, 4, make_font("Arial", -13));
+  double sums[4] = {};
+  SIZE size{};
+  SetTextJustification(canvas.dc(), 6, 2);
+  EXPECT_FALSE(GetTextExtentSums(canvas.dc(), "a b ", 4, sums, &size));
+  SetTextJustification(canvas.dc(), 0, 0);
+  EXPECT_TRUE(GetTextExtentSums(canvas.dc(), "a b ", 4, sums, &size));
+  SetMapMode(canvas.dc(), MM_ANISOTROPIC);
+  SetWindowExtEx(canvas.dc(), 2, 2, nullptr);
+  SetViewportExtEx(canvas.dc(), 1, 1, nullptr);
+  EXPECT_FALSE(GetTextExtentSums(canvas.dc(), "a b ", 4, sums, &size));
+}
+
 // One context taken through mappings (back to earlier ones, others of the same scale, mirrored
 // ones) measures as a fresh context does in each.
 TEST(TextExtent, WidthsFollowEveryMappingChangeOfOneContext) {
