@@ -55,8 +55,8 @@ void deliver(const img::ScanAnswer& answer, const img::Image* page) {
     std::string bytes;
     for (std::size_t i = 0; written && i < page->pixels.size(); i += kChunk) {
       bytes.clear();
-      img::ScanWire_PutPixels(page->pixels.data() + i,
-                              std::min(kChunk, page->pixels.size() - i), &bytes);
+      img::ScanWire_PutPixels(page->pixels.data() + i, std::min(kChunk, page->pixels.size() - i),
+                              &bytes);
       written = write_all(img::kScanHelperAnswerFd, bytes);
     }
   }
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
       const char* eq = std::strchr(argv[i], '=');
       if (eq == nullptr || eq == argv[i]) return usage();
-      options.emplace_back(std::string(argv[i], static_cast<std::size_t>(eq - argv[i])), std::string(eq + 1));
+      options.emplace_back(std::string(argv[i], static_cast<std::size_t>(eq - argv[i])),
+                           std::string(eq + 1));
     }
     img::ScanDriver_AcquirePage(argv[2], options, STDIN_FILENO, deliver);
     return 0;

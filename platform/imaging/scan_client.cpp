@@ -125,8 +125,7 @@ bool Helper::Start(const std::vector<std::string>& args, std::string* error) {
   for (std::string& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned =
-      ::posix_spawn(&pid, path.c_str(), &files, &attributes, argv.data(), environ);
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &files, &attributes, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&files);
   ::posix_spawnattr_destroy(&attributes);
   ::close(child_in);

@@ -25,6 +25,8 @@ struct ScanDevice {
   std::string vendor, model, type;
 };
 
+// (The scanning helper's answer carries these numbers: a new one goes at the end, and
+// ScanWire_ReadHead takes statuses up to the last.)
 enum class ScanStatus {
   kOk,
   kCancelled,   // the user stopped it (between two reads)

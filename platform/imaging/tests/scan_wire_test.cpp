@@ -1,13 +1,14 @@
 // The scanning helper's answer as the program reads it: a whole answer read back as written,
 // and damaged heads (a helper whose driver wrote over its memory, or that is not ours) refused
 // before anything is allocated from them.
+#include "platform/imaging/scan_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 
-#include "platform/imaging/scan_wire.h"
 #include "platform/le_bytes.h"
 
 namespace gvx::imaging {
@@ -84,11 +85,13 @@ TEST(ScanWireTest, DamagedHeadsAreRefused) {
   const Case cases[] = {
       {"another program's bytes", [](auto& b) { b[0] = 'X'; }},
       {"a head longer than its bound", put(4, kScanWireHeadMax + 1)},
-      {"a head cut short", [](auto& b) {
+      {"a head cut short",
+       [](auto& b) {
          b.pop_back();
          Le_Put32(b.data(), 4, 23);
        }},
-      {"bytes past the head", [](auto& b) {
+      {"bytes past the head",
+       [](auto& b) {
          b.push_back(0);
          Le_Put32(b.data(), 4, 25);
        }},
@@ -97,21 +100,25 @@ TEST(ScanWireTest, DamagedHeadsAreRefused) {
       {"a text past its bound", put(12, kScanWireTextMax + 1)},
       {"more devices than the bound", put(16, kScanWireDevicesMax + 1)},
       {"devices that are not there", put(16, 1)},
-      {"a page side past the bound", [](auto& b) {
+      {"a page side past the bound",
+       [](auto& b) {
          Le_Put32(b.data(), 20, 40000);
          Le_Put32(b.data(), 24, 10);
          Le_Put32(b.data(), 28, 24);
        }},
-      {"a page too large to decode", [](auto& b) {
+      {"a page too large to decode",
+       [](auto& b) {
          Le_Put32(b.data(), 20, 30000);
          Le_Put32(b.data(), 24, 30000);
          Le_Put32(b.data(), 28, 24);
        }},
-      {"a page without a height", [](auto& b) {
+      {"a page without a height",
+       [](auto& b) {
          Le_Put32(b.data(), 20, 10);
          Le_Put32(b.data(), 28, 8);
        }},
-      {"a depth the scans never have", [](auto& b) {
+      {"a depth the scans never have",
+       [](auto& b) {
          Le_Put32(b.data(), 20, 10);
          Le_Put32(b.data(), 24, 10);
          Le_Put32(b.data(), 28, 4);

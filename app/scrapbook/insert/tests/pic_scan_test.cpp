@@ -238,9 +238,9 @@ TEST_F(ScanTest, ADriverThatHangsOrDiesTakesOnlyTheHelper) {
   EXPECT_TRUE(page.empty());
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a helper is left behind";
 
-  ASSERT_EQ(img::Scan_AcquirePage("test:0", {{"mode", "Gray"}, {"resolution", "25"}}, &page, {},
-                                  &why),
-            img::ScanStatus::kOk)
+  ASSERT_EQ(
+      img::Scan_AcquirePage("test:0", {{"mode", "Gray"}, {"resolution", "25"}}, &page, {}, &why),
+      img::ScanStatus::kOk)
       << why;
   EXPECT_FALSE(page.empty());
 }

@@ -50,7 +50,7 @@ SANE_Status sane_gvxstall_get_devices(const SANE_Device*** list, SANE_Bool) {
 }
 
 SANE_Status sane_gvxstall_open(SANE_String_Const name, SANE_Handle* handle) {
-  fault = name == nullptr                  ? Fault::kNone
+  fault = name == nullptr                   ? Fault::kNone
           : std::strcmp(name, "hangs") == 0 ? Fault::kHangs
           : std::strcmp(name, "dies") == 0  ? Fault::kDies
                                             : Fault::kNone;
