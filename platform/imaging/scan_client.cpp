@@ -293,7 +293,9 @@ ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& option
   if (!helper.Start(args, error)) return ScanStatus::kFailed;
   ScanAnswer answer;
   Image page;
-  const Wait w = read_answer(helper, keep_going, 0, &answer, &page);
+  Wait w = read_answer(helper, keep_going, 0, &answer, &page);
+  // A page that is not there is no page, whatever the helper says.
+  if (w == Wait::kOk && answer.status == ScanStatus::kOk && !answer.has_page()) w = Wait::kDamaged;
   if (w != Wait::kOk) {
     const ScanStatus status = failed(w, helper, error);
     helper.Stop(kCancelGraceMs, {});

@@ -1,14 +1,23 @@
 // The scanning helper's answer as the program reads it: a whole answer read back as written,
 // and damaged heads (a helper whose driver wrote over its memory, or that is not ours) refused
-// before anything is allocated from them.
-#include "platform/imaging/scan_wire.h"
-
+// before anything is allocated from them. Then the program's side of scanning against
+// stand-ins for the helper (a script named gvxscan, first on the PATH, that writes a prepared
+// answer): a page and a device list taken as sent, and helpers that send too little, claim a
+// page they do not send, send bytes of no answer or end without one, each a failed scan without
+// a page.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/imaging/scan_sane.h"
+#include "platform/imaging/scan_wire.h"
+#include "platform/imaging/tests/support/imaging_helpers.h"
 #include "platform/le_bytes.h"
 
 namespace gvx::imaging {
@@ -129,6 +138,93 @@ TEST(ScanWireTest, DamagedHeadsAreRefused) {
     c.damage(bytes);
     EXPECT_FALSE(Read(bytes, &got)) << c.name;
   }
+}
+
+class ScanClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string script = folder_.Path("gvxscan");
+    std::ofstream(script) << "#!/bin/sh\ncat \"$(dirname \"$0\")/answer\" >&3\n";
+    ::chmod(script.c_str(), 0755);
+    const char* path = getenv("PATH");
+    if (path != nullptr) path_ = path;
+    setenv("PATH", (folder_.Path("") + ":" + path_.value_or("/usr/bin:/bin")).c_str(), 1);
+  }
+  void TearDown() override {
+    if (path_) {
+      setenv("PATH", path_->c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
+  // What the stand-in writes.
+  void Answer(const std::string& bytes) {
+    std::ofstream(folder_.Path("answer"), std::ios::binary | std::ios::trunc) << bytes;
+  }
+  static std::string Page(std::uint32_t w, std::uint32_t h, std::uint32_t bits,
+                          const std::vector<std::uint32_t>& pixels) {
+    ScanAnswer a;
+    a.status = ScanStatus::kOk;
+    a.width = w;
+    a.height = h;
+    a.bits = bits;
+    std::string bytes = ScanWire_Head(a);
+    ScanWire_PutPixels(pixels.data(), pixels.size(), &bytes);
+    return bytes;
+  }
+
+  testing::TempFolder folder_;
+  std::optional<std::string> path_;
+};
+
+TEST_F(ScanClientTest, APageAndAListAreTakenAsSent) {
+  Answer(Page(2, 1, 8, {0xFF404040, 0xFFC0C0C0}));
+  Image page;
+  std::string why;
+  ASSERT_EQ(Scan_AcquirePage("any:0", {{"mode", "Gray"}}, &page, {}, &why), ScanStatus::kOk) << why;
+  EXPECT_EQ(page.width, 2u);
+  EXPECT_EQ(page.height, 1u);
+  EXPECT_EQ(page.bits, 8);
+  EXPECT_EQ(page.pixels, (std::vector<std::uint32_t>{0xFF404040, 0xFFC0C0C0}));
+  ASSERT_EQ(page.palette.size(), 256u);
+  EXPECT_EQ(page.palette[0x40], 0xFF404040u);
+
+  ScanAnswer list;
+  list.status = ScanStatus::kOk;
+  list.devices = {{"a:0", "Maker", "Model", "flatbed scanner"}, {"b:1", "", "", ""}};
+  Answer(ScanWire_Head(list));
+  const std::vector<ScanDevice> devices = Scan_ListDevices(&why);
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0].model, "Model");
+  EXPECT_EQ(devices[1].name, "b:1");
+}
+
+TEST_F(ScanClientTest, AnAnswerThatIsNotWholeIsAFailedScan) {
+  ScanAnswer ok_without_page;
+  ok_without_page.status = ScanStatus::kOk;
+  const std::string whole = Page(4, 4, 24, std::vector<std::uint32_t>(16, 0xFF112233));
+  struct Case {
+    const char* name;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"pixels cut short", whole.substr(0, whole.size() - 24)},
+      {"a page claimed and not sent", ScanWire_Head(ok_without_page)},
+      {"bytes of no answer", std::string("GVXS\xff\xff\xff\x7f", 8) + "rest"},
+      {"no answer at all", ""},
+  };
+  for (const Case& c : cases) {
+    Answer(c.answer);
+    Image page;
+    std::string why;
+    EXPECT_EQ(Scan_AcquirePage("any:0", {}, &page, {}, &why), ScanStatus::kFailed) << c.name;
+    EXPECT_TRUE(page.empty()) << c.name;
+    EXPECT_FALSE(why.empty()) << c.name;
+  }
+  Answer("");
+  std::string why;
+  EXPECT_TRUE(Scan_ListDevices(&why).empty());
+  EXPECT_FALSE(why.empty());
 }
 
 }  // namespace
