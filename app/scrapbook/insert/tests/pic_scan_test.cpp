@@ -223,13 +223,23 @@ TEST_F(ScanTest, ADriverThatHangsOrDiesTakesOnlyTheHelper) {
   UseStallBackend();
   img::Image page;
   std::string why;
+  // The user cancels once the driver is inside its read.
+  const std::string hanging = Path("sane") + "/hanging";
   int asked = 0;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(img::Scan_AcquirePage("gvxstall:hangs", {}, &page, [&] { return ++asked < 3; }),
+  std::chrono::steady_clock::time_point cancelled{};
+  EXPECT_EQ(img::Scan_AcquirePage("gvxstall:hangs", {}, &page,
+                                  [&] {
+                                    if (!std::filesystem::exists(hanging) && ++asked < 400)
+                                      return true;
+                                    cancelled = std::chrono::steady_clock::now();
+                                    return false;
+                                  }),
             img::ScanStatus::kCancelled);
-  // The helper's two seconds to stop after the cancel, and no more.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(asked, 3);
+  ASSERT_TRUE(std::filesystem::exists(hanging));
+  // Killed when its two seconds to stop are over, and no later.
+  const auto after = std::chrono::steady_clock::now() - cancelled;
+  EXPECT_GE(after, std::chrono::milliseconds(1900));
+  EXPECT_LT(after, std::chrono::seconds(5));
   EXPECT_TRUE(page.empty());
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a helper is left behind";
 
