@@ -1,16 +1,16 @@
-// Scanning through SANE (see scan_sane.h). Only this file sees SANE's header.
-#include "platform/imaging/scan_sane.h"
-
+// Scanning through SANE, in the scanning helper (see scan_driver.h). Only this file sees SANE's
+// header.
 #include <poll.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
+
+#include "platform/imaging/scan_driver.h"
 
 namespace gvx::imaging {
 
@@ -35,18 +35,22 @@ class SaneSession {
   SANE_Handle handle_ = nullptr;
 };
 
-// How long one wait for a device's data lasts before the caller is asked again whether to go on.
+// How long one wait for a device's data lasts before the cancel is looked at again (the cancel
+// descriptor is watched during the wait too).
 constexpr int kWaitSliceMs = 50;
 
-// Waits until the device has data or the slice is over; without a descriptor to wait on, the
-// slice passes.
-void wait_for_data(int fd) {
-  if (fd < 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kWaitSliceMs));
-    return;
-  }
-  pollfd p{fd, POLLIN, 0};
-  (void)poll(&p, 1, kWaitSliceMs);
+// Whether the program asked to stop: its end of the cancel descriptor was closed or written to.
+bool cancelled(int cancel_fd) {
+  if (cancel_fd < 0) return false;
+  pollfd p{cancel_fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Waits until the device has data, the program cancels, or the slice is over; without a
+// descriptor of the device, only the cancel is waited on.
+void wait_for_data(int fd, int cancel_fd) {
+  pollfd p[2] = {{cancel_fd, POLLIN, 0}, {fd, POLLIN, 0}};
+  (void)::poll(p, fd >= 0 ? 2 : 1, kWaitSliceMs);
 }
 
 void say(std::string* error, const char* what, SANE_Status status) {
@@ -179,51 +183,15 @@ bool readable(const SANE_Parameters& p) {
   return static_cast<std::uint64_t>(p.bytes_per_line) >= need;
 }
 
-}  // namespace
-
-std::vector<ScanDevice> Scan_ListDevices(std::string* error) {
-  std::vector<ScanDevice> out;
-  SaneSession session;
-  if (!session.ok()) {
-    if (error != nullptr) *error = "SANE could not be started";
-    return out;
-  }
-  const SANE_Device** list = nullptr;
-  const SANE_Status s = sane_get_devices(&list, SANE_FALSE);
-  if (s != SANE_STATUS_GOOD || list == nullptr) {
-    say(error, "no devices", s);
-    return out;
-  }
-  for (std::size_t i = 0; list[i] != nullptr && i < 256; ++i) {
-    const SANE_Device* d = list[i];
-    out.push_back(
-        ScanDevice{d->name != nullptr ? d->name : "", d->vendor != nullptr ? d->vendor : "",
-                   d->model != nullptr ? d->model : "", d->type != nullptr ? d->type : ""});
-  }
-  return out;
-}
-
-ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& options, Image* out,
-                            const std::function<bool()>& keep_going, std::string* error) {
-  if (out == nullptr) return ScanStatus::kFailed;
-  *out = Image{};
-  SaneSession session;
-  if (!session.ok()) return ScanStatus::kNoDevice;
-  SANE_Status s = sane_open(device.c_str(), &session.handle());
-  if (s != SANE_STATUS_GOOD) {
-    session.handle() = nullptr;
-    say(error, "open", s);
-    return ScanStatus::kNoDevice;
-  }
-  SANE_Handle h = session.handle();
-  for (const auto& [name, value] : options) set_option(h, name, value);
-
+// One page from the open device; the device is not cancelled here (the caller cancels it after
+// the page, or what went wrong, has been delivered).
+ScanStatus read_page(SANE_Handle h, int cancel_fd, Image* out, std::string* error) {
   Image image;
   bool allocated = false;
   bool colour_frames = false;
   std::vector<SANE_Byte> buffer(32768);
   for (int frame = 0; frame < 3; ++frame) {
-    s = sane_start(h);
+    SANE_Status s = sane_start(h);
     if (s != SANE_STATUS_GOOD) {
       say(error, "start", s);
       return status_of(s) == ScanStatus::kCancelled ? ScanStatus::kCancelled : ScanStatus::kFailed;
@@ -231,22 +199,17 @@ ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& option
     SANE_Parameters p{};
     s = sane_get_parameters(h, &p);
     if (s != SANE_STATUS_GOOD || !readable(p) || p.lines <= 0) {
-      sane_cancel(h);
       // A hand scanner that does not know its length is not read here.
       if (error != nullptr) *error = "the device's page cannot be read";
       return ScanStatus::kUnreadable;
     }
     if (!allocated) {
-      if (!SizeAllowed(std::uint64_t(p.pixels_per_line), std::uint64_t(p.lines))) {
-        sane_cancel(h);
+      if (!SizeAllowed(std::uint64_t(p.pixels_per_line), std::uint64_t(p.lines)))
         return ScanStatus::kUnreadable;
-      }
       const Status a =
           Image_Allocate(image, std::uint64_t(p.pixels_per_line), std::uint64_t(p.lines));
-      if (a != Status::kOk) {
-        sane_cancel(h);
+      if (a != Status::kOk)
         return a == Status::kNoMemory ? ScanStatus::kNoMemory : ScanStatus::kUnreadable;
-      }
       for (std::uint32_t& px : image.pixels) px = 0xFF000000;
       allocated = true;
       image.bits = p.format == SANE_FRAME_RGB || p.format == SANE_FRAME_RED ||
@@ -258,51 +221,96 @@ ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& option
           p.format == SANE_FRAME_RED || p.format == SANE_FRAME_GREEN || p.format == SANE_FRAME_BLUE;
     } else if (static_cast<std::uint32_t>(p.pixels_per_line) != image.width ||
                static_cast<std::uint32_t>(p.lines) != image.height) {
-      sane_cancel(h);
       return ScanStatus::kUnreadable;
     }
     FrameSink sink{&image, p};
     // A device that can be read without blocking is waited on in slices, so that a scanner that
-    // stalls keeps the window answering and Cancel reaches it; one that cannot is read as it
-    // comes.
+    // stalls still hears the cancel at once; one that cannot is read as it comes (the program
+    // ends this process when it does not stop in time).
     const bool waiting = sane_set_io_mode(h, SANE_TRUE) == SANE_STATUS_GOOD;
     SANE_Int fd = -1;
     if (waiting && sane_get_select_fd(h, &fd) != SANE_STATUS_GOOD) fd = -1;
     for (;;) {
-      if (keep_going && !keep_going()) {
-        sane_cancel(h);
-        return ScanStatus::kCancelled;
-      }
+      if (cancelled(cancel_fd)) return ScanStatus::kCancelled;
       SANE_Int got = 0;
       s = sane_read(h, buffer.data(), static_cast<SANE_Int>(buffer.size()), &got);
       if (s == SANE_STATUS_EOF) break;
       if (s != SANE_STATUS_GOOD) {
-        sane_cancel(h);
         say(error, "read", s);
         return status_of(s);
       }
       if (got > 0) {
         sink.put(buffer.data(), std::min<std::size_t>(std::size_t(got), buffer.size()));
       } else if (waiting) {
-        wait_for_data(fd);
+        wait_for_data(fd, cancel_fd);
       }
     }
     // A page that ended early is a failed scan, not a shorter picture.
     if (sink.offset < static_cast<std::size_t>(p.bytes_per_line) * image.height) {
-      sane_cancel(h);
       if (error != nullptr) *error = "the page ended early";
       return ScanStatus::kFailed;
     }
     if (p.last_frame || !colour_frames) break;
   }
-  sane_cancel(h);
-  if (image.bits == 1) image.palette = {0xFF000000, 0xFFFFFFFF};
-  if (image.bits == 8) {
-    image.palette.resize(256);
-    for (std::uint32_t i = 0; i < 256; ++i) image.palette[i] = Argb(255, i, i, i);
-  }
   *out = std::move(image);
   return ScanStatus::kOk;
+}
+
+}  // namespace
+
+void ScanDriver_ListDevices(const ScanDeliver& deliver) {
+  ScanAnswer answer;
+  answer.status = ScanStatus::kOk;
+  SaneSession session;
+  if (!session.ok()) {
+    answer.error = "SANE could not be started";
+    deliver(answer, nullptr);
+    return;
+  }
+  const SANE_Device** list = nullptr;
+  const SANE_Status s = sane_get_devices(&list, SANE_FALSE);
+  if (s != SANE_STATUS_GOOD || list == nullptr) {
+    say(&answer.error, "no devices", s);
+  } else {
+    for (std::size_t i = 0; list[i] != nullptr && i < kScanWireDevicesMax; ++i) {
+      const SANE_Device* d = list[i];
+      answer.devices.push_back(
+          ScanDevice{d->name != nullptr ? d->name : "", d->vendor != nullptr ? d->vendor : "",
+                     d->model != nullptr ? d->model : "", d->type != nullptr ? d->type : ""});
+    }
+  }
+  deliver(answer, nullptr);
+}
+
+void ScanDriver_AcquirePage(const std::string& device, const ScanOptions& options, int cancel_fd,
+                            const ScanDeliver& deliver) {
+  ScanAnswer answer;
+  SaneSession session;
+  if (!session.ok()) {
+    answer.status = ScanStatus::kNoDevice;
+    answer.error = "SANE could not be started";
+    deliver(answer, nullptr);
+    return;
+  }
+  const SANE_Status s = sane_open(device.c_str(), &session.handle());
+  if (s != SANE_STATUS_GOOD) {
+    session.handle() = nullptr;
+    answer.status = ScanStatus::kNoDevice;
+    say(&answer.error, "open", s);
+    deliver(answer, nullptr);
+    return;
+  }
+  SANE_Handle h = session.handle();
+  for (const auto& [name, value] : options) set_option(h, name, value);
+  Image page;
+  answer.status = read_page(h, cancel_fd, &page, &answer.error);
+  if (answer.status == ScanStatus::kOk) {
+    answer.width = page.width;
+    answer.height = page.height;
+    answer.bits = page.bits;
+  }
+  deliver(answer, answer.status == ScanStatus::kOk ? &page : nullptr);
+  sane_cancel(h);
 }
 
 }  // namespace gvx::imaging

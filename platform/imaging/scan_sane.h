@@ -1,9 +1,13 @@
 // Scanners and cameras through SANE: the devices there are, and one page acquired from one of
-// them as a picture. Each call starts SANE and ends it again, so that nothing of SANE stays open
-// between scans (a device unplugged between two scans is simply gone from the next list).
+// them as a picture. SANE and its drivers never run in this process: each call starts the
+// scanning helper (gvxscan, found beside the running program or on the PATH), which starts SANE,
+// answers and ends it again (see scan_wire.h). So nothing of SANE stays open between scans (a
+// device unplugged between two scans is simply gone from the next list), and a driver that hangs
+// or crashes takes only the helper with it: a cancel ends the helper when it does not stop in
+// time, and a helper that dies gives a failed scan.
 //
-// SANE reads its configuration from SANE_CONFIG_DIR when set (the tests point it at a folder
-// whose dll.conf names only the "test" backend).
+// SANE reads its configuration from SANE_CONFIG_DIR when set, in the helper as here (the tests
+// point it at a folder whose dll.conf names only the backends they use).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,8 @@ struct ScanDevice {
   std::string vendor, model, type;
 };
 
+// (The scanning helper's answer carries these numbers: a new one goes at the end, and
+// ScanWire_ReadHead takes statuses up to the last.)
 enum class ScanStatus {
   kOk,
   kCancelled,   // the user stopped it (between two reads)
@@ -30,7 +36,8 @@ enum class ScanStatus {
   kNoMemory,
 };
 
-// The devices SANE finds; empty (with the reason in *error when given) when none.
+// The devices SANE finds; empty (with the reason in *error when given) when none, also when the
+// helper fails or does not answer within half a minute.
 std::vector<ScanDevice> Scan_ListDevices(std::string* error = nullptr);
 
 // Options set before the scan, by their SANE names ("mode", "resolution", "test-picture", ...),
@@ -39,9 +46,11 @@ std::vector<ScanDevice> Scan_ListDevices(std::string* error = nullptr);
 using ScanOptions = std::vector<std::pair<std::string, std::string>>;
 
 // Acquires one page as a picture: grey (8 bits), colour (24 bits, one frame or three) or line
-// art (1 bit, kept as a 2-colour picture). `keep_going` is asked between reads (it may pump the
-// window's messages); false cancels. The sides are bounded by the imaging layer's bounds, and a
-// device that sends more lines than it announced is cut at what was announced.
+// art (1 bit, kept as a 2-colour picture). `keep_going` is asked while the helper works, about
+// every 50 ms (it may pump the window's messages); false cancels. The sides are bounded by the
+// imaging layer's bounds, and a device that sends more lines than it announced is cut at what
+// was announced. A helper that is missing, dies or sends a damaged answer gives kFailed with the
+// reason in *error.
 ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& options, Image* out,
                             const std::function<bool()>& keep_going = {},
                             std::string* error = nullptr);

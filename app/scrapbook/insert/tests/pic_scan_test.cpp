@@ -1,18 +1,20 @@
-// Scanning through SANE's "test" backend, configured by a private SANE_CONFIG_DIR whose dll.conf
-// names only that backend: the page's size and pixels compared with scanimage's page of the same
-// settings (read by Pillow), line art kept as one bit, a device that fails mid-scan and a cancel
-// storing nothing, a stalled scanner stopped as soon as the user cancels, and the whole road
-// from the source list through the wait box and the editor
-// (where Cancel stores nothing) to a stored type-7 attachment.
+// Scanning through SANE's "test" backend in the built scanning helper, configured by a private
+// SANE_CONFIG_DIR whose dll.conf names only that backend: the page's size and pixels compared
+// with scanimage's page of the same settings (read by Pillow), line art kept as one bit, a
+// device that fails mid-scan and a cancel storing nothing, a stalled scanner stopped as soon as
+// the user cancels, drivers that hang or crash taking only the helper with them, and the whole
+// road from the source list through the wait box and the editor (where Cancel stores nothing) to
+// a stored type-7 attachment.
 #include "app/scrapbook/insert/pic_scan.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/scrapbook/obj_module.h"
 #include "app/scrapbook/obj_site.h"
@@ -51,10 +53,7 @@ class ScanTest : public ObjectFileTest {
     std::ofstream(config + "/dll.conf") << "test\n";
     std::ofstream(config + "/test.conf") << "number_of_devices 2\n";
     setenv("SANE_CONFIG_DIR", config.c_str(), 1);
-    // Kept loaded after SANE ends, so that what the backend leaves behind is named by it.
-    static void* const backend =
-        dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
-    (void)backend;
+    path_ = Prepended("PATH", GVXSCAN_DIR);
     SetInstance(GetModuleHandle(nullptr));
     GvxDlg_Initialize();
     String_Initialize();
@@ -83,7 +82,31 @@ class ScanTest : public ObjectFileTest {
     Pic_Shutdown();
     Obj_Uninitialize();
     unsetenv("SANE_CONFIG_DIR");
+    Restore("LD_LIBRARY_PATH", library_path_);
+    Restore("PATH", path_);
     ObjectFileTest::TearDown();
+  }
+  // The variable with folder in front; what it was before.
+  static std::optional<std::string> Prepended(const char* name, const std::string& folder) {
+    const char* before = getenv(name);
+    std::optional<std::string> kept;
+    if (before != nullptr) kept = before;
+    setenv(name, (folder + (kept && !kept->empty() ? ":" + *kept : "")).c_str(), 1);
+    return kept;
+  }
+  static void Restore(const char* name, const std::optional<std::string>& kept) {
+    if (kept) {
+      setenv(name, kept->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  // tests/sane_stall beside the test backend, loaded by SANE's dll backend from
+  // LD_LIBRARY_PATH.
+  void UseStallBackend() {
+    std::ofstream(Path("sane") + "/dll.conf", std::ios::trunc) << "gvxstall\ntest\n";
+    if (!library_path_set_) library_path_ = Prepended("LD_LIBRARY_PATH", SANE_STALL_DIR);
+    library_path_set_ = true;
   }
   // scanimage's page of the same settings compared with ours by Pillow: "w h same".
   std::string CompareWithScanimage(const img::Image& ours, const std::string& arguments) {
@@ -101,6 +124,8 @@ class ScanTest : public ObjectFileTest {
 
   HWND main_ = nullptr;
   std::vector<std::string> boxes_;
+  std::optional<std::string> path_, library_path_;
+  bool library_path_set_ = false;
 };
 
 TEST_F(ScanTest, ThePageMatchesTheBackendsSettings) {
@@ -148,16 +173,15 @@ TEST_F(ScanTest, ThePageMatchesTheBackendsSettings) {
   }
 }
 
-// (The test backend keeps option values from one scan to the next in the same process, so each
-// scan here sets what it relies on.)
+// (The cancelled page comes slowly, so that the cancel meets the device mid-page.)
 TEST_F(ScanTest, AFailingDeviceAndACancelGiveNoPage) {
   img::Image page;
   int asked = 0;
   const img::ScanOptions grey = {{"mode", "Gray"},
                                  {"depth", "8"},
-                                 {"resolution", "50"},
-                                 {"read-limit", "yes"},
-                                 {"read-limit-size", "100"}};
+                                 {"resolution", "600"},
+                                 {"read-delay", "yes"},
+                                 {"read-delay-duration", "30000"}};
   EXPECT_EQ(img::Scan_AcquirePage("test:0", grey, &page, [&] { return ++asked < 3; }),
             img::ScanStatus::kCancelled);
   EXPECT_TRUE(page.empty());
@@ -177,27 +201,58 @@ TEST_F(ScanTest, AFailingDeviceAndACancelGiveNoPage) {
 // three seconds for nothing): the scan waits on it in short slices, so that the wait box keeps
 // answering and the user's cancel ends the scan at once rather than after the device's wait.
 TEST_F(ScanTest, AStalledScannerStopsAsSoonAsTheUserCancels) {
-  std::ofstream(Path("sane") + "/dll.conf", std::ios::trunc) << "gvxstall\n";
-  const char* before = getenv("LD_LIBRARY_PATH");
-  const std::string kept = before != nullptr ? before : "";
-  setenv("LD_LIBRARY_PATH",
-         (std::string(SANE_STALL_DIR) + (kept.empty() ? "" : ":") + kept).c_str(), 1);
+  UseStallBackend();
   img::Image page;
   int asked = 0;
   const auto start = std::chrono::steady_clock::now();
   const img::ScanStatus status =
       img::Scan_AcquirePage("gvxstall:0", {}, &page, [&] { return ++asked < 5; });
   const auto waited = std::chrono::steady_clock::now() - start;
-  if (before != nullptr) {
-    setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
-  } else {
-    unsetenv("LD_LIBRARY_PATH");
-  }
   EXPECT_EQ(status, img::ScanStatus::kCancelled);
   EXPECT_EQ(asked, 5);
   EXPECT_TRUE(page.empty());
   // Four slices of waiting; a blocking read would have taken twelve seconds.
   EXPECT_LT(waited, std::chrono::seconds(2));
+}
+
+// A driver whose read never comes back, and one that ends its process, take only the scanning
+// helper with them: the hung one is killed soon after the user cancels (it cannot hear the
+// cancel), the dead one is a failed scan with the reason, no helper is left behind, and the next
+// scan gives its page.
+TEST_F(ScanTest, ADriverThatHangsOrDiesTakesOnlyTheHelper) {
+  UseStallBackend();
+  img::Image page;
+  std::string why;
+  // The user cancels once the driver is inside its read.
+  const std::string hanging = Path("sane") + "/hanging";
+  int asked = 0;
+  std::chrono::steady_clock::time_point cancelled{};
+  EXPECT_EQ(img::Scan_AcquirePage("gvxstall:hangs", {}, &page,
+                                  [&] {
+                                    if (!std::filesystem::exists(hanging) && ++asked < 400)
+                                      return true;
+                                    cancelled = std::chrono::steady_clock::now();
+                                    return false;
+                                  }),
+            img::ScanStatus::kCancelled);
+  ASSERT_TRUE(std::filesystem::exists(hanging));
+  // Killed when its two seconds to stop are over, and no later.
+  const auto after = std::chrono::steady_clock::now() - cancelled;
+  EXPECT_GE(after, std::chrono::milliseconds(1900));
+  EXPECT_LT(after, std::chrono::seconds(5));
+  EXPECT_TRUE(page.empty());
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a helper is left behind";
+
+  EXPECT_EQ(img::Scan_AcquirePage("gvxstall:dies", {}, &page, {}, &why), img::ScanStatus::kFailed);
+  EXPECT_NE(why.find("signal 9"), std::string::npos) << why;
+  EXPECT_TRUE(page.empty());
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a helper is left behind";
+
+  ASSERT_EQ(
+      img::Scan_AcquirePage("test:0", {{"mode", "Gray"}, {"resolution", "25"}}, &page, {}, &why),
+      img::ScanStatus::kOk)
+      << why;
+  EXPECT_FALSE(page.empty());
 }
 
 TEST_F(ScanTest, AScanFromTheChosenSourceIsStoredAsAScannedPicture) {

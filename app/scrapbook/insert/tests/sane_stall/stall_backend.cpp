@@ -1,12 +1,19 @@
 // A SANE backend for the tests ("gvxstall"): one grey device whose page never comes. A blocking
 // read waits three seconds and gives nothing; a read without blocking gives nothing at once, and
-// its select descriptor never becomes readable. Loaded by SANE's dll backend from
-// LD_LIBRARY_PATH, named in the test's private dll.conf.
+// its select descriptor never becomes readable. Opened by the name "hangs", its read never comes
+// back at all (a driver stuck in the kernel; the file "hanging" in SANE_CONFIG_DIR says it is
+// there); by "dies", its read ends the process (a driver that crashes). Loaded by SANE's dll
+// backend from LD_LIBRARY_PATH, named in the test's private dll.conf.
 #include <sane/sane.h>
 #include <sane/saneopts.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -20,6 +27,7 @@ SANE_Option_Descriptor count_option{
 int handle_token = 0;
 int pipe_ends[2] = {-1, -1};
 bool non_blocking = false;
+enum class Fault { kNone, kHangs, kDies } fault = Fault::kNone;
 
 void close_pipe() {
   for (int& fd : pipe_ends) {
@@ -44,7 +52,11 @@ SANE_Status sane_gvxstall_get_devices(const SANE_Device*** list, SANE_Bool) {
   return SANE_STATUS_GOOD;
 }
 
-SANE_Status sane_gvxstall_open(SANE_String_Const, SANE_Handle* handle) {
+SANE_Status sane_gvxstall_open(SANE_String_Const name, SANE_Handle* handle) {
+  fault = name == nullptr                   ? Fault::kNone
+          : std::strcmp(name, "hangs") == 0 ? Fault::kHangs
+          : std::strcmp(name, "dies") == 0  ? Fault::kDies
+                                            : Fault::kNone;
   *handle = &handle_token;
   return SANE_STATUS_GOOD;
 }
@@ -81,6 +93,14 @@ SANE_Status sane_gvxstall_start(SANE_Handle) {
 
 SANE_Status sane_gvxstall_read(SANE_Handle, SANE_Byte*, SANE_Int, SANE_Int* length) {
   *length = 0;
+  if (fault == Fault::kDies) ::kill(::getpid(), SIGKILL);
+  if (fault == Fault::kHangs) {
+    // Says where it is (a file in SANE's configuration folder), and never comes back.
+    if (const char* folder = std::getenv("SANE_CONFIG_DIR"); folder != nullptr) {
+      if (FILE* f = std::fopen((std::string(folder) + "/hanging").c_str(), "w")) std::fclose(f);
+    }
+    for (;;) ::pause();
+  }
   if (!non_blocking) std::this_thread::sleep_for(std::chrono::seconds(3));
   return SANE_STATUS_GOOD;
 }
