@@ -365,10 +365,11 @@ BOOL PurgeComm(HANDLE handle, DWORD flags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const bool tx = (flags & PURGE_TXCLEAR) != 0;
-  const bool rx = (flags & PURGE_RXCLEAR) != 0;
-  if (!tx && !rx) return TRUE;
-  if (tcflush(port->fd, tx && rx ? TCIOFLUSH : tx ? TCOFLUSH : TCIFLUSH) != 0) {
+  // A write ends before WriteFile returns, so no byte of ours waits to be sent: the bytes the
+  // device itself still holds (a UART driver's buffer, a pseudo-terminal's line not yet read)
+  // were written and go out. Dropping them would lose a command sent just before this purge.
+  if ((flags & PURGE_RXCLEAR) == 0) return TRUE;
+  if (tcflush(port->fd, TCIFLUSH) != 0) {
     comm_fail_errno();
     return FALSE;
   }

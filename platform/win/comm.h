@@ -77,8 +77,9 @@ BOOL BuildCommDCB(LPCSTR definition, DCB* dcb);
 BOOL SetCommState(HANDLE port, const DCB* dcb);
 BOOL SetCommTimeouts(HANDLE port, const COMMTIMEOUTS* timeouts);
 BOOL GetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts);
-// Discards the bytes not yet sent (PURGE_TXCLEAR) and those received but not yet read
-// (PURGE_RXCLEAR); the abort flags end nothing here, as no read or write runs in the background.
+// Discards the bytes received but not yet read (PURGE_RXCLEAR). PURGE_TXCLEAR and the abort
+// flags find nothing to clear or end: no read or write runs in the background, and a write has
+// handed all its bytes to the device when WriteFile returns.
 BOOL PurgeComm(HANDLE port, DWORD flags);
 
 // Reads or writes under the port's timeouts; a timeout is no failure (TRUE with fewer bytes).

@@ -408,8 +408,15 @@ LRESULT on_create(HWND window, WPARAM wparam, LPARAM lparam) {
   }
   const LRESULT result = View_SafeDispatch(window, WM_CREATE, wparam, lparam);
   if (r != nullptr && result != -1) {
-    TextView_LoadText(r, true);
-    relayout(window, r);
+    // A text that cannot be loaded fails the creation: the window goes (and its editor with
+    // it), and the error stays pending for the creator to raise.
+    ErrorFrame frame;
+    if (frame.Run([&] {
+          TextView_LoadText(r, true);
+          relayout(window, r);
+        }) != 0) {
+      return -1;
+    }
   }
   return result;
 }
@@ -546,15 +553,11 @@ FamilyFile* TextView_File(const TextViewRecord* record) {
 
 // ---- Loading and saving.
 
-void TextView_LoadText(TextViewRecord* r, bool create) {
+namespace {
+
+// The item's text and picture list into the record's editor, and its pages counted.
+void load_into_editor(TextViewRecord* r) {
   FamilyFile* file = TextView_File(r);
-  if (create) {
-    if (r->editor != nullptr) BookEdit_Delete(r->editor);
-    r->editor = nullptr;
-    const int32_t dpi = r->window != nullptr ? screen_dpi(r->window) : kDefaultDpi;
-    r->editor = BookEdit_New(library().globals.data(), &library().instance_table, r, dpi, dpi);
-  }
-  if (r->editor == nullptr || file == nullptr) return;
   // A view made for a book item that occupies the text items' settings (a book printing, the
   // Books window's item) reads that item.
   std::uint32_t occupied_book = 0;
@@ -591,6 +594,28 @@ void TextView_LoadText(TextViewRecord* r, bool create) {
     TextPic_WriteList(r, file);
   }
   count_pages(r);
+}
+
+}  // namespace
+
+void TextView_LoadText(TextViewRecord* r, bool create) {
+  if (create) {
+    if (r->editor != nullptr) BookEdit_Delete(r->editor);
+    r->editor = nullptr;
+    const int32_t dpi = r->window != nullptr ? screen_dpi(r->window) : kDefaultDpi;
+    r->editor = BookEdit_New(library().globals.data(), &library().instance_table, r, dpi, dpi);
+  }
+  if (r->editor == nullptr || TextView_File(r) == nullptr) return;
+  // An error while loading passes on; the editor made for this load goes with it.
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { load_into_editor(r); });
+  if (code == 0) return;
+  if (create) {
+    BookEditor* editor = r->editor;
+    r->editor = nullptr;
+    BookEdit_Delete(editor);
+  }
+  ErrorLongJmp(code);
 }
 
 int TextView_SaveText(BookEditor* editor, void* record) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -221,7 +222,8 @@ TEST_F(DiskLoaderDevice, NoLoaderIsFoundWhenNoneAnswersAsItShould) {
     boxes_.clear();
     sim_->Take();
     EXPECT_EQ(DiskLoader_Open(&loader_, 'A', nullptr), kLoaderFailure) << c.what;
-    EXPECT_EQ(sim_->Take(), c.received) << c.what;
+    // The silent device gives no answer to wait for: its byte may arrive after the open failed.
+    EXPECT_EQ(sim_->Take(std::strlen(c.received)), c.received) << c.what;
     // Shown even without an owner.
     EXPECT_EQ(boxes_, std::vector<std::string>{Text(kZkrTextLoaderNotFound)}) << c.what;
     EXPECT_EQ(loader_.port, INVALID_HANDLE_VALUE) << c.what;

@@ -205,7 +205,7 @@ TEST_F(CommTest, ReadsEndAsTheirTimeoutsSay) {
   EXPECT_LT(took, 5000);
 }
 
-TEST_F(CommTest, WritesReachTheLineAndPurgingDropsWhatWaits) {
+TEST_F(CommTest, WritesReachTheLineAndPurgingDropsWhatWaitsToBeRead) {
   OpenConfigured();
   COMMTIMEOUTS t{MAXDWORD, 0, 0, 1, 0};
   ASSERT_TRUE(SetCommTimeouts(port_, &t));
@@ -220,6 +220,25 @@ TEST_F(CommTest, WritesReachTheLineAndPurgingDropsWhatWaits) {
   ASSERT_TRUE(pty_.Send("fresh"));
   EXPECT_EQ(Read(512), "fresh");
   EXPECT_FALSE(PurgeComm(port_, 0x100));
+
+  // A command written and the queues purged before the next one, as the disk loader's commands
+  // go: every byte written reaches the line, however soon the purge follows the write (the
+  // pseudo-terminal hands bytes on a moment later, and a purge of its output lost some).
+  std::string sent;
+  for (int i = 0; i < 3000; ++i) {
+    const char command = static_cast<char>('A' + i % 26);
+    ASSERT_TRUE(WriteFile(port_, &command, 1, &done, nullptr));
+    ASSERT_TRUE(PurgeComm(port_, PURGE_TXCLEAR | PURGE_RXCLEAR));
+    sent += command;
+  }
+  std::string arrived;
+  while (arrived.size() < sent.size()) {
+    const std::string more = pty_.Receive(2000);
+    if (more.empty()) break;
+    arrived += more;
+  }
+  EXPECT_EQ(arrived.size(), sent.size());
+  EXPECT_TRUE(arrived == sent);
 
   // Calls on a handle that is no port fail and touch nothing.
   char buffer[8];

@@ -52,10 +52,12 @@
 #include "platform/win/button.h"
 #include "platform/win/focus.h"
 #include "platform/win/list_box.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "tools/famtool/tests/support/run_famtool.h"
+#include "wrapper/error.h"
 #include "wrapper/ini.h"
 
 namespace {
@@ -297,6 +299,40 @@ TEST_F(TextViewTest, DamagedRichTextOpensWithWhatCouldBeReadAndIsNotSavedUnlessE
   EXPECT_NE(Core().PlainTextUtf8().find("Kept words"), std::string::npos);
   CloseEditor();
   EXPECT_EQ(ItemText(), "{\\rtf1\\ansi {\\b Kept} words and") << "unchanged: not saved back";
+}
+
+// An error while the item loads (raised here from the damaged text's message, as a damaged
+// record raises it) ends the opening: no editing window, and the editor made for the view is
+// freed with it (the leak checker sees one left behind).
+TEST_F(TextViewTest, AnErrorWhileTheTextLoadsOpensNoWindowAndKeepsNoEditor) {
+  BookItem_SetText(file_, book_, text_, "{\\rtf1\\ansi {\\b Kept} words and");
+  DB_Commit(file_);
+  bool raised = false;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    if (!raised) {
+      raised = true;
+      Error(kErrDbBadRecord, 0);
+    }
+    return IDOK;
+  });
+  // The error reaches the command's caller, as the frame's message loop gets it.
+  HWND window = nullptr;
+  ErrorFrame frame;
+  EXPECT_EQ(frame.Run([&] { window = Edit(); }), kErrDbBadRecord);
+  ErrorClear();
+  EXPECT_EQ(window, nullptr);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(TextView_OpenEditorWindow(), nullptr);
+  ASSERT_NE(TextView_ModalRecord(), nullptr);
+  EXPECT_EQ(TextView_ModalRecord()->editor, nullptr);
+  // The item opens again once nothing fails.
+  set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    return IDOK;
+  });
+  ASSERT_NE(Edit(), nullptr);
+  EXPECT_NE(Core().PlainTextUtf8().find("Kept words"), std::string::npos);
 }
 
 TEST_F(TextViewTest, OpeningATextItemSaysNothingAndItsSettingsStandInForTheTextView) {

@@ -442,9 +442,8 @@ namespace {
 // The disk loader's stack: a disk arrives in the drive, is tested, read, loaded, labelled with
 // its number on the drive and goes to the accept bin; the operator hears the end of the stack.
 TEST_F(AutoLoadLoaderTest, TheDiskLoadersDisksAreLabelledAndAccepted) {
-  // Every command purges the port's queues first: without the pauses between the bells a bell
-  // the device has not read yet is purged by the next one.
-  autoload_set_signal_pause(0.02);
+  // The bells come without the stage's pauses between them: each command purges the port's
+  // queues first, and that never drops the bell written before it.
   sim_->AddDisk("SMITH      ", {{"TREE.GED", Bytes("/work/shared/testdata/gedcom/REMARR.GED")}});
   sim_->AddDisk("JONES      ", {{"NOTES.ZIP", "PK"}});
   EXPECT_EQ(RunStage("8", nullptr, true, false), 0);

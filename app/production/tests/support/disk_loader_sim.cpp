@@ -45,8 +45,9 @@ std::string DiskLoaderSim::Received() {
   return received_;
 }
 
-std::string DiskLoaderSim::Take() {
-  std::lock_guard<std::mutex> lock(mutex_);
+std::string DiskLoaderSim::Take(std::size_t expected) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  heard_.wait_for(lock, std::chrono::seconds(5), [&] { return received_.size() >= expected; });
   std::string out;
   out.swap(received_);
   return out;
@@ -54,7 +55,7 @@ std::string DiskLoaderSim::Take() {
 
 int DiskLoaderSim::Bells(int expected) {
   std::unique_lock<std::mutex> lock(mutex_);
-  rang_.wait_for(lock, std::chrono::seconds(5), [&] { return bells_ >= expected; });
+  heard_.wait_for(lock, std::chrono::seconds(5), [&] { return bells_ >= expected; });
   return bells_;
 }
 
@@ -168,6 +169,7 @@ void DiskLoaderSim::Unload(std::vector<std::string>* bin) {
 
 void DiskLoaderSim::Handle(char command) {
   received_ += command;
+  heard_.notify_all();
   switch (command) {
     case 27:
       Reply(identity_ + "\r\n");
@@ -218,7 +220,6 @@ void DiskLoaderSim::Handle(char command) {
       break;
     case 'B':
       ++bells_;
-      rang_.notify_all();
       break;
     default:
       Reply("?\r\n");

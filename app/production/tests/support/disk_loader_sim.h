@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,9 +45,11 @@ class DiskLoaderSim {
   // they went.
   std::vector<std::string> Accepted();
   std::vector<std::string> Rejected();
-  // Every command byte received so far; Take empties the record.
+  // Every command byte received so far; Take empties the record. Take waits (at most 5 s) until
+  // there are `expected` bytes: a command without an answer (a bell, a command to a silent
+  // device) may still be on its way when the program has gone on.
   std::string Received();
-  std::string Take();
+  std::string Take(std::size_t expected = 0);
   // The bells rung, once there are the expected number (at most 5 s later): a bell has no
   // answer to wait for.
   int Bells(int expected);
@@ -83,7 +86,7 @@ class DiskLoaderSim {
   std::string drive_root_;
   std::string drive_folder_;
   std::mutex mutex_;
-  std::condition_variable rang_;
+  std::condition_variable heard_;  // a command byte received
   std::deque<Disk> hopper_;
   std::string loaded_;  // the label of the disk in the drive
   bool has_disk_ = false;

@@ -63,7 +63,9 @@ class FrameFixture : public ::testing::Test {
   std::vector<HeardMessage> Pump();
 
   // A closed family file with `people` individuals and, when couples, that many marriages of
-  // two of them each (husband 2k + 1, wife 2k + 2).
+  // two of them each (husband 2k + 1, wife 2k + 2). The individuals after them have no marriage:
+  // the frame's menus grey the marriage pages for them, so a test that switches to one directly
+  // selects a married individual and the marriage first.
   void MakeFile(const std::string& path, int people, int couples = 0);
   // Seven people of three generations named in the open file's current undo step: 1 the child,
   // 2 and 3 its parents, 4 to 7 the grandparents (the fathers 2, 4 and 6 and the child men).
