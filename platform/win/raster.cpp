@@ -433,6 +433,54 @@ void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint
   cairo_restore(cr);
 }
 
+void vector_gather_outline(HDC dc, const std::vector<POINT>& points, bool closed, int width,
+                           std::uint32_t color) {
+  LineBatch& batch = dc->lines;
+  if (!batch.empty() && (batch.width != width || batch.color != color ||
+                         batch.origin.x != dc->origin.x || batch.origin.y != dc->origin.y ||
+                         batch.scale != dc->scale)) {
+    dc_flush_lines(dc);
+  }
+  // The clip of the outlines is the one cairo holds when they are stroked: set it now.
+  if (!dc_cairo_gathering(dc)) return;
+  batch.width = width;
+  batch.color = color;
+  batch.origin = dc->origin;
+  batch.scale = dc->scale;
+  batch.points.insert(batch.points.end(), points.begin(), points.end());
+  batch.outlines.push_back({static_cast<std::uint32_t>(batch.points.size()), closed});
+}
+
+void dc_flush_lines(HDC dc) {
+  LineBatch& batch = dc->lines;
+  if (batch.empty()) return;
+  if (cairo_t* cr = dc->cr) {
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, batch.scale, batch.scale);
+    cairo_translate(cr, batch.origin.x, batch.origin.y);
+    cairo_save(cr);
+    vector_set_source(cr, paint_for_color(batch.color));
+    cairo_new_path(cr);
+    std::uint32_t begin = 0;
+    for (const LineBatch::Outline& outline : batch.outlines) {
+      const POINT* p = batch.points.data();
+      cairo_move_to(cr, p[begin].x + 0.5, p[begin].y + 0.5);
+      for (std::uint32_t i = begin + 1; i < outline.end; ++i) {
+        cairo_line_to(cr, p[i].x + 0.5, p[i].y + 0.5);
+      }
+      if (outline.closed) cairo_close_path(cr);
+      begin = outline.end;
+    }
+    cairo_set_line_width(cr, batch.width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
+  batch.points.clear();
+  batch.outlines.clear();
+}
+
 void draw_fill_rect(HDC dc, const RECT& r, const Paint& paint, int rop2) {
   if (paint.kind == Paint::kNone || r.left >= r.right || r.top >= r.bottom) return;
   if (dc_is_raster(dc)) {
