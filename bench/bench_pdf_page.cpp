@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win/dc.h"
+#include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/printer.h"

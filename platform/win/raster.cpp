@@ -417,10 +417,10 @@ void vector_fill_path(HDC dc, const PathBuilder& path, cairo_fill_rule_t rule, c
   cairo_restore(cr);
 }
 
-void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint32_t color,
-                        const std::vector<double>& dashes) {
-  cairo_t* cr = dc_cairo(dc);
-  if (!cr) return;
+namespace {
+
+void stroke_on(cairo_t* cr, const PathBuilder& path, double width, std::uint32_t color,
+               const std::vector<double>& dashes) {
   cairo_save(cr);
   vector_set_source(cr, paint_for_color(color));
   cairo_new_path(cr);
@@ -431,6 +431,13 @@ void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint
   if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
   cairo_stroke(cr);
   cairo_restore(cr);
+}
+
+}  // namespace
+
+void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint32_t color,
+                        const std::vector<double>& dashes) {
+  if (cairo_t* cr = dc_cairo(dc)) stroke_on(cr, path, width, color, dashes);
 }
 
 void vector_gather_outline(HDC dc, const std::vector<POINT>& points, bool closed, int width,
@@ -458,24 +465,20 @@ void dc_flush_lines(HDC dc) {
     cairo_identity_matrix(cr);
     cairo_scale(cr, batch.scale, batch.scale);
     cairo_translate(cr, batch.origin.x, batch.origin.y);
-    cairo_save(cr);
-    vector_set_source(cr, paint_for_color(batch.color));
-    cairo_new_path(cr);
-    std::uint32_t begin = 0;
-    for (const LineBatch::Outline& outline : batch.outlines) {
+    // Each outline a subpath of its own, through pixel centres as when drawn alone.
+    const auto outlines = [&batch](cairo_t* c) {
+      std::uint32_t begin = 0;
       const POINT* p = batch.points.data();
-      cairo_move_to(cr, p[begin].x + 0.5, p[begin].y + 0.5);
-      for (std::uint32_t i = begin + 1; i < outline.end; ++i) {
-        cairo_line_to(cr, p[i].x + 0.5, p[i].y + 0.5);
+      for (const LineBatch::Outline& outline : batch.outlines) {
+        cairo_move_to(c, p[begin].x + 0.5, p[begin].y + 0.5);
+        for (std::uint32_t i = begin + 1; i < outline.end; ++i) {
+          cairo_line_to(c, p[i].x + 0.5, p[i].y + 0.5);
+        }
+        if (outline.closed) cairo_close_path(c);
+        begin = outline.end;
       }
-      if (outline.closed) cairo_close_path(cr);
-      begin = outline.end;
-    }
-    cairo_set_line_width(cr, batch.width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-    cairo_restore(cr);
+    };
+    stroke_on(cr, outlines, batch.width, batch.color, {});
   }
   batch.points.clear();
   batch.outlines.clear();
