@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kSide = 200;  // the page in dots (and pixels)
+constexpr int kSide = 216;  // the page in dots (and pixels): 762 tenths of a millimetre exactly
 
 std::string out_dir() {
   const char* home = std::getenv("GENVORA_HOME");
