@@ -63,6 +63,7 @@ void free_dc(HDC dc) {
     font_release_real(real);
     real = nullptr;
   }
+  if (!dc->lines.empty()) dc_flush_lines(dc);
   if (dc->cr) cairo_destroy(dc->cr);
   if (dc->surface && dc->owns_surface) cairo_surface_destroy(dc->surface);
   if (last_live == dc) last_live = nullptr;
@@ -94,6 +95,7 @@ HDC dc_new(DcKind kind) {
 }
 
 void dc_set_surface(HDC dc, cairo_surface_t* surface, int width, int height) {
+  if (!dc->lines.empty()) dc_flush_lines(dc);
   if (dc->cr && (dc->surface != surface)) {
     cairo_destroy(dc->cr);
     dc->cr = nullptr;
@@ -487,6 +489,8 @@ BOOL DPtoLP(HDC handle, POINT* points, int count) {
 // ---- Clip and surface ----
 
 void dc_clip_changed(HDC dc) {
+  // The gathered outlines were clipped by the clip cairo still holds.
+  if (!dc->lines.empty()) dc_flush_lines(dc);
   dc->clip_dirty = true;
   dc->cairo_clip_dirty = true;
 }
@@ -539,6 +543,11 @@ bool dc_is_mono(HDC dc) {
 }
 
 cairo_t* dc_cairo(HDC dc) {
+  if (!dc->lines.empty()) dc_flush_lines(dc);
+  return dc_cairo_gathering(dc);
+}
+
+cairo_t* dc_cairo_gathering(HDC dc) {
   if (!dc->surface) return nullptr;
   if (!dc->cr) {
     dc->cr = cairo_create(dc->surface);

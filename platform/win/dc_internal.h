@@ -27,6 +27,25 @@ struct RealFont;
 
 enum class DcKind : std::uint8_t { kDisplay, kMemory, kPrinter, kInfo, kMetafile };
 
+// Outlines drawn with one solid pen on a surface without pixels (a PDF page), gathered into one
+// path and stroked once when anything else is drawn, the clip changes or the page ends. The PDF
+// surface weighs every drawing operation of a page against all the ones before it when the page
+// ends, so a chart's thousands of connectors cost one operation instead of thousands. Each
+// outline stays a subpath of its own: its joins and caps are those of a separate line.
+struct LineBatch {
+  struct Outline {
+    std::uint32_t end;  // one past its last point in `points`
+    bool closed;
+  };
+  std::vector<POINT> points;  // device points of every outline, one after another
+  std::vector<Outline> outlines;
+  double width = 0;  // device units
+  std::uint32_t color = 0;
+  POINT origin{0, 0};  // the context's origin and scale when they were gathered
+  double scale = 1.0;
+  bool empty() const { return outlines.empty(); }
+};
+
 // What SaveDC keeps and RestoreDC brings back.
 struct DcState {
   int map_mode = MM_TEXT;
@@ -82,6 +101,7 @@ struct HDC__ {
 
   PrintJob* print = nullptr;
   MetaRecorder* meta = nullptr;
+  LineBatch lines;
 };
 
 // ---- For the window system ----
@@ -150,8 +170,13 @@ const cairo_rectangle_int_t& dc_clip_bounds(HDC dc);
 RECT dc_visible_box(HDC dc);
 
 // The cairo context over the surface, its clip set to the effective clip and its matrix mapping
-// device units to surface units. Null for contexts without a surface.
+// device units to surface units. Null for contexts without a surface. Gathered outlines are
+// stroked first, so that whatever the caller draws lands above them.
 cairo_t* dc_cairo(HDC dc);
+// The same for the outline gatherer itself: the gathered outlines stay pending.
+cairo_t* dc_cairo_gathering(HDC dc);
+// Strokes the gathered outlines (under the clip they were gathered with) and empties the batch.
+void dc_flush_lines(HDC dc);
 
 // A COLORREF (palette indexes resolved through the selected palette) as a surface pixel.
 std::uint32_t dc_pixel(HDC dc, COLORREF color);

@@ -162,6 +162,8 @@ cairo_status_t write_pdf(void* closure, const unsigned char* data, unsigned int 
 bool end_pdf(HDC dc, bool remove) {
   PrintJob* job = dc->print;
   if (!job->pdf) return false;
+  if (!remove) dc_flush_lines(dc);
+  dc->lines = LineBatch{};
   if (dc->cr) {
     cairo_destroy(dc->cr);
     dc->cr = nullptr;

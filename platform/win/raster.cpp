@@ -417,10 +417,10 @@ void vector_fill_path(HDC dc, const PathBuilder& path, cairo_fill_rule_t rule, c
   cairo_restore(cr);
 }
 
-void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint32_t color,
-                        const std::vector<double>& dashes) {
-  cairo_t* cr = dc_cairo(dc);
-  if (!cr) return;
+namespace {
+
+void stroke_on(cairo_t* cr, const PathBuilder& path, double width, std::uint32_t color,
+               const std::vector<double>& dashes) {
   cairo_save(cr);
   vector_set_source(cr, paint_for_color(color));
   cairo_new_path(cr);
@@ -431,6 +431,57 @@ void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint
   if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
   cairo_stroke(cr);
   cairo_restore(cr);
+}
+
+}  // namespace
+
+void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint32_t color,
+                        const std::vector<double>& dashes) {
+  if (cairo_t* cr = dc_cairo(dc)) stroke_on(cr, path, width, color, dashes);
+}
+
+void vector_gather_outline(HDC dc, const std::vector<POINT>& points, bool closed, int width,
+                           std::uint32_t color) {
+  LineBatch& batch = dc->lines;
+  if (!batch.empty() && (batch.width != width || batch.color != color ||
+                         batch.origin.x != dc->origin.x || batch.origin.y != dc->origin.y ||
+                         batch.scale != dc->scale)) {
+    dc_flush_lines(dc);
+  }
+  // The clip of the outlines is the one cairo holds when they are stroked: set it now.
+  if (!dc_cairo_gathering(dc)) return;
+  batch.width = width;
+  batch.color = color;
+  batch.origin = dc->origin;
+  batch.scale = dc->scale;
+  batch.points.insert(batch.points.end(), points.begin(), points.end());
+  batch.outlines.push_back({static_cast<std::uint32_t>(batch.points.size()), closed});
+}
+
+void dc_flush_lines(HDC dc) {
+  LineBatch& batch = dc->lines;
+  if (batch.empty()) return;
+  if (cairo_t* cr = dc->cr) {
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, batch.scale, batch.scale);
+    cairo_translate(cr, batch.origin.x, batch.origin.y);
+    // Each outline a subpath of its own, through pixel centres as when drawn alone.
+    const auto outlines = [&batch](cairo_t* c) {
+      std::uint32_t begin = 0;
+      const POINT* p = batch.points.data();
+      for (const LineBatch::Outline& outline : batch.outlines) {
+        cairo_move_to(c, p[begin].x + 0.5, p[begin].y + 0.5);
+        for (std::uint32_t i = begin + 1; i < outline.end; ++i) {
+          cairo_line_to(c, p[i].x + 0.5, p[i].y + 0.5);
+        }
+        if (outline.closed) cairo_close_path(c);
+        begin = outline.end;
+      }
+    };
+    stroke_on(cr, outlines, batch.width, batch.color, {});
+  }
+  batch.points.clear();
+  batch.outlines.clear();
 }
 
 void draw_fill_rect(HDC dc, const RECT& r, const Paint& paint, int rop2) {

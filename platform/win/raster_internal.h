@@ -90,6 +90,10 @@ void vector_fill_path(HDC dc, const PathBuilder& path, cairo_fill_rule_t rule, c
 void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint32_t color,
                         const std::vector<double>& dashes);
 void vector_set_source(cairo_t* cr, const Paint& paint);
+// A solid outline through the device points' pixel centres, gathered into the context's batch
+// (dc_internal.h) with the others of the same width and colour, stroked when the batch is.
+void vector_gather_outline(HDC dc, const std::vector<POINT>& points, bool closed, int width,
+                           std::uint32_t color);
 
 // Device-space rectangle filled on any surface: pixels where there are pixels, else cairo.
 void draw_fill_rect(HDC dc, const RECT& device, const Paint& paint, int rop2);

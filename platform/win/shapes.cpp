@@ -69,6 +69,18 @@ std::vector<POINT> to_device(HDC dc, const POINT* points, int count) {
   return out;
 }
 
+// True when every segment of the outline is level or upright (connectors, box borders). Only
+// these are gathered: a reader rasterising a page aligns thin level and upright lines to its
+// pixels, and some do so only in a path without slanted segments.
+bool level_and_upright(const std::vector<POINT>& pts, bool closed) {
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const std::size_t next = i + 1 < pts.size() ? i + 1 : 0;
+    if (next == 0 && !closed) break;
+    if (pts[i].x != pts[next].x && pts[i].y != pts[next].y) return false;
+  }
+  return true;
+}
+
 // A path through pixel centres, for outlines.
 PathBuilder centre_path(const std::vector<POINT>& pts, bool closed) {
   return [pts, closed](cairo_t* cr) {
@@ -95,6 +107,16 @@ void draw_outline(HDC dc, const std::vector<POINT>& pts, bool closed) {
   const DevicePen pen = device_pen(dc);
   if (pen.none) return;
   if (!dc_is_raster(dc)) {
+    // A one-pixel pen draws nothing along an outline of no length, as on the screen.
+    if (pen.width <= 1 && std::all_of(pts.begin(), pts.end(), [&](const POINT& p) {
+          return p.x == pts[0].x && p.y == pts[0].y;
+        })) {
+      return;
+    }
+    if (pen.style == PS_SOLID && dc->st.rop2 == R2_COPYPEN && level_and_upright(pts, closed)) {
+      vector_gather_outline(dc, pts, closed, pen.width, pen.color);
+      return;
+    }
     vector_stroke_path(dc, centre_path(pts, closed), pen.width, pen.color,
                        vector_dashes(pen.style));
     return;
