@@ -946,7 +946,7 @@ void FamFile_ExportVersion(HWND owner, HWND view, FamilyFile* file, const char* 
   // 1. What goes: every individual not deleted for the older versions, else what the view shows.
   if (type >= 2 && type <= 7) {
     const std::uint32_t limit = Ind_Limit(file);
-    for (std::uint32_t n = 1; n <= limit; ++n) {
+    for (std::uint32_t n = 1; n < limit; ++n) {
       const bool keep = Ind_GetFlag(file, n, IND_DELETED) == 0;
       Ind_SetFlag(file, n, IND_TEMP_1, keep ? 1 : 0);
     }

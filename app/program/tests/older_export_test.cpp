@@ -4,15 +4,23 @@
 // box put there and nothing in a slot it left empty.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/names/citation.h"
+#include "app/names/master_source.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_types.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
+#include "app/records/ind_links.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/store/check_run.h"
 #include "app/store/family_file.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
@@ -84,6 +92,133 @@ TEST_F(OlderExportTest, TheSlotsOfAFormat29CopyHoldTheFactsTheSlotBoxChose) {
   EXPECT_EQ(LineOf(old, 1, IND_DATE_3), u"Chess");
   EXPECT_EQ(date_low(Ind_GetFactDate(old, 1, IND_DATE_4)), date_low(DateEmpty()));
   DB_Close(old);
+}
+
+// The older formats keep a citation list in five fields (no images field), and an open brings
+// it up to six again: a copy that wrote its six-field lists as they were read back shifted by a
+// field for each citation, so that a later citation's text was taken for its master source.
+class OlderExportCitationTest : public FrameFixture {
+ protected:
+  // Through File > Copy/Export: the type and the name in the file dialog, the slot box (format
+  // 29 only) confirmed as it stands.
+  void CopyAs(const std::string& copy, int type) {
+    int dialogs = 0;
+    headless_set_idle_handler([&] {
+      HWND dialog = GetActiveWindow();
+      if (dialog == nullptr || dialog == frame_) return;
+      if (++dialogs == 1) {
+        SendDlgItemMessage(dialog, cmb1, CB_SETCURSEL, type, 0);
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, cmb1)));
+        SetDlgItemText(dialog, edt1, copy.c_str());
+      }
+      PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_TRUE(Choose(kCmdCopyExport));
+    Pump();
+    headless_set_idle_handler(nullptr);
+    EXPECT_EQ(dialogs, type == kTypeFormat29 ? 2 : 1);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  }
+  // The file checker's findings on an open file, empty when it is clean.
+  std::string Findings(FamilyFile* file) {
+    const std::string log = Path("check.log");
+    std::filesystem::remove(log);
+    const int clean = Check_OpenLog(file, log.c_str());
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return clean ? "" : "unclean: " + text.str();
+  }
+  // famtool's dump of a closed file, as another program reads it: its exit status last.
+  static std::string Dump(const std::string& path) {
+    std::string out;
+    FILE* pipe = popen(("ASAN_OPTIONS=detect_leaks=0 '" + std::string(FAMTOOL_PROGRAM) +
+                        "' dump '" + path + "' 2>&1; echo \"exit $?\"")
+                           .c_str(),
+                       "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+  }
+  // The citations of an individual's fixed citation field (marriage: mrg instead), each as
+  // "title|text|page|footnote".
+  static std::vector<std::string> Citations(FamilyFile* file, std::uint32_t id, FIELDCODE code,
+                                            bool marriage = false) {
+    std::vector<std::string> out;
+    const std::uint32_t count = marriage ? Citation_CountMrg(file, id, code, 0, 0)
+                                         : Citation_CountInd(file, id, code, 0, 0);
+    for (std::uint32_t n = 1; n <= count; ++n) {
+      std::uint32_t source = 0;
+      std::u16string text(kCitationTextUnits, 0), page(kCitationPageUnits, 0),
+          footnote(kCitationFootnoteUnits, 0), flag(kCitationFlagUnits, 0);
+      if (marriage) {
+        Citation_GetNthMrg(file, id, code, n, &source, text.data(), page.data(), footnote.data(),
+                           flag.data(), 0, nullptr, 0);
+      } else {
+        Citation_GetNthInd(file, id, code, n, &source, text.data(), page.data(), footnote.data(),
+                           flag.data(), 0, nullptr, 0);
+      }
+      std::u16string title(kMasterSourceTextUnits[0], 0);
+      char16_t* texts[kMasterSourceTexts] = {title.data()};
+      if (source != 0) MasterSource_GetFields(file, source, texts, nullptr);
+      std::string line;
+      for (const std::u16string* part : {&title, &text, &page, &footnote}) {
+        for (char16_t c : *part) {
+          if (c == 0) break;
+          line += c < 128 ? char(c) : '?';
+        }
+        line += '|';
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+};
+
+TEST_F(OlderExportCitationTest, AFormat29CopyReadsBackWithTheCitationsOfTheFile) {
+  MakeFile(Path("Cited.gvx"), 2, 1);
+  OpenFile(Path("Cited.gvx"));
+  FamilyFile* file = State().current.file;
+  ASSERT_NE(file, nullptr);
+  const char16_t* register_fields[kMasterSourceTexts] = {u"Parish register", u"Clerk"};
+  const std::uint32_t parish = MasterSource_CreateWithFields(file, 0, register_fields, 0);
+  ASSERT_NE(parish, 0u);
+  // Two citations of the name, the second without a master source but with a text; one of the
+  // birth; one of the marriage.
+  ASSERT_TRUE(Citation_SetInd(file, 1, IND_NAME_SOURCE, parish, u"Baptised as John", u"12",
+                              u"Register, 12.", nullptr, 0, 0, 0));
+  ASSERT_TRUE(Citation_SetInd(file, 1, IND_NAME_SOURCE, 0, u"Text from a family bible",
+                              nullptr, u"Family bible.", u"\x01", 0, 0, 0));
+  ASSERT_TRUE(
+      Citation_SetInd(file, 1, IND_SOURCE_0, parish, u"Born 3 May", u"7", nullptr, nullptr, 0, 0, 0));
+  const std::uint32_t mrg = Ind_GetLink(file, 1, IND_MARRIAGES, 1);
+  ASSERT_NE(mrg, 0u);
+  ASSERT_TRUE(Citation_SetMrg(file, mrg, MRG_SOURCE_0, parish, u"Banns read", u"30", nullptr,
+                              nullptr, 0, 0, 0));
+  DB_Commit(file);
+  const auto names = Citations(file, 1, IND_NAME_SOURCE);
+  const auto birth = Citations(file, 1, IND_SOURCE_0);
+  const auto marriage = Citations(file, mrg, MRG_SOURCE_0, true);
+  ASSERT_EQ(names.size(), 2u);
+
+  const std::string copy = Path("Cited29.gvx");
+  CopyAs(copy, kTypeFormat29);
+  int version = 0;
+  FamilyFile* old = DB_OpenPath(copy.c_str(), &version);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(version, 29);
+  EXPECT_EQ(Findings(old), "");
+  EXPECT_EQ(Citations(old, 1, IND_NAME_SOURCE), names);
+  EXPECT_EQ(Citations(old, 1, IND_SOURCE_0), birth);
+  const std::uint32_t old_mrg = Ind_GetLink(old, 1, IND_MARRIAGES, 1);
+  // Format 29 keeps a marriage's citations as they are; the older formats keep only texts.
+  EXPECT_EQ(Citations(old, old_mrg, MRG_SOURCE_0, true), marriage);
+  DB_Close(old);
+  const std::string dumped = Dump(copy);
+  EXPECT_NE(dumped.find("exit 0"), std::string::npos) << dumped;
 }
 
 }  // namespace
