@@ -4,24 +4,31 @@
 // box put there and nothing in a slot it left empty.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/exchange/gedcom/ged_import.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
+#include "app/program/frame/file_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_types.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
+#include "app/records/ind_record.h"
+#include "app/records/copy_records.h"
+#include "app/names/stored_name.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
+#include "app/store/repair_open.h"
 #include "app/store/text_chain.h"
 #include "app/store/transaction.h"
 #include "platform/win/combo_box.h"
@@ -219,6 +226,61 @@ TEST_F(OlderExportCitationTest, AFormat29CopyReadsBackWithTheCitationsOfTheFile)
   DB_Close(old);
   const std::string dumped = Dump(copy);
   EXPECT_NE(dumped.find("exit 0"), std::string::npos) << dumped;
+}
+
+// Every sample file imported from GEDCOM, copied through the menu into format 29 and by the
+// data-CD production's copy into format 28: each copy checks clean, famtool dumps it, and it
+// holds every individual with their names and, at format 29, the citations of their names,
+// births and deaths.
+TEST_F(OlderExportCitationTest, EverySampleCopiedIntoTheOlderFormatsChecksCleanAndReadsBack) {
+  // (MINIMAL555.GED names no individual: the import refuses it.)
+  for (const char* name : {"555SAMPLE.GED", "REMARR.GED", "TGC55C.ged",
+                           "allged.ged", "basic.ged", "bronte.ged", "royal92.ged"}) {
+    SCOPED_TRACE(name);
+    const std::string ged = std::string(GVX_TESTDATA_DIR) + "/gedcom/" + name;
+    const std::string path = Path(std::string(name) + ".gvx");
+    FamilyFile* made = DB_CreateDefault(path.c_str());
+    ASSERT_NE(made, nullptr);
+    Ged_Import(made, nullptr, made, path.c_str(), ged.c_str(), 0, nullptr, nullptr);
+    DB_Close(made);
+    OpenFile(path);
+    FamilyFile* file = State().current.file;
+    ASSERT_NE(file, nullptr);
+    const std::string copy29 = Path(std::string(name) + ".29.gvx");
+    CopyAs(copy29, kTypeFormat29);
+    const std::string copy28 = Path(std::string(name) + ".28.gvx");
+    FamilyFile* target = DB_Create(copy28.c_str(), 0, 28, 0);
+    DB_Append(file, target, 0, 28);
+    DB_CloseAsOldVersion(target, 28);
+
+    for (int version : {29, 28}) {
+      SCOPED_TRACE(version);
+      const std::string& copy = version == 29 ? copy29 : copy28;
+      int found = 0;
+      FamilyFile* old = DB_OpenPath(copy.c_str(), &found);
+      ASSERT_NE(old, nullptr);
+      EXPECT_EQ(found, version);
+      EXPECT_EQ(Findings(old), "");
+      EXPECT_EQ(Ind_InUseCount(old), Ind_InUseCount(file));
+      const std::uint32_t limit = Ind_Limit(file);
+      ASSERT_EQ(Ind_Limit(old), limit);
+      for (std::uint32_t id = 1; id < limit; ++id) {
+        if (!Ind_IsLive(file, id)) continue;
+        unsigned char was[kStoredNameSize] = {}, is[kStoredNameSize] = {};
+        Ind_GetName(file, id, IND_NAME, was);
+        Ind_GetName(old, id, IND_NAME, is);
+        EXPECT_EQ(std::memcmp(was, is, sizeof was), 0) << id;
+        if (version == 28) continue;  // format 28 keeps citations as plain texts
+        for (FIELDCODE code : {IND_NAME_SOURCE, IND_SOURCE_0, IND_SOURCE_1}) {
+          EXPECT_EQ(Citations(old, id, code), Citations(file, id, code)) << id << " " << code;
+        }
+      }
+      DB_Close(old);
+      const std::string dumped = Dump(copy);
+      EXPECT_NE(dumped.find("exit 0"), std::string::npos) << dumped.substr(0, 2000);
+    }
+    Frame_CloseFile(frame_, true);
+  }
 }
 
 }  // namespace
