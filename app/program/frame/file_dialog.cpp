@@ -966,7 +966,7 @@ void FamFile_ExportVersion(HWND owner, HWND view, FamilyFile* file, const char* 
     {
       ProgressLevel progress(0, compact ? 50 : 100, 0);
       target =
-          version == 36 ? DB_CreateDefault(made.c_str()) : DB_Create(made.c_str(), 0, version, 0);
+          version == 36 ? DB_CreateDefault(made.c_str()) : DB_Create(made.c_str(), 1, version, 0);
       std::uint32_t current = 0;
       DB_CopyRecords(file, target, IND_TEMP_1, 0, 1, 1, 0, 1, version, 0, &current);
     }

@@ -1,7 +1,8 @@
 // File > Copy/Export into a family file of format 29, on the user's road: the file dialog given
 // the name and the type, then the box of the older format's fact slots confirmed as it shows the
 // file's earlier choices. The new file, opened at its version, holds in each slot the fact the
-// box put there and nothing in a slot it left empty.
+// box put there and nothing in a slot it left empty, checks clean, and keeps the file's
+// citations.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,65 +47,7 @@ constexpr int kTypeFormat29 = 1;
 // The slot map the box of the older format's slots keeps (the box's mode).
 constexpr int kSlotMapSet = 48;
 
-class OlderExportTest : public FrameFixture {};
-
-std::u16string LineOf(FamilyFile* file, std::uint32_t id, unsigned code) {
-  const std::uint32_t chain = Ind_GetFactLine(file, id, code);
-  char16_t text[300] = {};
-  return chain == 0 ? u"" : Line_Get(file, chain, static_cast<std::uint16_t>(code), text, 300);
-}
-
-TEST_F(OlderExportTest, TheSlotsOfAFormat29CopyHoldTheFactsTheSlotBoxChose) {
-  MakeFile(Path("Facts.gvx"), 2);
-  OpenFile(Path("Facts.gvx"));
-  FamilyFile* file = State().current.file;
-  ASSERT_NE(file, nullptr);
-  const FIELDCODE hobby = Fact_FindOrDefineInd(file, "Hobby", 1, 1);
-  const std::uint32_t k1930 = date_low(DateSet(1930, 0, 0, kDateExact));
-  const std::uint32_t k1920 = date_low(DateSet(1920, 0, 0, kDateExact));
-  Ind_SetFactDateEx(file, 1, hobby, k1930, 0, 0);
-  Ind_SetFactLineEx(file, 1, hobby, u"Chess", 0);
-  Ind_SetFactDate(file, 1, IND_DATE_4, k1920, 0);
-  // The user's earlier choice in the box: the hobby in the second slot, the third slot empty.
-  Style_SetValue(file, Style_GetSet(file, kSlotMapSet), 0, 0, 2, hobby, 0);
-  DB_Commit(file);
-
-  const std::string copy = Path("Old29.gvx");
-  int dialogs = 0;
-  headless_set_idle_handler([&] {
-    HWND dialog = GetActiveWindow();
-    if (dialog == nullptr || dialog == frame_) return;
-    ++dialogs;
-    if (dialogs == 1) {
-      // The file dialog: the type, then the name.
-      SendDlgItemMessage(dialog, cmb1, CB_SETCURSEL, kTypeFormat29, 0);
-      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE),
-                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, cmb1)));
-      SetDlgItemText(dialog, edt1, copy.c_str());
-    }
-    // The slots' box as it shows the file's choices.
-    PostMessage(dialog, WM_COMMAND, IDOK, 0);
-  });
-  ASSERT_TRUE(Choose(kCmdCopyExport));
-  Pump();
-  headless_set_idle_handler(nullptr);
-  EXPECT_EQ(dialogs, 2);
-  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-
-  int version = 0;
-  FamilyFile* old = DB_OpenPath(copy.c_str(), &version);
-  ASSERT_NE(old, nullptr);
-  EXPECT_EQ(version, 29);
-  EXPECT_EQ(date_low(Ind_GetFactDate(old, 1, IND_DATE_3)), k1930);
-  EXPECT_EQ(LineOf(old, 1, IND_DATE_3), u"Chess");
-  EXPECT_EQ(date_low(Ind_GetFactDate(old, 1, IND_DATE_4)), date_low(DateEmpty()));
-  DB_Close(old);
-}
-
-// The older formats keep a citation list in five fields (no images field), and an open brings
-// it up to six again: a copy that wrote its six-field lists as they were read back shifted by a
-// field for each citation, so that a later citation's text was taken for its master source.
-class OlderExportCitationTest : public FrameFixture {
+class OlderExportTest : public FrameFixture {
  protected:
   // Through File > Copy/Export: the type and the name in the file dialog, the slot box (format
   // 29 only) confirmed as it stands.
@@ -185,6 +128,45 @@ class OlderExportCitationTest : public FrameFixture {
   }
 };
 
+std::u16string LineOf(FamilyFile* file, std::uint32_t id, unsigned code) {
+  const std::uint32_t chain = Ind_GetFactLine(file, id, code);
+  char16_t text[300] = {};
+  return chain == 0 ? u"" : Line_Get(file, chain, static_cast<std::uint16_t>(code), text, 300);
+}
+
+TEST_F(OlderExportTest, TheSlotsOfAFormat29CopyHoldTheFactsTheSlotBoxChose) {
+  MakeFile(Path("Facts.gvx"), 2);
+  OpenFile(Path("Facts.gvx"));
+  FamilyFile* file = State().current.file;
+  ASSERT_NE(file, nullptr);
+  const FIELDCODE hobby = Fact_FindOrDefineInd(file, "Hobby", 1, 1);
+  const std::uint32_t k1930 = date_low(DateSet(1930, 0, 0, kDateExact));
+  const std::uint32_t k1920 = date_low(DateSet(1920, 0, 0, kDateExact));
+  Ind_SetFactDateEx(file, 1, hobby, k1930, 0, 0);
+  Ind_SetFactLineEx(file, 1, hobby, u"Chess", 0);
+  Ind_SetFactDate(file, 1, IND_DATE_4, k1920, 0);
+  // The user's earlier choice in the box: the hobby in the second slot, the third slot empty.
+  Style_SetValue(file, Style_GetSet(file, kSlotMapSet), 0, 0, 2, hobby, 0);
+  DB_Commit(file);
+
+  const std::string copy = Path("Old29.gvx");
+  CopyAs(copy, kTypeFormat29);
+
+  int version = 0;
+  FamilyFile* old = DB_OpenPath(copy.c_str(), &version);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(version, 29);
+  EXPECT_EQ(date_low(Ind_GetFactDate(old, 1, IND_DATE_3)), k1930);
+  EXPECT_EQ(LineOf(old, 1, IND_DATE_3), u"Chess");
+  EXPECT_EQ(date_low(Ind_GetFactDate(old, 1, IND_DATE_4)), date_low(DateEmpty()));
+  DB_Close(old);
+}
+
+// The older formats keep a citation list in five fields (no images field), and an open brings
+// it up to six again: a copy that wrote its six-field lists as they were read back shifted by a
+// field for each citation, so that a later citation's text was taken for its master source.
+class OlderExportCitationTest : public OlderExportTest {};
+
 TEST_F(OlderExportCitationTest, AFormat29CopyReadsBackWithTheCitationsOfTheFile) {
   MakeFile(Path("Cited.gvx"), 2, 1);
   OpenFile(Path("Cited.gvx"));
@@ -228,10 +210,10 @@ TEST_F(OlderExportCitationTest, AFormat29CopyReadsBackWithTheCitationsOfTheFile)
   EXPECT_NE(dumped.find("exit 0"), std::string::npos) << dumped;
 }
 
-// Every sample file imported from GEDCOM, copied through the menu into format 29 and by the
-// data-CD production's copy into format 28: each copy checks clean, famtool dumps it, and it
-// holds every individual with their names and, at format 29, the citations of their names,
-// births and deaths.
+// Every sample file imported from GEDCOM, copied through the menu into format 29 (the richest
+// two into 30 to 33 too) and by the data-CD production's copy into format 28: each copy checks
+// clean, famtool dumps it, and it holds every individual with their names and, from format 29
+// on, the citations of their names, births and deaths.
 TEST_F(OlderExportCitationTest, EverySampleCopiedIntoTheOlderFormatsChecksCleanAndReadsBack) {
   // (MINIMAL555.GED names no individual: the import refuses it.)
   for (const char* name : {"555SAMPLE.GED", "REMARR.GED", "TGC55C.ged",
@@ -246,16 +228,21 @@ TEST_F(OlderExportCitationTest, EverySampleCopiedIntoTheOlderFormatsChecksCleanA
     OpenFile(path);
     FamilyFile* file = State().current.file;
     ASSERT_NE(file, nullptr);
-    const std::string copy29 = Path(std::string(name) + ".29.gvx");
-    CopyAs(copy29, kTypeFormat29);
-    const std::string copy28 = Path(std::string(name) + ".28.gvx");
-    FamilyFile* target = DB_Create(copy28.c_str(), 0, 28, 0);
+    auto copy_of = [&](int version) {
+      return Path(std::string(name) + "." + std::to_string(version) + ".gvx");
+    };
+    // The type list holds format 29 and then 30 to 35 in order. Formats 30 to 33 share one
+    // writer: the two samples that use every kind of citation go through it.
+    const std::string sample = name;
+    const int newest = sample == "TGC55C.ged" || sample == "allged.ged" ? 33 : 29;
+    for (int version = 29; version <= newest; ++version) CopyAs(copy_of(version), version - 28);
+    FamilyFile* target = DB_Create(copy_of(28).c_str(), 0, 28, 0);
     DB_Append(file, target, 0, 28);
     DB_CloseAsOldVersion(target, 28);
 
-    for (int version : {29, 28}) {
+    for (int version = 28; version <= newest; ++version) {
       SCOPED_TRACE(version);
-      const std::string& copy = version == 29 ? copy29 : copy28;
+      const std::string copy = copy_of(version);
       int found = 0;
       FamilyFile* old = DB_OpenPath(copy.c_str(), &found);
       ASSERT_NE(old, nullptr);
@@ -276,6 +263,7 @@ TEST_F(OlderExportCitationTest, EverySampleCopiedIntoTheOlderFormatsChecksCleanA
         }
       }
       DB_Close(old);
+      if (version > 29) continue;  // the dump reads every format alike: the oldest two suffice
       const std::string dumped = Dump(copy);
       EXPECT_NE(dumped.find("exit 0"), std::string::npos) << dumped.substr(0, 2000);
     }
