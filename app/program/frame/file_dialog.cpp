@@ -347,7 +347,7 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
     // The export into an older family file asks which facts go into its fixed fact slots.
     if (Ged_MappingBox(owner, kMapFileExport, cur.file, nullptr, 0)) {
       const std::string made = private_temp_name(Label(kLabelGvx));
-      FamilyFile* target = DB_Create(made.c_str(), 0, 29, 0);
+      FamilyFile* target = DB_Create(made.c_str(), 1, 29, 0);
       DB_Append(cur.file, target, 237, 29);
       DB_CloseAsOldVersion(target, 29);
       replace_with(owner, made, name);

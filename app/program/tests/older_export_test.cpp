@@ -80,11 +80,13 @@ class OlderExportTest : public FrameFixture {
     text << in.rdbuf();
     return clean ? "" : "unclean: " + text.str();
   }
-  // famtool's dump of a closed file, as another program reads it: its exit status last.
-  static std::string Dump(const std::string& path) {
+  // famtool's check and dump of a closed file, as another program reads it, each followed by
+  // its exit status.
+  static std::string CheckAndDump(const std::string& path) {
+    const std::string famtool = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(FAMTOOL_PROGRAM) + "'";
     std::string out;
-    FILE* pipe = popen(("ASAN_OPTIONS=detect_leaks=0 '" + std::string(FAMTOOL_PROGRAM) +
-                        "' dump '" + path + "' 2>&1; echo \"exit $?\"")
+    FILE* pipe = popen((famtool + " check '" + path + "' 2>&1; echo \"check exit $?\"; " +
+                        famtool + " dump '" + path + "' >/dev/null 2>&1; echo \"dump exit $?\"")
                            .c_str(),
                        "r");
     if (pipe == nullptr) return out;
@@ -195,6 +197,8 @@ TEST_F(OlderExportCitationTest, AFormat29CopyReadsBackWithTheCitationsOfTheFile)
 
   const std::string copy = Path("Cited29.gvx");
   CopyAs(copy, kTypeFormat29);
+  // Read by famtool first, as the copy was written.
+  EXPECT_EQ(CheckAndDump(copy), "check exit 0\ndump exit 0\n");
   int version = 0;
   FamilyFile* old = DB_OpenPath(copy.c_str(), &version);
   ASSERT_NE(old, nullptr);
@@ -206,8 +210,6 @@ TEST_F(OlderExportCitationTest, AFormat29CopyReadsBackWithTheCitationsOfTheFile)
   // Format 29 keeps a marriage's citations as they are; the older formats keep only texts.
   EXPECT_EQ(Citations(old, old_mrg, MRG_SOURCE_0, true), marriage);
   DB_Close(old);
-  const std::string dumped = Dump(copy);
-  EXPECT_NE(dumped.find("exit 0"), std::string::npos) << dumped;
 }
 
 // Every sample file imported from GEDCOM, copied through the menu into format 29 (the richest
@@ -243,6 +245,14 @@ TEST_F(OlderExportCitationTest, EverySampleCopiedIntoTheOlderFormatsChecksCleanA
     for (int version = 28; version <= newest; ++version) {
       SCOPED_TRACE(version);
       const std::string copy = copy_of(version);
+      // Read by famtool first, as the copy was written (famtool reads every format alike: the
+      // oldest two suffice). Format 28 has no saved view book, which a read-only check asks of
+      // every file (the program's first open makes it): that is its one finding.
+      if (version == 29) EXPECT_EQ(CheckAndDump(copy), "check exit 0\ndump exit 0\n");
+      if (version == 28) {
+        EXPECT_EQ(CheckAndDump(copy), "1\t20501\tBooks not initialized, no Saved View Book\n"
+                                      "check exit 1\ndump exit 0\n");
+      }
       int found = 0;
       FamilyFile* old = DB_OpenPath(copy.c_str(), &found);
       ASSERT_NE(old, nullptr);
@@ -263,9 +273,6 @@ TEST_F(OlderExportCitationTest, EverySampleCopiedIntoTheOlderFormatsChecksCleanA
         }
       }
       DB_Close(old);
-      if (version > 29) continue;  // the dump reads every format alike: the oldest two suffice
-      const std::string dumped = Dump(copy);
-      EXPECT_NE(dumped.find("exit 0"), std::string::npos) << dumped.substr(0, 2000);
     }
     Frame_CloseFile(frame_, true);
   }
