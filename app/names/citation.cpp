@@ -495,8 +495,12 @@ void Citation_StoreValue(const CitationValue& v, int list) {
   if (units.size() == 0 && chain == 0) return;
   std::uint32_t updated = chain;
   const std::uint32_t bytes = 2 * units.size();
-  Chain_Write(v.file, &updated, units.bytes(), 0, bytes, bytes,
-              v.in_factref ? FIELDCODE(FACTREF_OTHER) : v.code, v.id);
+  // A chain that grows keeps one type in every block: the one its first block has (a list an
+  // import or a copy typed by its fact), else the type of its home.
+  const FIELDCODE type = chain != 0 ? FIELDCODE(Le_Get8(Block_Get(v.file, chain, 0), kBlockType))
+                         : v.in_factref ? FIELDCODE(FACTREF_OTHER)
+                                        : v.code;
+  Chain_Write(v.file, &updated, units.bytes(), 0, bytes, bytes, type, v.id);
   if (updated != chain) Citation_SetValueChain(v, updated);
   Runtime(v.file)->work_counters[list == kCitationListDialog ? 1 : 0][1] = updated;
 }

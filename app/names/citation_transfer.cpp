@@ -9,6 +9,9 @@
 #include "app/names/citation_internal.h"
 #include "app/names/master_source.h"
 #include "app/records/fact_types.h"
+#include "app/records/ind_record.h"
+#include "app/records/marriage.h"
+#include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/family_file.h"
 #include "app/store/family_file_internal.h"
@@ -346,6 +349,57 @@ void Citation_DropEmptyInd(FamilyFile* file, std::uint32_t id, FIELDCODE code,
 void Citation_DropEmptyMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code,
                            std::uint32_t index) {
   DropEmpty(Mrg(file, mrg, code, index));
+}
+
+namespace {
+
+// Room for the fact uses of one record: every built-in fact and the file's user-defined ones.
+constexpr std::size_t kBuiltInFactUses = 337;
+
+template <typename Rewrite>
+void ForEachRecordList(FamilyFile* file, std::uint32_t individual, std::uint32_t mrg,
+                       Rewrite&& rewrite) {
+  std::vector<FactUse> uses(kBuiltInFactUses +
+                            (individual != 0 ? Fact_CustomIndCount(file) : Fact_CustomMrgCount(file)));
+  const std::uint32_t rows = individual != 0
+                                 ? Fact_ListIndTypes(file, individual, uses.data(), uses.size())
+                                 : Fact_ListMrgTypes(file, mrg, uses.data(), uses.size());
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const FIELDCODE code = FIELDCODE(uses[r].code);
+    const FIELDCODE citations = Field_FactPart(file, code, kValueCitationList);
+    if (citations == 0) continue;
+    const std::uint32_t values = uses[r].count + (Field_IsCustom(file, code) ? 0 : 1);
+    for (std::uint32_t index = 0; index < values; ++index) rewrite(citations, index);
+  }
+  if (individual != 0) {
+    rewrite(FIELDCODE(IND_DEATH_CAUSE_SOURCE), 0);
+    rewrite(FIELDCODE(IND_MEDICAL_SOURCE), 0);
+  }
+}
+
+}  // namespace
+
+void Citation_WidenRecordLists(FamilyFile* file, std::uint32_t individual, std::uint32_t mrg) {
+  ForEachRecordList(file, individual, mrg, [&](FIELDCODE code, std::uint32_t index) {
+    Citation_RepairChain(file, individual, mrg, code, index);
+  });
+}
+
+void Citation_NarrowRecordLists(FamilyFile* file, std::uint32_t individual, std::uint32_t mrg) {
+  ForEachRecordList(file, individual, mrg, [&](FIELDCODE code, std::uint32_t index) {
+    Narrow(individual != 0 ? Ind(file, individual, code, index) : Mrg(file, mrg, code, index));
+  });
+}
+
+void Citation_NarrowAll(FamilyFile* file) {
+  const std::uint32_t limit = Ind_Limit(file);
+  for (std::uint32_t id = 1; id < limit; ++id) {
+    if (Ind_IsLive(file, id)) Citation_NarrowRecordLists(file, id, 0);
+  }
+  const std::uint32_t blocks = Block_GetCount(file);
+  for (std::uint32_t m = 1; m < blocks; ++m) {
+    if (Rec_IsMarriage(file, m)) Citation_NarrowRecordLists(file, 0, m);
+  }
 }
 
 std::int32_t Citation_WidenUnits(const unsigned char* in, std::uint32_t units, unsigned char* out,

@@ -80,6 +80,18 @@ bool Citation_RepairChain(FamilyFile* file, std::uint32_t individual, std::uint3
 void Citation_CompactInd(FamilyFile* file, std::uint32_t id, FIELDCODE code, std::uint32_t index);
 void Citation_CompactMrg(FamilyFile* file, std::uint32_t mrg, FIELDCODE code, std::uint32_t index);
 
+// Every citation list of one record (an individual, or with individual 0 a marriage), found as
+// the upgrade of an older file finds them: each value of each fact the record carries (for a
+// built-in fact one value more, since its further values keep their numbers from 1 when its
+// first is empty) and, of an individual, the cause of death and the medical notes. Widen brings
+// them up from the five-field form (RepairChain), Narrow takes them down to it (Compact), so
+// that a file written in a format below 34 reads back through the upgrade as it was.
+void Citation_WidenRecordLists(FamilyFile* file, std::uint32_t individual, std::uint32_t mrg);
+void Citation_NarrowRecordLists(FamilyFile* file, std::uint32_t individual, std::uint32_t mrg);
+// Narrows the lists of every individual that is not deleted and of every marriage: the store's
+// last step before it writes a file in a format below 34.
+void Citation_NarrowAll(FamilyFile* file);
+
 // After a list was copied as it stands into another file (the record layer's copies into files
 // of versions below 34), the record layer calls RemapCopied and then DropEmpty on it.
 // RemapCopied maps the master sources through the pairs, adding their uses; a number no pair

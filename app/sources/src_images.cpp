@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int kStringUpgradeLabel = 230;
-// A work-list item of the upgrade: a fact code and its number of values.
-constexpr std::size_t kUpgradeBuiltInItems = 337;
 
 struct Header {
   std::uint32_t tag = 0;
@@ -61,22 +59,6 @@ void WriteChain(FamilyFile* file, std::uint32_t* chain, std::uint32_t tag, std::
 
 bool FirstBlockFree(FamilyFile* file, std::uint32_t chain) {
   return chain >= Block_GetCount(file) || Block_IsFree(file, chain);
-}
-
-// Widens every citation list of the listed facts of one record.
-void RepairListed(FamilyFile* file, std::uint32_t individual, std::uint32_t marriage,
-                  const FactUse* list, std::uint32_t rows) {
-  for (std::uint32_t r = 0; r < rows; ++r) {
-    const FIELDCODE code = FIELDCODE(list[r].code);
-    const FIELDCODE citations = Field_FactPart(file, code, kValueCitationList);
-    if (citations == 0) continue;
-    // A built-in fact whose first value is empty does not count it, yet its further values
-    // keep their numbers from 1: one more is looked at.
-    const std::uint32_t values = list[r].count + (Field_IsCustom(file, code) ? 0 : 1);
-    for (std::uint32_t index = 0; index < values; ++index) {
-      Citation_RepairChain(file, individual, marriage, citations, index);
-    }
-  }
 }
 
 }  // namespace
@@ -195,38 +177,21 @@ bool SrcImages_Check(FamilyFile* file, std::uint32_t source, std::uint32_t chain
 }
 
 void SrcImages_RebuildAll(FamilyFile* file) {
-  const std::size_t ind_items = kUpgradeBuiltInItems + Fact_CustomIndCount(file);
-  const std::size_t mrg_items = kUpgradeBuiltInItems + Fact_CustomMrgCount(file);
-  void* ind_list = Huge_Alloc(ind_items * sizeof(FactUse), kErrHeapExhausted);
-  void* mrg_list = nullptr;
-  ErrorFrame frame;
-  const ErrorCode code = frame.Run([&] {
-    mrg_list = Huge_Alloc(mrg_items * sizeof(FactUse), kErrHeapExhausted);
-    auto* ind_uses = static_cast<FactUse*>(ind_list);
-    auto* mrg_uses = static_cast<FactUse*>(mrg_list);
-    Citation_ClearBuffers();
-    ProgressLevel progress(0, 100, kStringUpgradeLabel);
-    const std::uint32_t limit = Ind_Limit(file);
-    const std::uint32_t blocks = Block_GetCount(file);
-    const std::uint32_t total = limit + blocks;
-    for (std::uint32_t id = 1; id < limit; ++id) {
-      if (!Ind_IsLive(file, id)) continue;
-      WaitBox(id, total, 0);
-      const std::uint32_t rows = Fact_ListIndTypes(file, id, ind_uses, ind_items);
-      RepairListed(file, id, 0, ind_uses, rows);
-      Citation_RepairChain(file, id, 0, IND_DEATH_CAUSE_SOURCE, 0);
-      Citation_RepairChain(file, id, 0, IND_MEDICAL_SOURCE, 0);
-      DB_CommitGuarded(file);
-    }
-    for (std::uint32_t m = 1; m < blocks; ++m) {
-      if (!Rec_IsMarriage(file, m)) continue;
-      WaitBox(limit + m, total, 0);
-      const std::uint32_t rows = Fact_ListMrgTypes(file, m, mrg_uses, mrg_items);
-      RepairListed(file, 0, m, mrg_uses, rows);
-      DB_CommitGuarded(file);
-    }
-  });
-  Huge_Free(&ind_list);
-  if (mrg_list != nullptr) Huge_Free(&mrg_list);
-  if (code != 0) ErrorLongJmp(code);
+  Citation_ClearBuffers();
+  ProgressLevel progress(0, 100, kStringUpgradeLabel);
+  const std::uint32_t limit = Ind_Limit(file);
+  const std::uint32_t blocks = Block_GetCount(file);
+  const std::uint32_t total = limit + blocks;
+  for (std::uint32_t id = 1; id < limit; ++id) {
+    if (!Ind_IsLive(file, id)) continue;
+    WaitBox(id, total, 0);
+    Citation_WidenRecordLists(file, id, 0);
+    DB_CommitGuarded(file);
+  }
+  for (std::uint32_t m = 1; m < blocks; ++m) {
+    if (!Rec_IsMarriage(file, m)) continue;
+    WaitBox(limit + m, total, 0);
+    Citation_WidenRecordLists(file, 0, m);
+    DB_CommitGuarded(file);
+  }
 }

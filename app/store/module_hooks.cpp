@@ -74,6 +74,7 @@ int Store_ReportSeams() {
       GVX_SEAM(Prefs_UpgradePass2, nullptr),
       GVX_SEAM(Prefs_GetSortLocale, nullptr),
       GVX_SEAM(MasterSource_PurgeUnused, nullptr),
+      GVX_SEAM(Citation_NarrowAll, nullptr),
       GVX_SEAM(Style_GetValue, nullptr),
       GVX_SEAM(Style_InitDefaults, nullptr),
       GVX_SEAM(Style_ResetAll, nullptr),

@@ -57,6 +57,9 @@ struct StoreModuleHooks {
   std::uint32_t (*Prefs_GetSortLocale)(FamilyFile* file) = nullptr;
   // Deletes every master source no citation uses; the count deleted.
   std::uint32_t (*MasterSource_PurgeUnused)(FamilyFile* file) = nullptr;
+  // Takes every citation list of the file down to the five-field form of the formats below 34,
+  // just before the file is written in one of them.
+  void (*Citation_NarrowAll)(FamilyFile* file) = nullptr;
 
   // Style sets.
   std::uint32_t (*Style_GetValue)(FamilyFile* file, int set, std::uint32_t key) = nullptr;

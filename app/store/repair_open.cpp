@@ -192,8 +192,15 @@ FamilyFile* DB_OpenRepair(const char* path, int* version_out, int style_flag) {
   return file;
 }
 
+// The formats below 34 keep citations in their five-field form (an open widens them again).
+static void NarrowCitations(FamilyFile* file, int version) {
+  const auto narrow = Store_Hooks().Citation_NarrowAll;
+  if (version <= 33 && narrow != nullptr) narrow(file);
+}
+
 void DB_CloseAsVersion(FamilyFile* file, int version) {
   if (file == nullptr) return;
+  NarrowCitations(file, version);
   if (version >= 30 && version <= 35) {
     unsigned char* g = DB_Image(file);
     Le_Put16(g, kGdFormatRevision.offset, static_cast<std::uint16_t>(version - 25));
@@ -212,6 +219,7 @@ void DB_CloseAsOldVersion(FamilyFile* file, int version) {
     DB_CloseAsVersion(file, version);
     return;
   }
+  NarrowCitations(file, version);
   g_old_version = version <= 28 ? 28 : 29;
   DB_CloseVariant how;
   how.remove_temp_files = false;

@@ -123,6 +123,24 @@ TEST_F(CitationListTest, EachFactKeepsItsListInItsOwnSlot) {
   EXPECT_EQ(Citation_CountMrg(file_, mrg, MRG_LINE_1, 0, 0), 1u);
 }
 
+// Imports and copies type a further value's list by its fact; the blocks an append adds to it
+// take that type too, since the file checker asks one type of every block of a chain.
+TEST_F(CitationListTest, AListThatGrowsKeepsItsChainsOneType) {
+  ASSERT_TRUE(Cite(id_, IND_DATE_3, 0, u"first", 1));
+  const std::uint32_t chain = FactRef_GetIndCitations(file_, id_, IND_SOURCE_3, 1);
+  ASSERT_NE(chain, 0u);
+  Chain_SetFieldCode(file_, chain, IND_SOURCE_3);
+  const std::u16string long_note(120, u'x');
+  ASSERT_TRUE(Cite(id_, IND_DATE_3, 0, long_note.c_str(), 1));
+  ASSERT_EQ(FactRef_GetIndCitations(file_, id_, IND_SOURCE_3, 1), chain);
+  int blocks = 0;
+  for (std::uint32_t b = chain; b != 0; b = Le_Get32(Block_Get(file_, b, 0), kChainNext)) {
+    EXPECT_EQ(Le_Get8(Block_Get(file_, b, 0), kBlockType), IND_SOURCE_3) << b;
+    ++blocks;
+  }
+  EXPECT_GT(blocks, 2);
+}
+
 TEST_F(CitationListTest, AShortLastCitationCountsAndIsCompletedBeforeAnAppend) {
   const std::uint32_t s = Source(u"Census");
   // Citation 2 ends after its footnote: five terminators short.

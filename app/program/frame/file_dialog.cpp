@@ -347,7 +347,7 @@ void save_chosen(HWND owner, HWND frame, FrameState& state, std::string& name, s
     // The export into an older family file asks which facts go into its fixed fact slots.
     if (Ged_MappingBox(owner, kMapFileExport, cur.file, nullptr, 0)) {
       const std::string made = private_temp_name(Label(kLabelGvx));
-      FamilyFile* target = DB_Create(made.c_str(), 0, 29, 0);
+      FamilyFile* target = DB_Create(made.c_str(), 1, 29, 0);
       DB_Append(cur.file, target, 237, 29);
       DB_CloseAsOldVersion(target, 29);
       replace_with(owner, made, name);
@@ -946,7 +946,7 @@ void FamFile_ExportVersion(HWND owner, HWND view, FamilyFile* file, const char* 
   // 1. What goes: every individual not deleted for the older versions, else what the view shows.
   if (type >= 2 && type <= 7) {
     const std::uint32_t limit = Ind_Limit(file);
-    for (std::uint32_t n = 1; n <= limit; ++n) {
+    for (std::uint32_t n = 1; n < limit; ++n) {
       const bool keep = Ind_GetFlag(file, n, IND_DELETED) == 0;
       Ind_SetFlag(file, n, IND_TEMP_1, keep ? 1 : 0);
     }
@@ -966,7 +966,7 @@ void FamFile_ExportVersion(HWND owner, HWND view, FamilyFile* file, const char* 
     {
       ProgressLevel progress(0, compact ? 50 : 100, 0);
       target =
-          version == 36 ? DB_CreateDefault(made.c_str()) : DB_Create(made.c_str(), 0, version, 0);
+          version == 36 ? DB_CreateDefault(made.c_str()) : DB_Create(made.c_str(), 1, version, 0);
       std::uint32_t current = 0;
       DB_CopyRecords(file, target, IND_TEMP_1, 0, 1, 1, 0, 1, version, 0, &current);
     }
