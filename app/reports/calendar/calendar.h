@@ -205,7 +205,8 @@ struct CalendarRecord {
 
   // The people the wordings name, their names read and split into their parts once for all
   // their events (a birthday and every anniversary): by individual, 0 or 1 + the entry in
-  // names. Emptied with the wordings, and read only while an event is worded for them.
+  // names. Emptied with the wordings and freed once every event is worded; read only while an
+  // event is worded for them.
   std::vector<std::uint32_t> nameIndex;
   std::vector<StoredNameParsed> names;
   bool namesKept = false;

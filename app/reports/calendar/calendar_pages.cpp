@@ -133,7 +133,12 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
       cal->wordOrder.push_back(CalendarMade{event, w.at, w.length});
     }
     w.state = shown ? 2 : 1;
-    if (cal->unworded != 0) --cal->unworded;
+    // With every event worded, the people's names are not read again until the wordings are
+    // made afresh: their room (some 300 bytes a person) goes back.
+    if (cal->unworded != 0 && --cal->unworded == 0) {
+      std::vector<std::uint32_t>().swap(cal->nameIndex);
+      std::vector<StoredNameParsed>().swap(cal->names);
+    }
   }
   e.word = (e.word & ~4u) | (w.state == 2 ? 4u : 0u);
   return w;
