@@ -215,10 +215,10 @@ void Name_FormatCoupleParsed(const StoredNameParsed* parsed_a, const char* title
   }
   char half_a[kHalfSize] = {}, half_b[kHalfSize] = {};
   if (!share_surname) {
-    Name_FormatParsed(parsed_a, title_a, nickname_a, half_a, kNameCompareLimit, format,
-                      placeholder, locale);
-    Name_FormatParsed(parsed_b, title_b, nickname_b, half_b, kNameCompareLimit, format,
-                      placeholder, locale);
+    Name_FormatParsed(parsed_a, title_a, nickname_a, half_a, kNameCompareLimit, format, placeholder,
+                      locale);
+    Name_FormatParsed(parsed_b, title_b, nickname_b, half_b, kNameCompareLimit, format, placeholder,
+                      locale);
   } else {
     char sa[sizeof(a.parts.surname)];
     std::strcpy(sa, a.s());
@@ -273,10 +273,11 @@ void Name_FormatWithAltName(const StoredName* name_a, const StoredName* name_b, 
                                placeholder, locale, name_style);
 }
 
-void Name_FormatWithAltNameParsed(const StoredNameParsed* parsed_a, const StoredNameParsed* parsed_b,
-                                  const char* title, const char* nickname, char* out,
-                                  std::uint16_t max_len, std::int32_t format, int use_alt_surname,
-                                  int placeholder, LCID locale, std::uint32_t name_style) {
+void Name_FormatWithAltNameParsed(const StoredNameParsed* parsed_a,
+                                  const StoredNameParsed* parsed_b, const char* title,
+                                  const char* nickname, char* out, std::uint16_t max_len,
+                                  std::int32_t format, int use_alt_surname, int placeholder,
+                                  LCID locale, std::uint32_t name_style) {
   if (out == nullptr || max_len == 0) return;
   if (!use_alt_surname || Empty(parsed_a->parts.surname)) {
     Name_FormatParsed(parsed_b, title, nickname, out, HalfLimit(max_len), format, placeholder,

@@ -215,8 +215,9 @@ void Name_ReadParsed(const StoredName* name, StoredNameParsed* out) {
   out->parts.Read(name);
 }
 
-void Name_FormatParsed(const StoredNameParsed* name, const char* title, const char* nickname, char* out,
-                       std::uint16_t max_len, std::int32_t format, int placeholder, LCID locale) {
+void Name_FormatParsed(const StoredNameParsed* name, const char* title, const char* nickname,
+                       char* out, std::uint16_t max_len, std::int32_t format, int placeholder,
+                       LCID locale) {
   names::FormatParts(&name->name, name->parts, title, nickname, out, max_len, format, placeholder,
                      locale);
 }

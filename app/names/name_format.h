@@ -68,8 +68,9 @@ void Name_ReadParsed(const StoredName* name, StoredNameParsed* out);
 void Name_FormatEx(const StoredName* name, const char* title, const char* nickname, char* out,
                    std::uint16_t max_len, std::int32_t format, int placeholder, LCID locale);
 // The same from a name whose parts were read with Name_ReadParsed.
-void Name_FormatParsed(const StoredNameParsed* name, const char* title, const char* nickname, char* out,
-                       std::uint16_t max_len, std::int32_t format, int placeholder, LCID locale);
+void Name_FormatParsed(const StoredNameParsed* name, const char* title, const char* nickname,
+                       char* out, std::uint16_t max_len, std::int32_t format, int placeholder,
+                       LCID locale);
 // Name_FormatEx with no nickname, in the program locale.
 void Name_Format(const StoredName* name, const char* title, char* out, std::uint16_t max_len,
                  std::int32_t format, int placeholder);

@@ -375,8 +375,7 @@ char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint
 char* Mrg_FormatCoupleName(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
                            int alternatives, int mode, std::int32_t name_format, int married_form,
                            std::uint32_t flags) {
-  const CoupleNameRoles roles =
-      Mrg_CoupleNameRoles(file, marriage, individual, alternatives, mode);
+  const CoupleNameRoles roles = Mrg_CoupleNameRoles(file, marriage, individual, alternatives, mode);
   CoupleNamePerson first, second;
   if (roles.form != kCoupleNameNone) Mrg_ReadCoupleNames(file, roles.first, roles, &first);
   if (roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers)

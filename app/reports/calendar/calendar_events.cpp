@@ -114,9 +114,9 @@ std::size_t append_couple_name(CalendarRecord* cal, std::uint32_t marriage,
   if (roles.form != kCoupleNameNone) person_names(cal, roles.first, roles, &first);
   if (roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers)
     person_names(cal, roles.second, roles, &second);
-  const char* name = Mrg_FormatCoupleNameOf(cal->file, marriage, individual, roles, &first,
-                                            &second, cal->nameFormat,
-                                            (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
+  const char* name =
+      Mrg_FormatCoupleNameOf(cal->file, marriage, individual, roles, &first, &second,
+                             cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
   if (name == nullptr) return 0;
   const std::size_t before = out->size();
   out->append(name);
