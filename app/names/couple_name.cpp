@@ -47,13 +47,10 @@ const char* Conjunction() {
 
 // One person of a couple: the parts of the name, the caller's title and nickname.
 struct Person {
-  NameParts parts;
+  const NameParts& parts;
   const char* title;
   const char* nickname;
 
-  Person(const StoredName* name, const char* t, const char* n) : title(t), nickname(n) {
-    parts.Read(name);
-  }
   const char* f() const { return parts.given; }
   const char* m() const { return parts.middle; }
   const char* s() const { return parts.surname; }
@@ -190,25 +187,38 @@ void Name_FormatCouple(const StoredName* name_a, const char* title_a, const char
                        char* out, std::uint16_t max_len, std::int32_t format, int share_surname,
                        int placeholder, int second_first, LCID locale) {
   if (out == nullptr || max_len == 0) return;
-  const Person a(name_a, title_a, nickname_a);
-  const Person b(name_b, title_b, nickname_b);
+  StoredNameParsed a, b;
+  Name_ReadParsed(name_a, &a);
+  Name_ReadParsed(name_b, &b);
+  Name_FormatCoupleParsed(&a, title_a, nickname_a, &b, title_b, nickname_b, out, max_len, format,
+                          share_surname, placeholder, second_first, locale);
+}
+
+void Name_FormatCoupleParsed(const StoredNameParsed* parsed_a, const char* title_a,
+                             const char* nickname_a, const StoredNameParsed* parsed_b,
+                             const char* title_b, const char* nickname_b, char* out,
+                             std::uint16_t max_len, std::int32_t format, int share_surname,
+                             int placeholder, int second_first, LCID locale) {
+  if (out == nullptr || max_len == 0) return;
+  const Person a{parsed_a->parts, title_a, nickname_a};
+  const Person b{parsed_b->parts, title_b, nickname_b};
   // Each name formatted alone, from the parts read above.
   if (second_first && Nameless(a)) {
-    names::FormatParts(name_b, b.parts, title_b, nickname_b, out, HalfLimit(max_len), format,
-                       placeholder, locale);
+    Name_FormatParsed(parsed_b, title_b, nickname_b, out, HalfLimit(max_len), format, placeholder,
+                      locale);
     return;
   }
   if (!second_first && Nameless(b)) {
-    names::FormatParts(name_a, a.parts, title_a, nickname_a, out, HalfLimit(max_len), format,
-                       placeholder, locale);
+    Name_FormatParsed(parsed_a, title_a, nickname_a, out, HalfLimit(max_len), format, placeholder,
+                      locale);
     return;
   }
   char half_a[kHalfSize] = {}, half_b[kHalfSize] = {};
   if (!share_surname) {
-    names::FormatParts(name_a, a.parts, title_a, nickname_a, half_a, kNameCompareLimit, format,
-                       placeholder, locale);
-    names::FormatParts(name_b, b.parts, title_b, nickname_b, half_b, kNameCompareLimit, format,
-                       placeholder, locale);
+    Name_FormatParsed(parsed_a, title_a, nickname_a, half_a, kNameCompareLimit, format, placeholder,
+                      locale);
+    Name_FormatParsed(parsed_b, title_b, nickname_b, half_b, kNameCompareLimit, format, placeholder,
+                      locale);
   } else {
     char sa[sizeof(a.parts.surname)];
     std::strcpy(sa, a.s());
@@ -256,13 +266,26 @@ void Name_FormatWithAltName(const StoredName* name_a, const StoredName* name_b, 
                             std::int32_t format, int use_alt_surname, int placeholder, LCID locale,
                             std::uint32_t name_style) {
   if (out == nullptr || max_len == 0) return;
-  NameParts a, b;
-  a.Read(name_a);
-  if (!use_alt_surname || Empty(a.surname)) {
-    Name_FormatEx(name_b, title, nickname, out, HalfLimit(max_len), format, placeholder, locale);
+  StoredNameParsed a, b;
+  Name_ReadParsed(name_a, &a);
+  Name_ReadParsed(name_b, &b);
+  Name_FormatWithAltNameParsed(&a, &b, title, nickname, out, max_len, format, use_alt_surname,
+                               placeholder, locale, name_style);
+}
+
+void Name_FormatWithAltNameParsed(const StoredNameParsed* parsed_a,
+                                  const StoredNameParsed* parsed_b, const char* title,
+                                  const char* nickname, char* out, std::uint16_t max_len,
+                                  std::int32_t format, int use_alt_surname, int placeholder,
+                                  LCID locale, std::uint32_t name_style) {
+  if (out == nullptr || max_len == 0) return;
+  if (!use_alt_surname || Empty(parsed_a->parts.surname)) {
+    Name_FormatParsed(parsed_b, title, nickname, out, HalfLimit(max_len), format, placeholder,
+                      locale);
     return;
   }
-  b.Read(name_b);
+  // The parts the married form changes are copies.
+  NameParts a = parsed_a->parts, b = parsed_b->parts;
   char* sa = a.surname;
   char* sb = b.surname;
   if (name_style == kNameStyleKeepMiddle) {

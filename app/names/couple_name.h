@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/names/name_format.h"
 #include "app/names/stored_name.h"
 
 struct FamilyFile;
@@ -31,6 +32,12 @@ void Name_FormatCouple(const StoredName* name_a, const char* title_a, const char
                        const StoredName* name_b, const char* title_b, const char* nickname_b,
                        char* out, std::uint16_t max_len, std::int32_t format, int share_surname,
                        int placeholder, int second_first, LCID locale);
+// The same from names whose parts were read with Name_ReadParsed.
+void Name_FormatCoupleParsed(const StoredNameParsed* name_a, const char* title_a,
+                             const char* nickname_a, const StoredNameParsed* name_b,
+                             const char* title_b, const char* nickname_b, char* out,
+                             std::uint16_t max_len, std::int32_t format, int share_surname,
+                             int placeholder, int second_first, LCID locale);
 // No nicknames, program locale.
 void Name_FormatCoupleLocale(const StoredName* name_a, const char* title_a,
                              const StoredName* name_b, const char* title_b, char* out,
@@ -51,6 +58,10 @@ void Name_FormatWithAltName(const StoredName* name_a, const StoredName* name_b, 
                             const char* nickname, char* out, std::uint16_t max_len,
                             std::int32_t format, int use_alt_surname, int placeholder, LCID locale,
                             std::uint32_t name_style);
+void Name_FormatWithAltNameParsed(const StoredNameParsed* name_a, const StoredNameParsed* name_b,
+                                  const char* title, const char* nickname, char* out,
+                                  std::uint16_t max_len, std::int32_t format, int use_alt_surname,
+                                  int placeholder, LCID locale, std::uint32_t name_style);
 void Name_FormatWithAltNameLocale(const StoredName* name_a, const StoredName* name_b,
                                   const char* title, char* out, std::uint16_t max_len,
                                   std::int32_t format, int use_alt_surname, int placeholder,

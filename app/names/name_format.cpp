@@ -147,21 +147,6 @@ void JoinParts(LCID locale, TextBuilder* out, const char* const parts[6], int in
   }
 }
 
-void NameParts::Read(const StoredName* name) {
-  Name_GetParts(name, given, middle, surname, suffix);
-}
-
-void NameParts::ToExchange() {
-  for (char* part : {given, middle, surname, suffix})
-    std::replace(part, part + std::strlen(part), '/', '\\');
-  // The slash is a label: one longer than the two bytes the surname keeps for it cuts the end of
-  // the wrapped surname instead of writing past it.
-  char wrapped[sizeof(surname)];
-  const char* slash = Label(kLabelSlash);
-  std::snprintf(wrapped, sizeof wrapped, "%s%s%s", slash, surname, slash);
-  std::memcpy(surname, wrapped, sizeof surname);
-}
-
 void BuildFormat(LCID locale, TextBuilder* out, std::int32_t format, const char* title,
                  const char* given, const char* middle, const char* nickname, const char* surname,
                  const char* suffix) {
@@ -193,6 +178,21 @@ void FinishName(const char* text, char* out, std::uint16_t max_len, int placehol
 
 }  // namespace names
 
+void StoredNameParts::Read(const StoredName* name) {
+  Name_GetParts(name, given, middle, surname, suffix);
+}
+
+void StoredNameParts::ToExchange() {
+  for (char* part : {given, middle, surname, suffix})
+    std::replace(part, part + std::strlen(part), '/', '\\');
+  // The slash is a label: one longer than the two bytes the surname keeps for it cuts the end of
+  // the wrapped surname instead of writing past it.
+  char wrapped[sizeof(surname)];
+  const char* slash = Label(kLabelSlash);
+  std::snprintf(wrapped, sizeof wrapped, "%s%s%s", slash, surname, slash);
+  std::memcpy(surname, wrapped, sizeof surname);
+}
+
 using names::TextBuilder;
 
 void Name_FormatEx(const StoredName* name, const char* title, const char* nickname, char* out,
@@ -208,6 +208,18 @@ void Name_FormatEx(const StoredName* name, const char* title, const char* nickna
   names::NameParts p;
   p.Read(name);
   names::FormatParts(name, p, title, nickname, out, max_len, format, placeholder, locale);
+}
+
+void Name_ReadParsed(const StoredName* name, StoredNameParsed* out) {
+  out->name = *name;
+  out->parts.Read(name);
+}
+
+void Name_FormatParsed(const StoredNameParsed* name, const char* title, const char* nickname,
+                       char* out, std::uint16_t max_len, std::int32_t format, int placeholder,
+                       LCID locale) {
+  names::FormatParts(&name->name, name->parts, title, nickname, out, max_len, format, placeholder,
+                     locale);
 }
 
 namespace names {

@@ -40,6 +40,26 @@ constexpr std::uint16_t kNameCompareLimit = 106;
 // Outside string shown for a missing name.
 constexpr unsigned kStringMissingName = 1652;
 
+// The four parts of a stored name; the surname has room for the exchange form's slashes.
+struct StoredNameParts {
+  char given[kNamePartSize];
+  char middle[kNamePartSize];
+  char surname[kNamePartSize + 2];
+  char suffix[kNamePartSize];
+
+  void Read(const StoredName* name);
+  // "/" inside a part becomes "\", and the surname is put between slashes.
+  void ToExchange();
+};
+
+// A stored name with its four parts read out, for a caller that formats one name more than once
+// (the parts are read once instead of by every format).
+struct StoredNameParsed {
+  StoredName name;
+  StoredNameParts parts;
+};
+void Name_ReadParsed(const StoredName* name, StoredNameParsed* out);
+
 // Writes the formatted name to out, which holds max_len bytes: the text is shorter than max_len.
 // A name too long for its format falls back to the next shorter one of its group; formats 7,
 // 14, 21, 28 and 31 end the fall-back by cutting the text to max_len - 1 characters; 32 and
@@ -47,6 +67,10 @@ constexpr unsigned kStringMissingName = 1652;
 // text when placeholder is set. A null title or nickname is absent. max_len 0 writes nothing.
 void Name_FormatEx(const StoredName* name, const char* title, const char* nickname, char* out,
                    std::uint16_t max_len, std::int32_t format, int placeholder, LCID locale);
+// The same from a name whose parts were read with Name_ReadParsed.
+void Name_FormatParsed(const StoredNameParsed* name, const char* title, const char* nickname,
+                       char* out, std::uint16_t max_len, std::int32_t format, int placeholder,
+                       LCID locale);
 // Name_FormatEx with no nickname, in the program locale.
 void Name_Format(const StoredName* name, const char* title, char* out, std::uint16_t max_len,
                  std::int32_t format, int placeholder);

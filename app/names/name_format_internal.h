@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/names/name_format.h"
 #include "app/names/stored_name.h"
 
 namespace names {
@@ -35,17 +36,7 @@ class TextBuilder {
   bool overflow_ = false;
 };
 
-// The four parts of a stored name; the surname has room for the exchange form's slashes.
-struct NameParts {
-  char given[kNamePartSize];
-  char middle[kNamePartSize];
-  char surname[kNamePartSize + 2];
-  char suffix[kNamePartSize];
-
-  void Read(const StoredName* name);
-  // "/" inside a part becomes "\", and the surname is put between slashes.
-  void ToExchange();
-};
+using NameParts = StoredNameParts;
 
 // One part (next: the five parts after it) and six parts, as Name_AppendPart and
 // Name_JoinParts.

@@ -26,6 +26,7 @@
 #include "app/store/attachment.h"
 #include "wrapper/date_format.h"
 #include "wrapper/error.h"
+#include "wrapper/locale.h"
 #include "wrapper/osprintf.h"
 #include "wrapper/string_res.h"
 
@@ -295,67 +296,92 @@ char* Ind_GetNameParts(FamilyFile* file, std::uint32_t individual, int use_alter
 //   no marriage, individual:  the individual's name
 // Alternatives mode 0 takes each person's alternative name where there is one; mode 1 shows it
 // as a nickname.
-char* Mrg_FormatCoupleName(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
-                           int alternatives, int mode, std::int32_t name_format, int married_form,
-                           std::uint32_t flags) {
+CoupleNameRoles Mrg_CoupleNameRoles(FamilyFile* file, std::uint32_t marriage,
+                                    std::uint32_t individual, int alternatives, int mode) {
+  CoupleNameRoles roles;
+  if (alternatives && mode != 0 && mode != 1) return roles;
+  roles.nickname = alternatives && mode == 1;
+  roles.chosen = alternatives && mode == 0;
+  if (marriage == 0) {
+    if (individual == 0) return roles;
+    roles.form = kCoupleNameAlone;
+    roles.first = individual;
+    return roles;
+  }
+  roles.first = Mrg_GetHusband(file, marriage);
+  const std::uint32_t wife = Mrg_GetWife(file, marriage);
+  // The husband's name alone: neither her name nor the marriage's kind is needed.
+  if (individual != 0 && individual != wife) {
+    roles.form = kCoupleNameAlone;
+    return roles;
+  }
+  roles.form = individual == 0 ? kCoupleNameBoth : kCoupleNameWithHers;
+  roles.second = wife;
+  return roles;
+}
+
+void Mrg_ReadCoupleNames(FamilyFile* file, std::uint32_t person, const CoupleNameRoles& roles,
+                         CoupleNamePerson* out) {
+  const StoredName name = chosen_name(file, person, roles.chosen, 0);
+  Name_ReadParsed(&name, &out->name);
+  out->hasAka = false;
+  if (roles.nickname) {
+    out->aka = stored_name(file, person, IND_AKA, 0);
+    out->hasAka = person != 0 && !Name_IsEmpty(&out->aka);
+  }
+}
+
+char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
+                             const CoupleNameRoles& roles, const CoupleNamePerson* first,
+                             const CoupleNamePerson* second, std::int32_t name_format,
+                             int married_form, std::uint32_t flags) {
   char* out = FactText_Buffer();
-  if (alternatives && mode != 0 && mode != 1) return out;
-  const bool nickname = alternatives && mode == 1;
-  const int chosen = alternatives && mode == 0;
+  if (roles.form == kCoupleNameNone) return out;
   const int placeholder = flags != 0;
   const std::uint16_t limit = static_cast<std::uint16_t>(kValueTextSize);
-  auto aka = [&](std::uint32_t person, StoredName* name) -> const StoredName* {
-    *name = stored_name(file, person, IND_AKA, 0);
-    return person != 0 && !Name_IsEmpty(name) ? name : nullptr;
-  };
-
-  if (marriage == 0) {
-    if (individual == 0) return out;
-    const StoredName name = chosen_name(file, individual, chosen, 0);
-    StoredName alias;
-    if (nickname)
-      Name_FormatWithNickname(&name, aka(individual, &alias), nullptr, out, limit, name_format,
-                              placeholder);
-    else
-      Name_Format(&name, nullptr, out, limit, name_format, placeholder);
-    return out;
-  }
-
-  const std::uint32_t husband = Mrg_GetHusband(file, marriage);
-  const std::uint32_t wife = Mrg_GetWife(file, marriage);
-  const StoredName his = chosen_name(file, husband, chosen, 0);
-  StoredName his_aka, her_aka;
-  if (individual != 0 && individual != wife) {
-    // The husband's name alone: neither her name nor the marriage's kind is needed.
-    if (nickname) {
-      Name_FormatWithNickname(&his, aka(husband, &his_aka), nullptr, out, limit, name_format,
-                              placeholder);
+  const auto aka = [](const CoupleNamePerson* p) { return p->hasAka ? &p->aka : nullptr; };
+  const StoredName* his = &first->name.name;
+  if (roles.form == kCoupleNameAlone) {
+    if (roles.nickname) {
+      Name_FormatWithNickname(his, aka(first), nullptr, out, limit, name_format, placeholder);
     } else {
-      Name_Format(&his, nullptr, out, limit, name_format, placeholder);
+      Name_FormatParsed(&first->name, nullptr, nullptr, out, limit, name_format, placeholder,
+                        Locale_Id());
     }
     return out;
   }
   const int kind = Mrg_GetKind(file, marriage, MRG_KIND);
   if (kind == 3 || kind == 4 || kind == 5) married_form = 0;
-  const StoredName hers = chosen_name(file, wife, chosen, 0);
-
-  if (individual == 0) {
-    if (nickname)
-      Name_FormatCoupleNickname(&his, aka(husband, &his_aka), nullptr, &hers, aka(wife, &her_aka),
-                                nullptr, out, limit, name_format, married_form, placeholder, 0);
+  const StoredName* hers = &second->name.name;
+  if (roles.form == kCoupleNameBoth) {
+    if (roles.nickname)
+      Name_FormatCoupleNickname(his, aka(first), nullptr, hers, aka(second), nullptr, out, limit,
+                                name_format, married_form, placeholder, 0);
     else
-      Name_FormatCoupleLocale(&his, nullptr, &hers, nullptr, out, limit, name_format, married_form,
-                              placeholder, 0);
-  } else {
-    const std::uint32_t style = Ind_GetNumber(file, individual, IND_NAME_FMT);
-    if (nickname)
-      Name_FormatWithAltNickname(&his, &hers, aka(wife, &her_aka), nullptr, out, limit, name_format,
-                                 married_form, placeholder, style);
-    else
-      Name_FormatWithAltNameLocale(&his, &hers, nullptr, out, limit, name_format, married_form,
-                                   placeholder, style);
+      Name_FormatCoupleParsed(&first->name, nullptr, nullptr, &second->name, nullptr, nullptr, out,
+                              limit, name_format, married_form, placeholder, 0, Locale_Id());
+    return out;
   }
+  const std::uint32_t style = Ind_GetNumber(file, individual, IND_NAME_FMT);
+  if (roles.nickname)
+    Name_FormatWithAltNickname(his, hers, aka(second), nullptr, out, limit, name_format,
+                               married_form, placeholder, style);
+  else
+    Name_FormatWithAltNameParsed(&first->name, &second->name, nullptr, nullptr, out, limit,
+                                 name_format, married_form, placeholder, Locale_Id(), style);
   return out;
+}
+
+char* Mrg_FormatCoupleName(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
+                           int alternatives, int mode, std::int32_t name_format, int married_form,
+                           std::uint32_t flags) {
+  const CoupleNameRoles roles = Mrg_CoupleNameRoles(file, marriage, individual, alternatives, mode);
+  CoupleNamePerson first, second;
+  if (roles.form != kCoupleNameNone) Mrg_ReadCoupleNames(file, roles.first, roles, &first);
+  if (roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers)
+    Mrg_ReadCoupleNames(file, roles.second, roles, &second);
+  return Mrg_FormatCoupleNameOf(file, marriage, individual, roles, &first, &second, name_format,
+                                married_form, flags);
 }
 
 void Ind_MeasureText(FamilyFile* file, std::uint32_t individual, unsigned code, char* out,

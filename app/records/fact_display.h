@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/names/name_format.h"
+
 struct FamilyFile;
 
 constexpr std::size_t kFactTextBufferSize = 40000;
@@ -75,6 +77,37 @@ char* Ind_GetNameParts(FamilyFile* file, std::uint32_t individual, int use_alter
 char* Mrg_FormatCoupleName(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
                            int alternatives, int mode, std::int32_t name_format, int married_form,
                            std::uint32_t flags);
+
+// Mrg_FormatCoupleName in three steps, for a caller that keeps people's names from one couple to
+// the next: whose names it writes, each person's names as read from the file, and the text.
+enum CoupleNameForm : int {
+  kCoupleNameNone,      // the empty text
+  kCoupleNameAlone,     // first's name
+  kCoupleNameBoth,      // the couple: first the husband, second the wife
+  kCoupleNameWithHers,  // the husband's name with the wife's as alternative, in her name style
+};
+struct CoupleNameRoles {
+  CoupleNameForm form = kCoupleNameNone;
+  std::uint32_t first = 0, second = 0;  // the people named (0: a missing husband or wife)
+  int chosen = 0;                       // IND_AKA where it is not empty, else IND_NAME
+  bool nickname = false;                // IND_AKA as a nickname
+};
+// A person's names as the roles read them: the chosen name with its parts, and IND_AKA for the
+// nickname form (hasAka: read and not empty).
+struct CoupleNamePerson {
+  StoredNameParsed name;
+  StoredName aka;
+  bool hasAka = false;
+};
+CoupleNameRoles Mrg_CoupleNameRoles(FamilyFile* file, std::uint32_t marriage,
+                                    std::uint32_t individual, int alternatives, int mode);
+void Mrg_ReadCoupleNames(FamilyFile* file, std::uint32_t person, const CoupleNameRoles& roles,
+                         CoupleNamePerson* out);
+// first and second: the names of roles.first and roles.second (second unused for one name).
+char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
+                             const CoupleNameRoles& roles, const CoupleNamePerson* first,
+                             const CoupleNamePerson* second, std::int32_t name_format,
+                             int married_form, std::uint32_t flags);
 
 // A height or weight (code IND_HEIGHT or IND_WEIGHT) as a sentence, into out (size bytes).
 void Ind_MeasureText(FamilyFile* file, std::uint32_t individual, unsigned code, char* out,

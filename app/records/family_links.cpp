@@ -344,7 +344,7 @@ std::uint32_t Ind_GetPreferredMarriage(FamilyFile* file, std::uint32_t ind) {
     p = 1;
     SetPreferredMarriage(file, ind, p);
   }
-  return Ind_GetLink(file, ind, IND_MARRIAGES, p);
+  return Ind_GetMarriageOf(file, ind, p);
 }
 
 std::uint32_t Ind_FindMarriage(FamilyFile* file, std::uint32_t mrg, std::uint32_t ind) {

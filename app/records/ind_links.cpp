@@ -220,14 +220,17 @@ std::uint32_t Ind_GetLink(FamilyFile* file, std::uint32_t id, unsigned code,
     return ReadU32(file, ParentChain(file, id), (position - 2) * kParentEntrySize);
   }
   if (code == IND_MARRIAGES) {
-    position = Ind_ReadPosition(position, Ind_CountMarriages(file, id));
-    if (position == 0) return 0;
-    const unsigned char* record = Record(file, id, 0);
-    if (position <= kMarriageSlots) return Le_Get32(record, MarriageSlot(position));
-    return ReadU32(file, Le_Get32(record, kIndGroupG.offset),
-                   (position - kMarriageSlots - 1) * kMarriageEntrySize);
+    return Ind_GetMarriageOf(file, id, Ind_ReadPosition(position, Ind_CountMarriages(file, id)));
   }
   return 0;
+}
+
+std::uint32_t Ind_GetMarriageOf(FamilyFile* file, std::uint32_t id, std::uint32_t position) {
+  if (position == 0) return 0;
+  const unsigned char* record = Record(file, id, 0);
+  if (position <= kMarriageSlots) return Le_Get32(record, MarriageSlot(position));
+  return ReadU32(file, Le_Get32(record, kIndGroupG.offset),
+                 (position - kMarriageSlots - 1) * kMarriageEntrySize);
 }
 
 void Ind_ReadLinks(FamilyFile* file, std::uint32_t id, unsigned code,

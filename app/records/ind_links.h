@@ -56,6 +56,9 @@ std::uint32_t Ind_CountMarriages(FamilyFile* file, std::uint32_t id);
 // count.
 std::uint32_t Ind_GetLink(FamilyFile* file, std::uint32_t id, unsigned code,
                           std::uint32_t position);
+// The marriage at a position from 1 already checked against Ind_CountMarriages (0: none), for
+// a caller that has counted them.
+std::uint32_t Ind_GetMarriageOf(FamilyFile* file, std::uint32_t id, std::uint32_t position);
 // Every parent family (IND_PARENTS_MARRIAGES) or marriage (IND_MARRIAGES) of the individual, in
 // position order from 1, as Ind_GetLink gives them one by one, from one read of the record and
 // one of the chain. With relations, the parent families' relation bytes too (the bits of

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/names/name_format.h"
 #include "app/views/boxes/box_format.h"
 #include "app/views/draw/draw_ctx.h"
 #include "wrapper/date_packed.h"
@@ -201,6 +202,14 @@ struct CalendarRecord {
   std::vector<CalendarMade> wordOrder;      // the shown events in the order of their texts
   std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
   std::vector<CalendarVisit> visitScratch;  // room for sorting them
+
+  // The people the wordings name, their names read and split into their parts once for all
+  // their events (a birthday and every anniversary): by individual, 0 or 1 + the entry in
+  // names. Emptied with the wordings and freed once every event is worded; read only while an
+  // event is worded for them.
+  std::vector<std::uint32_t> nameIndex;
+  std::vector<StoredNameParsed> names;
+  bool namesKept = false;
 
   // The notes of the wordings, strings 16004-16010, as loaded for notesLocale from the string
   // library notesLibrary.

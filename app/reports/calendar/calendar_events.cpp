@@ -84,12 +84,39 @@ void append_years(CalendarRecord* cal, PackedDate d, unsigned zero_phrase, std::
   if (approximate(d)) out->append(note(cal, kStrCalendarApproximate));
 }
 
+// A person's names for a couple's text, into *out: read once per wording of the events while
+// the layout words them (see namesKept), else read afresh.
+void person_names(CalendarRecord* cal, std::uint32_t person, const CoupleNameRoles& roles,
+                  CoupleNamePerson* out) {
+  if (!cal->namesKept || person == 0 || roles.nickname) {
+    Mrg_ReadCoupleNames(cal->file, person, roles, out);
+    return;
+  }
+  if (person >= cal->nameIndex.size()) cal->nameIndex.resize(std::size_t{person} + 1, 0);
+  std::uint32_t& at = cal->nameIndex[person];
+  if (at != 0) {
+    out->name = cal->names[at - 1];
+    out->hasAka = false;
+    return;
+  }
+  Mrg_ReadCoupleNames(cal->file, person, roles, out);
+  cal->names.push_back(out->name);
+  at = static_cast<std::uint32_t>(cal->names.size());
+}
+
 // Appends the names of a couple or of one of them; their length.
 std::size_t append_couple_name(CalendarRecord* cal, std::uint32_t marriage,
                                std::uint32_t individual, std::string* out) {
-  const char* name = Mrg_FormatCoupleName(
-      cal->file, marriage, individual, (cal->flags & kCalAlternateNames) != 0 ? 1 : 0,
-      cal->nameMode, cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
+  const CoupleNameRoles roles =
+      Mrg_CoupleNameRoles(cal->file, marriage, individual,
+                          (cal->flags & kCalAlternateNames) != 0 ? 1 : 0, cal->nameMode);
+  CoupleNamePerson first, second;
+  if (roles.form != kCoupleNameNone) person_names(cal, roles.first, roles, &first);
+  if (roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers)
+    person_names(cal, roles.second, roles, &second);
+  const char* name =
+      Mrg_FormatCoupleNameOf(cal->file, marriage, individual, roles, &first, &second,
+                             cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
   if (name == nullptr) return 0;
   const std::size_t before = out->size();
   out->append(name);

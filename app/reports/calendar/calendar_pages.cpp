@@ -93,6 +93,9 @@ void begin_wordings(CalendarRecord* cal) {
     cal->wordings.assign(cal->events.size(), CalendarWording{});
     cal->wordingText.clear();
     cal->wordOrder.clear();
+    cal->nameIndex.clear();
+    cal->names.clear();
+    cal->names.reserve(cal->events.size());
     // Room for a name, a year and a note per event: the text is not copied over as it grows.
     cal->wordingText.reserve(cal->events.size() * kCalWordingRoom);
     cal->unworded = static_cast<std::uint32_t>(cal->events.empty() ? 0 : cal->events.size() - 1);
@@ -119,7 +122,9 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
   if (w.state == 0) {
     // Marked worded last: a wording cut short by an error is made again on the next visit.
     std::string& text = cal->wordScratch;
+    cal->namesKept = true;
     const bool shown = Calendar_WordEvent(cal, event, leap_day_cell, day_index, &text);
+    cal->namesKept = false;
     if (shown) {
       cut_to_line(&text);
       w.at = static_cast<std::uint32_t>(cal->wordingText.size());
@@ -128,7 +133,12 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
       cal->wordOrder.push_back(CalendarMade{event, w.at, w.length});
     }
     w.state = shown ? 2 : 1;
-    if (cal->unworded != 0) --cal->unworded;
+    // With every event worded, the people's names are not read again until the wordings are
+    // made afresh: their room (some 300 bytes a person) goes back.
+    if (cal->unworded != 0 && --cal->unworded == 0) {
+      std::vector<std::uint32_t>().swap(cal->nameIndex);
+      std::vector<StoredNameParsed>().swap(cal->names);
+    }
   }
   e.word = (e.word & ~4u) | (w.state == 2 ? 4u : 0u);
   return w;

@@ -9,6 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/names/name_format.h"
+#include "app/names/stored_name.h"
+#include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/reports/calendar/tests/support/calendar_fixture.h"
 #include "app/reports/table/report_device.h"
 #include "app/shell/frame/frame_state.h"
@@ -267,6 +271,61 @@ TEST_F(CalendarPages, EachEventIsWordedAsItsOwnCellWordsItWhateverOrderItsRecord
     EXPECT_EQ(noted, year == 2023 ? 3u : 0u);
     EXPECT_EQ(undated, 1u);
   }
+}
+
+// A layout reads each person's name once for their birthday and every anniversary they have: an
+// edit made between two layouts (a renamed husband, an alternative name turned on, another name
+// format, married names) must show in every event of the next layout that names the person.
+TEST_F(CalendarPages, ANameEditedBetweenLayoutsShowsInEveryEventThatNamesThePerson) {
+  const std::uint32_t john = Person("John Smith", 1, "3 Apr 1950");
+  const std::uint32_t mary = Person("Mary Jones", 2, "5 May 1952");
+  const std::uint32_t ann = Person("Ann Brown", 2, "6 Jun 1960");
+  Marry(john, mary, "7 Jul 1975");
+  Marry(john, ann, "8 Aug 1990");
+  CalendarOwner_Defaults().flags = kCalShowBirthdays | kCalShowAnniversaries;
+  CalendarOwner_Defaults().month = kCalAllMonths;
+  CalendarRecord* cal = Show();
+  ASSERT_NE(cal, nullptr);
+  // Lays the year out; each kept wording must be the one worded afresh from the file. Returns
+  // how many of them hold the text.
+  auto layout_naming = [&](const std::string& text) {
+    Measure m(cal->view);
+    Calendar_Layout(cal, &m.ctx, cal->pageOrigin, cal->pageWidth, cal->pageHeight);
+    int naming = 0, worded = 0;
+    for (std::uint32_t e = 1; e < cal->events.size(); ++e) {
+      const CalendarWording& w = cal->wordings[e];
+      if (w.state != 2) continue;
+      const std::string kept = cal->wordingText.substr(w.at, w.length);
+      EXPECT_EQ(kept, Calendar_EventText(cal, e, false, 1));
+      naming += kept.find(text) != std::string::npos ? 1 : 0;
+      ++worded;
+    }
+    EXPECT_EQ(worded, 5);
+    return naming;
+  };
+  // His birthday and both anniversaries.
+  EXPECT_EQ(layout_naming("John Smith"), 3);
+  StoredName stored;
+  Name_Parse(&stored, "Jack Smith");
+  Ind_SetName(File(), john, IND_NAME, stored.bytes);
+  EXPECT_EQ(layout_naming("John"), 0);
+  EXPECT_EQ(layout_naming("Jack Smith"), 3);
+  // Her birthday and her wedding.
+  Name_Parse(&stored, "Polly Jones");
+  Ind_SetName(File(), mary, IND_AKA, stored.bytes);
+  EXPECT_EQ(layout_naming("Polly"), 0);
+  cal->flags |= kCalAlternateNames;
+  EXPECT_EQ(layout_naming("Polly"), 2);
+  // The alternative as a nickname.
+  cal->nameMode = 1;
+  EXPECT_EQ(layout_naming("Mary \"Polly Jones\" Jones"), 2);
+  cal->nameMode = 0;
+  cal->nameFormat = kNameFormatSurnameFirst;
+  EXPECT_EQ(layout_naming("Smith, Jack"), 3);
+  cal->nameFormat = 1;
+  cal->flags |= kCalMarriedNames;
+  // Both wives' birthdays now carry his surname.
+  EXPECT_EQ(layout_naming("Smith"), 5);
 }
 
 TEST_F(CalendarPages, APageTooSmallIsToldAndMakesNoFurtherPages) {
