@@ -440,6 +440,13 @@ void vector_stroke_path(HDC dc, const PathBuilder& path, double width, std::uint
   if (cairo_t* cr = dc_cairo(dc)) stroke_on(cr, path, width, color, dashes);
 }
 
+void vector_centre_subpath(cairo_t* cr, const POINT* points, std::size_t count, bool closed) {
+  if (count == 0) return;
+  cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+  for (std::size_t i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+  if (closed) cairo_close_path(cr);
+}
+
 void vector_gather_outline(HDC dc, const std::vector<POINT>& points, bool closed, int width,
                            std::uint32_t color) {
   LineBatch& batch = dc->lines;
@@ -468,13 +475,8 @@ void dc_flush_lines(HDC dc) {
     // Each outline a subpath of its own, through pixel centres as when drawn alone.
     const auto outlines = [&batch](cairo_t* c) {
       std::uint32_t begin = 0;
-      const POINT* p = batch.points.data();
       for (const LineBatch::Outline& outline : batch.outlines) {
-        cairo_move_to(c, p[begin].x + 0.5, p[begin].y + 0.5);
-        for (std::uint32_t i = begin + 1; i < outline.end; ++i) {
-          cairo_line_to(c, p[i].x + 0.5, p[i].y + 0.5);
-        }
-        if (outline.closed) cairo_close_path(c);
+        vector_centre_subpath(c, batch.points.data() + begin, outline.end - begin, outline.closed);
         begin = outline.end;
       }
     };

@@ -94,6 +94,9 @@ void vector_set_source(cairo_t* cr, const Paint& paint);
 // (dc_internal.h) with the others of the same width and colour, stroked when the batch is.
 void vector_gather_outline(HDC dc, const std::vector<POINT>& points, bool closed, int width,
                            std::uint32_t color);
+// One outline through the device points' pixel centres, added to the current path as a subpath
+// of its own.
+void vector_centre_subpath(cairo_t* cr, const POINT* points, std::size_t count, bool closed);
 
 // Device-space rectangle filled on any surface: pixels where there are pixels, else cairo.
 void draw_fill_rect(HDC dc, const RECT& device, const Paint& paint, int rop2);

@@ -83,11 +83,7 @@ bool level_and_upright(const std::vector<POINT>& pts, bool closed) {
 
 // A path through pixel centres, for outlines.
 PathBuilder centre_path(const std::vector<POINT>& pts, bool closed) {
-  return [pts, closed](cairo_t* cr) {
-    cairo_move_to(cr, pts[0].x + 0.5, pts[0].y + 0.5);
-    for (std::size_t i = 1; i < pts.size(); ++i) cairo_line_to(cr, pts[i].x + 0.5, pts[i].y + 0.5);
-    if (closed) cairo_close_path(cr);
-  };
+  return [pts, closed](cairo_t* cr) { vector_centre_subpath(cr, pts.data(), pts.size(), closed); };
 }
 
 GdiBrush* brush_of(HBRUSH handle) {
