@@ -44,8 +44,8 @@ long rectangles_of(const pixman_region32_t* region) {
 
 extern "C" pixman_bool_t pixman_region32_union(pixman_region32_t* into, const pixman_region32_t* a,
                                                const pixman_region32_t* b) {
-  using Union = pixman_bool_t (*)(pixman_region32_t*, const pixman_region32_t*,
-                                  const pixman_region32_t*);
+  using Union =
+      pixman_bool_t (*)(pixman_region32_t*, const pixman_region32_t*, const pixman_region32_t*);
   static const auto real = reinterpret_cast<Union>(dlsym(RTLD_NEXT, "pixman_region32_union"));
   region_rectangles_merged += static_cast<std::uint64_t>(rectangles_of(a) + rectangles_of(b));
   return real(into, a, b);
