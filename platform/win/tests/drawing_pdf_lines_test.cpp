@@ -337,9 +337,12 @@ TEST(PdfLines, ALineOfNoLengthIsDrawnAsOnTheScreen) {
 
 // ---- Pages of many figures ----
 
-// A chart's page: `cells` boxes in rows, each filled and then labelled with its number, so that
-// fills and texts alternate. Written on a page of its own; the file's path.
+// The page (dots a side) and its cells, each a box with its label below it.
 constexpr int kChartPage = 864, kCell = 18, kColumns = kChartPage / kCell;
+
+// A chart's page: `cells` boxes in rows, each filled and then labelled with its number, so that
+// fills and texts alternate, every box and label apart from the others. Written on a page of
+// its own; the file's path.
 std::string boxes_and_labels(const std::string& name, int cells) {
   return write_page(name, kChartPage, [&](HDC dc) {
     HBRUSH brush = CreateSolidBrush(RGB(255, 255, 200));
