@@ -24,6 +24,7 @@
 
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
+#include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/printer.h"
@@ -447,7 +448,8 @@ TEST(PdfPage, FillsAndTextsThatAlternateKeepTheirOrder) {
     seen.insert(n);
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCells));
-  if (!seen.empty()) EXPECT_EQ(*seen.rbegin(), kCells - 1);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(*seen.rbegin(), kCells - 1);
 }
 
 // A page of four times the figures costs cairo about four times the work when the page ends,
