@@ -94,30 +94,6 @@ std::uint32_t FullPedigree(FamilyFile* file, int generations) {
   return root;
 }
 
-// Descendants counted along every marriage, an individual reached twice counted twice.
-std::uint64_t Descendants(FamilyFile* file, std::uint32_t ind, std::vector<std::uint64_t>& memo,
-                          int depth) {
-  if (memo[ind] != 0 || depth > 200) return memo[ind];
-  std::uint64_t count = 1;
-  for (std::uint32_t m = 1; m <= Ind_GetMarriageCount(file, ind); ++m) {
-    const std::uint32_t mrg = Ind_GetMarriage(file, ind, m);
-    for (std::uint32_t c = 1; c <= Mrg_GetChildCount(file, mrg); ++c) {
-      const std::uint32_t child = Mrg_GetChild(file, mrg, c);
-      if (child != 0 && child < memo.size()) count += Descendants(file, child, memo, depth + 1);
-    }
-  }
-  return memo[ind] = count;
-}
-
-std::uint32_t MostDescendants(FamilyFile* file) {
-  std::vector<std::uint64_t> memo(Ind_Limit(file), 0);
-  std::uint32_t most = 1;
-  for (std::uint32_t id = 1; id < memo.size(); ++id) {
-    if (Descendants(file, id, memo, 0) > memo[most]) most = id;
-  }
-  return most;
-}
-
 StyleSet Settings(FamilyFile* file, std::uint32_t root, std::uint32_t density) {
   const StyleSet set = Style_NewSet(file, 0);
   for (auto [key, value] : {std::pair{kStyleKeyGenerations, 10u},
@@ -157,7 +133,7 @@ BENCHMARK(BM_AncestorFan)->Unit(benchmark::kMillisecond);
 
 void BM_DescendantFan(benchmark::State& state) {
   FamilyFile* file = TheFile();
-  static const std::uint32_t root = MostDescendants(file);
+  static const std::uint32_t root = FamilyGen_MostDescendants(file);
   const StyleSet set = Settings(file, root, kFanGenerous);
   int boxes = 0;
   for (auto _ : state) {
@@ -249,7 +225,7 @@ BENCHMARK(BM_HitTest);
 
 void BM_FitDescendantFan(benchmark::State& state) {
   FamilyFile* file = TheFile();
-  static const std::uint32_t root = MostDescendants(file);
+  static const std::uint32_t root = FamilyGen_MostDescendants(file);
   // A letter page less half-inch margins.
   constexpr std::int32_t kPageWidth = 7 * 2400 + 1200;
   constexpr std::int32_t kPageHeight = 10 * 2400;

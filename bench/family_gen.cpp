@@ -668,6 +668,33 @@ std::uint32_t FamilyGen_DeepestPedigree(FamilyFile* file, int* depth) {
   return deepest;
 }
 
+namespace {
+
+std::uint64_t Descendants(FamilyFile* file, std::uint32_t ind, std::vector<std::uint64_t>& memo,
+                          int depth) {
+  if (memo[ind] != 0 || depth > 200) return memo[ind];
+  std::uint64_t count = 1;
+  for (std::uint32_t m = 1; m <= Ind_GetMarriageCount(file, ind); ++m) {
+    const std::uint32_t mrg = Ind_GetMarriage(file, ind, m);
+    for (std::uint32_t c = 1; c <= Mrg_GetChildCount(file, mrg); ++c) {
+      const std::uint32_t child = Mrg_GetChild(file, mrg, c);
+      if (child != 0 && child < memo.size()) count += Descendants(file, child, memo, depth + 1);
+    }
+  }
+  return memo[ind] = count;
+}
+
+}  // namespace
+
+std::uint32_t FamilyGen_MostDescendants(FamilyFile* file) {
+  std::vector<std::uint64_t> memo(Ind_Limit(file), 0);
+  std::uint32_t most = 1;
+  for (std::uint32_t id = 1; id < memo.size(); ++id) {
+    if (Descendants(file, id, memo, 0) > memo[most]) most = id;
+  }
+  return most;
+}
+
 std::string FamilyGen_ProgramFile(const std::string& folder, std::uint32_t n) {
   const std::string dir = Bench_Folder(folder);
   std::filesystem::create_directories(dir + "/home/run");

@@ -126,6 +126,9 @@ std::string FamilyGen_ProgramFile(const std::string& folder, std::uint32_t n);
 // of the file's deepest ancestor tree. *depth, when given, gets those generations (the root
 // counted).
 std::uint32_t FamilyGen_DeepestPedigree(FamilyFile* file, int* depth = nullptr);
+// The individual with the most descendants, counted along every marriage (one reached twice
+// counted twice): the root of the file's largest descendant chart.
+std::uint32_t FamilyGen_MostDescendants(FamilyFile* file);
 
 // A near relative of start: up to four generations up through random parents (the husband or
 // wife of the first parent family), then as many down through random children of random

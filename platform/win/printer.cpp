@@ -119,6 +119,27 @@ void apply_export_config(HDC dc) {
   dc_clip_changed(dc);
 }
 
+// Begins a new page with a fill that covers the whole page and paints none of it (the page
+// twice over, even-odd), so that the page's end costs in proportion to what it draws. When a page
+// ends, cairo's PDF surface unites the extents of each of the page's operations, one after
+// another, into the region of the page it draws natively; each union costs as many rectangles as
+// the region already holds, and a page of thousands of boxes and texts apart costs the square of
+// their number. With the whole page in the region first, every later operation lies inside that
+// one rectangle and the region stays one. Nothing of the page changes: a painted white page
+// would also keep the region one, but viewers blend an antialiased edge over painted white a
+// shade apart from one over the bare page.
+void begin_page_region(cairo_surface_t* page) {
+  cairo_t* cr = cairo_create(page);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+  cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
+
 HDC printer_dc(HDC handle) {
   HDC dc = dc_lookup(handle);
   return dc && dc->print ? dc : nullptr;
@@ -252,6 +273,7 @@ int StartPage(HDC handle) {
   dc->surface = dc->print->pdf;
   dc->owns_surface = false;
   dc_clip_changed(dc);
+  begin_page_region(dc->print->pdf);
   return 1;
 }
 

@@ -1,24 +1,56 @@
 // Lines on a PDF page: the solid outlines a page gathers into one stroke look as they did drawn
 // one call at a time, and whatever is drawn between them stays in its place. Pages are written
 // at 72 dots per inch and turned back into pixels by pdftoppm (poppler-utils), one dot a pixel.
+// A page of thousands of figures keeps every one of them in its order, and costs cairo work in
+// proportion to their number (the page's operators are read back with qpdf, its words with
+// pdftotext).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pixman.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
+#include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/pen_brush.h"
 #include "platform/win/printer.h"
 #include "platform/win/region.h"
 #include "platform/win/shapes.h"
 #include "platform/win/text.h"
+
+// Every union of two regions cairo asks of pixman comes through here first (the test program
+// stands before pixman in the lookup of its symbols), and is counted by the rectangles of the
+// two regions: what it costs pixman to merge them.
+namespace {
+std::uint64_t region_rectangles_merged = 0;
+
+long rectangles_of(const pixman_region32_t* region) {
+  return region->data != nullptr ? region->data->numRects : 1;
+}
+}  // namespace
+
+extern "C" pixman_bool_t pixman_region32_union(pixman_region32_t* into, const pixman_region32_t* a,
+                                               const pixman_region32_t* b) {
+  using Union =
+      pixman_bool_t (*)(pixman_region32_t*, const pixman_region32_t*, const pixman_region32_t*);
+  static const auto real = reinterpret_cast<Union>(dlsym(RTLD_NEXT, "pixman_region32_union"));
+  region_rectangles_merged += static_cast<std::uint64_t>(rectangles_of(a) + rectangles_of(b));
+  return real(into, a, b);
+}
 
 namespace {
 
@@ -59,26 +91,33 @@ Raster rasterize(const std::string& pdf) {
   return r;
 }
 
+// Calls `draw` on one square page of `side` dots (a multiple of 72) of a new PDF file and gives
+// back the file's path.
+std::string write_page(const std::string& name, int side, const std::function<void(HDC)>& draw) {
+  DEVMODE mode{};
+  mode.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PRINTQUALITY;
+  mode.dmPaperWidth = mode.dmPaperLength =
+      static_cast<short>(side * 254 / 72);  // tenths of a millimetre
+  mode.dmPrintQuality = 72;
+  const std::string file = out_dir() + "/" + name + ".pdf";
+  HDC dc = CreateDC("WINSPOOL", "PDF", file.c_str(), &mode);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), side);
+  DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "Lines", nullptr, nullptr, 0};
+  EXPECT_GT(StartDoc(dc, &doc), 0);
+  StartPage(dc);
+  draw(dc);
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
+  return file;
+}
+
 // Calls `draw` on one page of a new PDF file and gives back its pixels. `between` is what the
 // drawing does after each figure.
 using Between = std::function<void(HDC)>;
 Raster draw_page(const std::string& name, const std::function<void(HDC, const Between&)>& draw,
                  const Between& between) {
-  DEVMODE mode{};
-  mode.dmFields = DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PRINTQUALITY;
-  mode.dmPaperWidth = mode.dmPaperLength = kSide * 254 / 72;  // tenths of a millimetre
-  mode.dmPrintQuality = 72;
-  const std::string file = out_dir() + "/" + name + ".pdf";
-  HDC dc = CreateDC("WINSPOOL", "PDF", file.c_str(), &mode);
-  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), kSide);
-  DOCINFO doc{static_cast<int>(sizeof(DOCINFO)), "Lines", nullptr, nullptr, 0};
-  EXPECT_GT(StartDoc(dc, &doc), 0);
-  StartPage(dc);
-  draw(dc, between);
-  EndPage(dc);
-  EndDoc(dc);
-  DeleteDC(dc);
-  return rasterize(file);
+  return rasterize(write_page(name, kSide, [&](HDC dc) { draw(dc, between); }));
 }
 
 // Removing a clip region the context does not have changes nothing drawn, but the outlines
@@ -295,6 +334,137 @@ TEST(PdfLines, ALineOfNoLengthIsDrawnAsOnTheScreen) {
     DeleteObject(bitmap);
     DeleteDC(screen);
   }
+}
+
+// ---- Pages of many figures ----
+
+// The page (dots a side) and its cells, each a box with its label below it.
+constexpr int kChartPage = 864, kCell = 18, kColumns = kChartPage / kCell;
+
+// A chart's page: `cells` boxes in rows, each filled and then labelled with its number, so that
+// fills and texts alternate, every box and label apart from the others. Written on a page of
+// its own; the file's path.
+std::string boxes_and_labels(const std::string& name, int cells) {
+  return write_page(name, kChartPage, [&](HDC dc) {
+    HBRUSH brush = CreateSolidBrush(RGB(255, 255, 200));
+    HFONT font = CreateFont(-6, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = 0; i < cells; ++i) {
+      const int x = (i % kColumns) * kCell, y = (i / kColumns) * kCell;
+      const RECT box{x + 1, y + 1, x + kCell - 2, y + kCell / 2};
+      FillRect(dc, &box, brush);
+      const std::string label = std::to_string(i);
+      TextOut(dc, x + 2, y + kCell / 2, label.c_str(), static_cast<int>(label.size()));
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteObject(brush);
+  });
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The painting operators of the first page's content, in their order: "f" for a fill, "T" for
+// a text shown, "S" for a stroke, "I" for a picture. The content is read uncompressed from the
+// form qpdf writes; strings and arrays (a text's glyphs) are stepped over.
+std::string painting_operators(const std::string& pdf) {
+  const std::string plain = pdf + ".qdf";
+  const std::string command =
+      "qpdf --qdf --object-streams=disable '" + pdf + "' '" + plain + "' 2>&1";
+  if (std::system(command.c_str()) != 0) return "(qpdf failed)";
+  const std::string text = read_text(plain);
+  std::size_t at = text.find("%% Contents for page 1");
+  if (at == std::string::npos || (at = text.find("stream\n", at)) == std::string::npos) return {};
+  const std::size_t end = text.find("endstream", at);
+  std::string ops;
+  std::size_t i = at + 7;
+  while (i < end) {
+    const char c = text[i];
+    if (c == '(') {  // a literal string: escapes and balanced parentheses
+      int depth = 0;
+      for (; i < end; ++i) {
+        if (text[i] == '\\') {
+          ++i;
+        } else if (text[i] == '(') {
+          ++depth;
+        } else if (text[i] == ')' && --depth == 0) {
+          break;
+        }
+      }
+      ++i;
+    } else if (c == '<' && text[i + 1] != '<') {  // a hexadecimal string
+      i = text.find('>', i) + 1;
+    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '*' || c == '\'') {
+      std::size_t j = i;
+      while (j < end && (std::isalpha(static_cast<unsigned char>(text[j])) || text[j] == '*' ||
+                         text[j] == '\'')) {
+        ++j;
+      }
+      const std::string op = text.substr(i, j - i);
+      if (op == "f" || op == "f*") ops += 'f';
+      if (op == "Tj" || op == "TJ" || op == "'") ops += 'T';
+      if (op == "S" || op == "s") ops += 'S';
+      if (op == "Do") ops += 'I';
+      i = j;
+    } else if (c == '/') {  // a name: stepped over with its letters
+      ++i;
+      while (i < end && !std::isspace(static_cast<unsigned char>(text[i])) &&
+             std::strchr("/[]()<>", text[i]) == nullptr) {
+        ++i;
+      }
+    } else {
+      ++i;
+    }
+  }
+  return ops;
+}
+
+// Every fill and every text of the page is there, in the order drawn, after the paper the page
+// begins with; and each label reads back as its number, in its box.
+TEST(PdfPage, FillsAndTextsThatAlternateKeepTheirOrder) {
+  constexpr int kCells = 300;
+  const std::string pdf = boxes_and_labels("alternating", kCells);
+  std::string expected = "f";  // the white paper
+  for (int i = 0; i < kCells; ++i) expected += "fT";
+  EXPECT_EQ(painting_operators(pdf), expected);
+
+  const std::string words = pdf + ".html";
+  ASSERT_EQ(std::system(("pdftotext -bbox '" + pdf + "' '" + words + "'").c_str()), 0);
+  const std::string html = read_text(words);
+  const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([0-9]+)</word>)re");
+  std::set<int> seen;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word);
+       it != std::sregex_iterator(); ++it) {
+    const int n = std::stoi((*it)[3]);
+    const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+    EXPECT_NEAR(x, (n % kColumns) * kCell + 2, 1.0) << n;
+    EXPECT_NEAR(y, (n / kColumns) * kCell + kCell / 2, 2.0) << n;
+    seen.insert(n);
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCells));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(*seen.rbegin(), kCells - 1);
+}
+
+// A page of four times the figures costs cairo about four times the work when the page ends,
+// not sixteen: cairo's PDF surface unites the extents of each of a page's operations into a
+// region when the page ends, and that region must not grow with them.
+TEST(PdfPage, WorkOfAPageGrowsWithItsFigures) {
+  const auto work = [](int cells) {
+    const std::uint64_t before = region_rectangles_merged;
+    boxes_and_labels("work-" + std::to_string(cells), cells);
+    return region_rectangles_merged - before;
+  };
+  const std::uint64_t small = work(500), large = work(2000);
+  ASSERT_GT(small, 0u) << "cairo's region unions were not seen";
+  EXPECT_LT(large, 5 * small) << small << " rectangles merged for 500 boxes, " << large
+                              << " for 2,000";
 }
 
 }  // namespace
