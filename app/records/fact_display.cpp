@@ -23,6 +23,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/records/record_view.h"
 #include "app/store/attachment.h"
 #include "wrapper/date_format.h"
 #include "wrapper/error.h"
@@ -296,9 +297,27 @@ char* Ind_GetNameParts(FamilyFile* file, std::uint32_t individual, int use_alter
 //   no marriage, individual:  the individual's name
 // Alternatives mode 0 takes each person's alternative name where there is one; mode 1 shows it
 // as a nickname.
-CoupleNameRoles Mrg_CoupleNameRoles(FamilyFile* file, std::uint32_t marriage,
-                                    std::uint32_t individual, int alternatives, int mode) {
+namespace {
+
+// The roles once the marriage's husband and wife are known (marriage != 0).
+CoupleNameRoles roles_of(CoupleNameRoles roles, std::uint32_t husband, std::uint32_t wife,
+                         std::uint32_t individual) {
+  roles.first = husband;
+  // The husband's name alone: neither her name nor the marriage's kind is needed.
+  if (individual != 0 && individual != wife) {
+    roles.form = kCoupleNameAlone;
+    return roles;
+  }
+  roles.form = individual == 0 ? kCoupleNameBoth : kCoupleNameWithHers;
+  roles.second = wife;
+  return roles;
+}
+
+// The roles that need no marriage read: *done when they are the answer.
+CoupleNameRoles first_roles(std::uint32_t marriage, std::uint32_t individual, int alternatives,
+                            int mode, bool* done) {
   CoupleNameRoles roles;
+  *done = true;
   if (alternatives && mode != 0 && mode != 1) return roles;
   roles.nickname = alternatives && mode == 1;
   roles.chosen = alternatives && mode == 0;
@@ -308,16 +327,27 @@ CoupleNameRoles Mrg_CoupleNameRoles(FamilyFile* file, std::uint32_t marriage,
     roles.first = individual;
     return roles;
   }
-  roles.first = Mrg_GetHusband(file, marriage);
-  const std::uint32_t wife = Mrg_GetWife(file, marriage);
-  // The husband's name alone: neither her name nor the marriage's kind is needed.
-  if (individual != 0 && individual != wife) {
-    roles.form = kCoupleNameAlone;
-    return roles;
-  }
-  roles.form = individual == 0 ? kCoupleNameBoth : kCoupleNameWithHers;
-  roles.second = wife;
+  *done = false;
   return roles;
+}
+
+}  // namespace
+
+CoupleNameRoles Mrg_CoupleNameRoles(FamilyFile* file, std::uint32_t marriage,
+                                    std::uint32_t individual, int alternatives, int mode) {
+  bool done = false;
+  const CoupleNameRoles roles = first_roles(marriage, individual, alternatives, mode, &done);
+  if (done) return roles;
+  const std::uint32_t husband = Mrg_GetHusband(file, marriage);
+  return roles_of(roles, husband, Mrg_GetWife(file, marriage), individual);
+}
+
+CoupleNameRoles Mrg_CoupleNameRolesOf(const MrgRecordView& marriage, std::uint32_t individual,
+                                      int alternatives, int mode) {
+  bool done = false;
+  const CoupleNameRoles roles = first_roles(marriage.id, individual, alternatives, mode, &done);
+  if (done) return roles;
+  return roles_of(roles, MrgView_Husband(marriage), MrgView_Wife(marriage), individual);
 }
 
 void Mrg_ReadCoupleNames(FamilyFile* file, std::uint32_t person, const CoupleNameRoles& roles,
@@ -331,10 +361,34 @@ void Mrg_ReadCoupleNames(FamilyFile* file, std::uint32_t person, const CoupleNam
   }
 }
 
+void Mrg_ReadCoupleNamesOf(const IndRecordView& person, const CoupleNameRoles& roles,
+                           CoupleNamePerson* out) {
+  // The alternative name lives outside the record: read as the file-based call reads it.
+  if (roles.chosen || roles.nickname) {
+    Mrg_ReadCoupleNames(person.file, person.id, roles, out);
+    return;
+  }
+  const StoredName name = IndView_Name(person, IND_NAME);
+  Name_ReadParsed(&name, &out->name);
+  out->hasAka = false;
+}
+
 char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
                              const CoupleNameRoles& roles, const CoupleNamePerson* first,
                              const CoupleNamePerson* second, std::int32_t name_format,
                              int married_form, std::uint32_t flags) {
+  // The marriage's kind and her name style only where the form writes her name.
+  const bool hers = roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers;
+  const int kind = hers ? Mrg_GetKind(file, marriage, MRG_KIND) : 0;
+  const std::uint32_t style =
+      roles.form == kCoupleNameWithHers ? Ind_GetNumber(file, individual, IND_NAME_FMT) : 0;
+  return Mrg_FormatCoupleNameWith(roles, first, second, kind, style, name_format, married_form,
+                                  flags);
+}
+
+char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const CoupleNamePerson* first,
+                               const CoupleNamePerson* second, int kind, std::uint32_t style,
+                               std::int32_t name_format, int married_form, std::uint32_t flags) {
   char* out = FactText_Buffer();
   if (roles.form == kCoupleNameNone) return out;
   const int placeholder = flags != 0;
@@ -350,7 +404,6 @@ char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint
     }
     return out;
   }
-  const int kind = Mrg_GetKind(file, marriage, MRG_KIND);
   if (kind == 3 || kind == 4 || kind == 5) married_form = 0;
   const StoredName* hers = &second->name.name;
   if (roles.form == kCoupleNameBoth) {
@@ -362,7 +415,6 @@ char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint
                               limit, name_format, married_form, placeholder, 0, Locale_Id());
     return out;
   }
-  const std::uint32_t style = Ind_GetNumber(file, individual, IND_NAME_FMT);
   if (roles.nickname)
     Name_FormatWithAltNickname(his, hers, aka(second), nullptr, out, limit, name_format,
                                married_form, placeholder, style);

@@ -1,6 +1,7 @@
 // The calendar's event list: birthdays and wedding anniversaries of the chosen individuals and
 // the date file's entries, chained per day, with the show test and the wording of each event.
 #include <charconv>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_group.h"
 #include "app/records/marriage.h"
+#include "app/records/record_view.h"
 #include "app/reports/calendar/calendar.h"
 #include "wrapper/error.h"
 #include "wrapper/locale.h"
@@ -38,19 +40,47 @@ bool years_to(PackedDate from, std::uint32_t year, unsigned month, unsigned day,
 
 bool approximate(PackedDate d) { return DateGetQualifier(d) != kDateExact; }
 
-PackedDate event_date(CalendarRecord* cal, const CalendarEvent& e) {
+// The records an event's show test and wording read, each read from the file once: a
+// birthday's individual, an anniversary's marriage (or a birthday's preferred one) and, as they
+// are needed, the marriage's husband and wife.
+struct EventRecords {
+  IndRecordView person;
+  MrgRecordView marriage;
+  IndRecordView husband, wife;
+};
+
+void read_event(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r) {
   switch (CalEvent_Kind(e)) {
     case kCalBirthday:
-      return Ind_GetFactDate(cal->file, e.subject, IND_DATE_0);
+      IndView_Read(cal->file, e.subject, &r->person);
+      return;
     case kCalAnniversary:
-      return Mrg_GetFactDate(cal->file, e.subject, MRG_DATE_0);
+      MrgView_Read(cal->file, e.subject, &r->marriage);
+      return;
+    default:
+      return;
+  }
+}
+
+PackedDate event_date(const CalendarEvent& e, const EventRecords& r) {
+  switch (CalEvent_Kind(e)) {
+    case kCalBirthday:
+      return IndView_FactDate(r.person, IND_DATE_0);
+    case kCalAnniversary:
+      return MrgView_FactDate(r.marriage, MRG_DATE_0);
     default:
       return DateEmpty();
   }
 }
 
-bool in_calendar(CalendarRecord* cal, std::uint32_t individual) {
-  return Ind_GetFlag(cal->file, individual, IND_IN_CALENDAR) != 0;
+// The view of one of the marriage's partners, read on first need.
+const IndRecordView& partner(CalendarRecord* cal, IndRecordView* view, std::uint32_t id) {
+  if (view->file != cal->file || view->id != id || id == 0) IndView_Read(cal->file, id, view);
+  return *view;
+}
+
+bool in_calendar(const IndRecordView& person) {
+  return IndView_Flag(person, IND_IN_CALENDAR) != 0;
 }
 
 // A note of the wordings (strings 16004-16010), loaded once for the locale and string library in
@@ -85,11 +115,18 @@ void append_years(CalendarRecord* cal, PackedDate d, unsigned zero_phrase, std::
 }
 
 // A person's names for a couple's text, into *out: read once per wording of the events while
-// the layout words them (see namesKept), else read afresh.
+// the layout words them (see namesKept), else read afresh; from `view` when it is the person's.
 void person_names(CalendarRecord* cal, std::uint32_t person, const CoupleNameRoles& roles,
-                  CoupleNamePerson* out) {
+                  const IndRecordView* view, CoupleNamePerson* out) {
+  const auto read = [&] {
+    if (view != nullptr && view->id == person && view->file == cal->file) {
+      Mrg_ReadCoupleNamesOf(*view, roles, out);
+    } else {
+      Mrg_ReadCoupleNames(cal->file, person, roles, out);
+    }
+  };
   if (!cal->namesKept || person == 0 || roles.nickname) {
-    Mrg_ReadCoupleNames(cal->file, person, roles, out);
+    read();
     return;
   }
   if (person >= cal->nameIndex.size()) cal->nameIndex.resize(std::size_t{person} + 1, 0);
@@ -99,24 +136,37 @@ void person_names(CalendarRecord* cal, std::uint32_t person, const CoupleNameRol
     out->hasAka = false;
     return;
   }
-  Mrg_ReadCoupleNames(cal->file, person, roles, out);
+  read();
   cal->names.push_back(out->name);
   at = static_cast<std::uint32_t>(cal->names.size());
 }
 
-// Appends the names of a couple or of one of them; their length.
-std::size_t append_couple_name(CalendarRecord* cal, std::uint32_t marriage,
-                               std::uint32_t individual, std::string* out) {
-  const CoupleNameRoles roles =
-      Mrg_CoupleNameRoles(cal->file, marriage, individual,
-                          (cal->flags & kCalAlternateNames) != 0 ? 1 : 0, cal->nameMode);
+// The view of the person the roles name in a place, where the caller has read it.
+const IndRecordView* view_of(std::uint32_t person, std::initializer_list<const IndRecordView*> views) {
+  for (const IndRecordView* v : views) {
+    if (v != nullptr && v->id == person) return v;
+  }
+  return nullptr;
+}
+
+// Appends the names of a couple (individual 0) or of one of them, from the marriage's view; their
+// length. `style_of` is the individual's own view (its name style).
+std::size_t append_couple_name(CalendarRecord* cal, const MrgRecordView& marriage,
+                               std::uint32_t individual, const IndRecordView* self,
+                               EventRecords* r, std::string* out) {
+  const CoupleNameRoles roles = Mrg_CoupleNameRolesOf(
+      marriage, individual, (cal->flags & kCalAlternateNames) != 0 ? 1 : 0, cal->nameMode);
   CoupleNamePerson first, second;
-  if (roles.form != kCoupleNameNone) person_names(cal, roles.first, roles, &first);
-  if (roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers)
-    person_names(cal, roles.second, roles, &second);
-  const char* name =
-      Mrg_FormatCoupleNameOf(cal->file, marriage, individual, roles, &first, &second,
-                             cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
+  if (roles.form != kCoupleNameNone)
+    person_names(cal, roles.first, roles, view_of(roles.first, {self, &r->husband}), &first);
+  const bool hers = roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers;
+  if (hers) person_names(cal, roles.second, roles, view_of(roles.second, {self, &r->wife}), &second);
+  const int kind = hers ? MrgView_Kind(marriage) : 0;
+  const std::uint32_t style =
+      roles.form == kCoupleNameWithHers ? IndView_Number(*self, IND_NAME_FMT) : 0;
+  const char* name = Mrg_FormatCoupleNameWith(roles, &first, &second, kind, style,
+                                              cal->nameFormat,
+                                              (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
   if (name == nullptr) return 0;
   const std::size_t before = out->size();
   out->append(name);
@@ -204,39 +254,49 @@ void Calendar_BuildEvents(CalendarRecord* cal) {
   cal->rebuild = false;
 }
 
-bool Calendar_PresumedDead(CalendarRecord* cal, std::uint32_t individual) {
-  if (!empty(Ind_GetFactDate(cal->file, individual, IND_DATE_1))) return true;
-  const PackedDate birth = Ind_GetFactDate(cal->file, individual, IND_DATE_0);
+namespace {
+
+bool presumed_dead(CalendarRecord* cal, const IndRecordView& person) {
+  if (!empty(IndView_FactDate(person, IND_DATE_1))) return true;
+  const PackedDate birth = IndView_FactDate(person, IND_DATE_0);
   if (empty(birth) || DateGetYear(birth) == 0) return false;
   return static_cast<int>(cal->year) - static_cast<int>(DateGetYear(birth)) > kCalMostAge;
 }
 
+}  // namespace
+
+bool Calendar_PresumedDead(CalendarRecord* cal, std::uint32_t individual) {
+  IndRecordView person;
+  IndView_Read(cal->file, individual, &person);
+  return presumed_dead(cal, person);
+}
+
 namespace {
 
-// The show test of an event whose date (of the birth or the marriage) is in hand.
-bool is_shown(CalendarRecord* cal, const CalendarEvent& e, PackedDate date) {
+// The show test of an event whose records are read and whose date (of the birth or the
+// marriage) is in hand; an anniversary's partners are read into *r as the test reaches them.
+bool is_shown(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r, PackedDate date) {
   const bool living_only = (cal->flags & kCalLivingOnly) != 0;
   int years = 0;
   switch (CalEvent_Kind(e)) {
     case kCalBirthday: {
-      const std::uint32_t p = e.subject;
       if (years_to(date, cal->year, 1, 1, &years) && years < 0) return false;
       if ((cal->flags & kCalShowBirthdays) == 0) return false;
-      if (living_only && Calendar_PresumedDead(cal, p)) return false;
-      return in_calendar(cal, p);
+      if (living_only && presumed_dead(cal, r->person)) return false;
+      return in_calendar(r->person);
     }
     case kCalAnniversary: {
-      const std::uint32_t m = e.subject;
       const bool known = years_to(date, cal->year, 1, 1, &years);
       if (known && years < 0) return false;
-      const std::uint32_t husband = Mrg_GetHusband(cal->file, m);
-      const std::uint32_t wife = Mrg_GetWife(cal->file, m);
+      const std::uint32_t husband = MrgView_Husband(r->marriage);
+      const std::uint32_t wife = MrgView_Wife(r->marriage);
       if (husband == 0 || wife == 0 || (cal->flags & kCalShowAnniversaries) == 0) return false;
-      if (living_only &&
-          (Calendar_PresumedDead(cal, husband) || Calendar_PresumedDead(cal, wife))) {
+      if (living_only && (presumed_dead(cal, partner(cal, &r->husband, husband)) ||
+                          presumed_dead(cal, partner(cal, &r->wife, wife)))) {
         return false;
       }
-      return in_calendar(cal, husband) && in_calendar(cal, wife) && !Mrg_HasEnded(cal->file, m) &&
+      return in_calendar(partner(cal, &r->husband, husband)) &&
+             in_calendar(partner(cal, &r->wife, wife)) && !MrgView_HasEnded(r->marriage) &&
              (!living_only || !known || years < kCalMostYearsMarried);
     }
     default:
@@ -249,25 +309,27 @@ bool is_shown(CalendarRecord* cal, const CalendarEvent& e, PackedDate date) {
 bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
   if (event == 0 || event >= cal->events.size()) return false;
   const CalendarEvent& e = cal->events[event];
-  return is_shown(cal, e, event_date(cal, e));
+  EventRecords r;
+  read_event(cal, e, &r);
+  return is_shown(cal, e, &r, event_date(e, r));
 }
 
 namespace {
 
-// The wording of an event from its date, read once for the prefix and the years.
-void append_birthday(CalendarRecord* cal, std::uint32_t individual, PackedDate birth,
-                     std::string* out) {
-  const std::size_t name =
-      append_couple_name(cal, Ind_GetPreferredMarriage(cal->file, individual), individual, out);
+// The wording of an event from its records and date, read once for the prefix and the years.
+void append_birthday(CalendarRecord* cal, EventRecords* r, PackedDate birth, std::string* out) {
+  const std::uint32_t individual = r->person.id;
+  MrgRecordView& marriage = r->marriage;
+  MrgView_Read(cal->file, IndView_PreferredMarriage(&r->person), &marriage);
+  const std::size_t name = append_couple_name(cal, marriage, individual, &r->person, r, out);
   if (name == 0 || (cal->flags & kCalShowAges) == 0) return;
   append_years(cal, birth, kStrCalendarBorn, out);
 }
 
-void append_anniversary(CalendarRecord* cal, std::uint32_t marriage, PackedDate date,
-                        std::string* out) {
-  append_couple_name(cal, marriage, 0, out);
+void append_anniversary(CalendarRecord* cal, EventRecords* r, PackedDate date, std::string* out) {
+  append_couple_name(cal, r->marriage, 0, nullptr, r, out);
   if ((cal->flags & kCalShowAges) == 0) return;
-  const int kind = Mrg_GetKind(cal->file, marriage, MRG_KIND);
+  const int kind = MrgView_Kind(r->marriage);
   const bool union_kind = kind == 1 || kind == 3 || kind == 4 || kind == 5 || kind == 6;
   append_years(cal, date, union_kind ? kStrCalendarUnion : kStrCalendarWedding, out);
 }
@@ -281,17 +343,38 @@ void append_day_prefix(CalendarRecord* cal, PackedDate d, bool leap_day_cell,
   }
 }
 
+// An event's whole text into *out: its day's note, then its names and years.
+void event_text(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r, PackedDate date,
+                bool leap_day_cell, std::uint32_t day_index, std::string* out) {
+  switch (CalEvent_Kind(e)) {
+    case kCalBirthday:
+      append_day_prefix(cal, date, leap_day_cell, day_index, out);
+      append_birthday(cal, r, date, out);
+      return;
+    case kCalAnniversary:
+      append_day_prefix(cal, date, leap_day_cell, day_index, out);
+      append_anniversary(cal, r, date, out);
+      return;
+    default:
+      *out = Calendar_DateFileText(cal, e.subject);
+  }
+}
+
 }  // namespace
 
 std::string Calendar_BirthdayText(CalendarRecord* cal, std::uint32_t individual) {
   std::string text;
-  append_birthday(cal, individual, Ind_GetFactDate(cal->file, individual, IND_DATE_0), &text);
+  EventRecords r;
+  IndView_Read(cal->file, individual, &r.person);
+  append_birthday(cal, &r, IndView_FactDate(r.person, IND_DATE_0), &text);
   return text;
 }
 
 std::string Calendar_AnniversaryText(CalendarRecord* cal, std::uint32_t marriage) {
   std::string text;
-  append_anniversary(cal, marriage, Mrg_GetFactDate(cal->file, marriage, MRG_DATE_0), &text);
+  EventRecords r;
+  MrgView_Read(cal->file, marriage, &r.marriage);
+  append_anniversary(cal, &r, MrgView_FactDate(r.marriage, MRG_DATE_0), &text);
   return text;
 }
 
@@ -301,37 +384,20 @@ std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool le
   if (event == 0 || event >= cal->events.size()) return text;
   const CalendarEvent& e = cal->events[event];
   if (CalEvent_Kind(e) == kCalDateFile) return text;
-  append_day_prefix(cal, event_date(cal, e), leap_day_cell, day_index, &text);
+  EventRecords r;
+  read_event(cal, e, &r);
+  append_day_prefix(cal, event_date(e, r), leap_day_cell, day_index, &text);
   return text;
 }
-
-namespace {
-
-// An event's whole text into *out: its day's note, then its names and years.
-void event_text(CalendarRecord* cal, const CalendarEvent& e, PackedDate date, bool leap_day_cell,
-                std::uint32_t day_index, std::string* out) {
-  switch (CalEvent_Kind(e)) {
-    case kCalBirthday:
-      append_day_prefix(cal, date, leap_day_cell, day_index, out);
-      append_birthday(cal, e.subject, date, out);
-      return;
-    case kCalAnniversary:
-      append_day_prefix(cal, date, leap_day_cell, day_index, out);
-      append_anniversary(cal, e.subject, date, out);
-      return;
-    default:
-      *out = Calendar_DateFileText(cal, e.subject);
-  }
-}
-
-}  // namespace
 
 std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                                std::uint32_t day_index) {
   std::string text;
   if (event == 0 || event >= cal->events.size()) return text;
   const CalendarEvent& e = cal->events[event];
-  event_text(cal, e, event_date(cal, e), leap_day_cell, day_index, &text);
+  EventRecords r;
+  read_event(cal, e, &r);
+  event_text(cal, e, &r, event_date(e, r), leap_day_cell, day_index, &text);
   return text;
 }
 
@@ -340,9 +406,11 @@ bool Calendar_WordEvent(CalendarRecord* cal, std::uint32_t event, bool leap_day_
   text->clear();
   if (event == 0 || event >= cal->events.size()) return false;
   const CalendarEvent& e = cal->events[event];
-  const PackedDate date = event_date(cal, e);
-  if (!is_shown(cal, e, date)) return false;
-  event_text(cal, e, date, leap_day_cell, day_index, text);
+  EventRecords r;
+  read_event(cal, e, &r);
+  const PackedDate date = event_date(e, r);
+  if (!is_shown(cal, e, &r, date)) return false;
+  event_text(cal, e, &r, date, leap_day_cell, day_index, text);
   return true;
 }
 
