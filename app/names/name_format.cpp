@@ -222,11 +222,115 @@ void Name_FormatParsed(const StoredNameParsed* name, const char* title, const ch
                      locale);
 }
 
+namespace {
+
+// The common road of the formats: a name without title or nickname in a format of the plain
+// groups, its parts joined once as JoinParts joins them, straight into out. Lists, charts and
+// calendars write tens of thousands of names this way. False where the general builder must
+// answer: a format with its own rule (19 and 26 without a surname, the possessive 33, the
+// exchange and as-typed forms), an empty result (the placeholder), or a text that does not fit
+// max_len (the fall-back through the group).
+bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, std::int32_t format,
+                 LCID locale) {
+  if (format == 19 || format == 26 || format == 33) return false;
+  const FormatSpec* spec = SpecOf(format);
+  if (spec == nullptr) return false;
+  // The joins are fixed texts of the label table.
+  static const char* const kBlank = Label(kLabelBlank);
+  static const char* const kComma = Label(kLabelComma);
+  static const char* const kFullStop = Label(kLabelFullStop);
+  static const std::size_t kBlankLength = std::strlen(kBlank);
+  static const std::size_t kCommaLength = std::strlen(kComma);
+  static const std::size_t kFullStopLength = std::strlen(kFullStop);
+
+  char surname[sizeof p.surname];
+  const char* s = p.surname;
+  if (UpperSurnameFormat(format)) {
+    std::memcpy(surname, p.surname, sizeof surname);
+    String_ConvertLC(surname, locale, LCMAP_UPPERCASE);
+    s = surname;
+  }
+  struct Part {
+    const char* text;
+    std::size_t length;
+  };
+  Part parts[6] = {};
+  int count = 0;
+  for (; spec->slots[count] != 0; ++count) {
+    const char* text = nullptr;
+    switch (spec->slots[count]) {
+      case 'F':
+        text = p.given;
+        break;
+      case 'M':
+        text = p.middle;
+        break;
+      case 'S':
+        text = s;
+        break;
+      case 'X':
+        text = p.suffix;
+        break;
+      default:  // T and N: no title, no nickname
+        break;
+    }
+    parts[count] = {text, text != nullptr ? std::strlen(text) : 0};
+  }
+  char work[kNameWorkLength + 1];
+  std::size_t length = 0;
+  const auto put = [&](const char* text, std::size_t n) {
+    if (length + n > kNameWorkLength) return false;
+    std::memcpy(work + length, text, n);
+    length += n;
+    return true;
+  };
+  for (int i = 0; i < count; ++i) {
+    const Part& part = parts[i];
+    if (part.length == 0) continue;
+    // No blank before a part that brings its own comma (a suffix stored as ", Jr.").
+    const Part* following = nullptr;
+    for (int j = i + 1; j < count && following == nullptr; ++j) {
+      if (parts[j].length != 0) following = &parts[j];
+    }
+    const bool separate =
+        following != nullptr && std::memchr(following->text, ',', following->length) == nullptr;
+    const int slot = i + 1;
+    bool fits = true;
+    if (spec->initial_a == slot || spec->initial_b == slot) {
+      if ((Char_TypeLC(part.text[0], locale) & C1_ALPHA) == 0) continue;
+      fits = put(part.text, 1) && put(kFullStop, kFullStopLength) &&
+             (!separate || put(kBlank, kBlankLength));
+    } else {
+      fits = put(part.text, part.length) &&
+             (!separate || ((spec->comma_after != slot || put(kComma, kCommaLength)) &&
+                            put(kBlank, kBlankLength)));
+    }
+    if (!fits) return false;
+  }
+  if (length == 0 || length >= max_len) return false;
+  std::memcpy(out, work, length);
+  out[length] = 0;
+  return true;
+}
+
+}  // namespace
+
 namespace names {
 
-void FormatParts(const StoredName* name, NameParts p, const char* title, const char* nickname,
-                 char* out, std::uint16_t max_len, std::int32_t format, int placeholder,
-                 LCID locale) {
+void FormatParts(const StoredName* name, const NameParts& p, const char* title,
+                 const char* nickname, char* out, std::uint16_t max_len, std::int32_t format,
+                 int placeholder, LCID locale) {
+  if (out == nullptr || max_len == 0) return;
+  if (title == nullptr && nickname == nullptr && format != kNameFormatExchange &&
+      FormatPlain(p, out, max_len, format, locale)) {
+    return;
+  }
+  FormatPartsGeneral(name, p, title, nickname, out, max_len, format, placeholder, locale);
+}
+
+void FormatPartsGeneral(const StoredName* name, NameParts p, const char* title,
+                        const char* nickname, char* out, std::uint16_t max_len,
+                        std::int32_t format, int placeholder, LCID locale) {
   if (out == nullptr || max_len == 0) return;
   if (format == kNameFormatAsTyped) {
     Name_FormatEx(name, title, nickname, out, max_len, format, placeholder, locale);
