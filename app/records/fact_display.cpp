@@ -363,14 +363,24 @@ void Mrg_ReadCoupleNames(FamilyFile* file, std::uint32_t person, const CoupleNam
 
 void Mrg_ReadCoupleNamesOf(const IndRecordView& person, const CoupleNameRoles& roles,
                            CoupleNamePerson* out) {
+  Mrg_ReadCoupleNameOf(person, roles, &out->name);
+  out->hasAka = false;
+  if (roles.nickname) {
+    out->aka = stored_name(person.file, person.id, IND_AKA, 0);
+    out->hasAka = person.id != 0 && !Name_IsEmpty(&out->aka);
+  }
+}
+
+void Mrg_ReadCoupleNameOf(const IndRecordView& person, const CoupleNameRoles& roles,
+                          StoredNameParsed* out) {
   // The alternative name lives outside the record: read as the file-based call reads it.
-  if (roles.chosen || roles.nickname) {
-    Mrg_ReadCoupleNames(person.file, person.id, roles, out);
+  if (roles.chosen) {
+    const StoredName name = chosen_name(person.file, person.id, roles.chosen, 0);
+    Name_ReadParsed(&name, out);
     return;
   }
-  const StoredName name = IndView_Name(person, IND_NAME);
-  Name_ReadParsed(&name, &out->name);
-  out->hasAka = false;
+  IndView_Name(person, IND_NAME, &out->name);
+  out->parts.Read(&out->name);
 }
 
 char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
@@ -382,44 +392,48 @@ char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint
   const int kind = hers ? Mrg_GetKind(file, marriage, MRG_KIND) : 0;
   const std::uint32_t style =
       roles.form == kCoupleNameWithHers ? Ind_GetNumber(file, individual, IND_NAME_FMT) : 0;
-  return Mrg_FormatCoupleNameWith(roles, first, second, kind, style, name_format, married_form,
-                                  flags);
+  const auto aka = [](const CoupleNamePerson* p) {
+    return p != nullptr && p->hasAka ? &p->aka : nullptr;
+  };
+  const auto name = [](const CoupleNamePerson* p) { return p != nullptr ? &p->name : nullptr; };
+  return Mrg_FormatCoupleNameWith(roles, name(first), name(second), aka(first), aka(second), kind,
+                                  style, name_format, married_form, flags);
 }
 
-char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const CoupleNamePerson* first,
-                               const CoupleNamePerson* second, int kind, std::uint32_t style,
+char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const StoredNameParsed* first,
+                               const StoredNameParsed* second, const StoredName* first_aka,
+                               const StoredName* second_aka, int kind, std::uint32_t style,
                                std::int32_t name_format, int married_form, std::uint32_t flags) {
   char* out = FactText_Buffer();
   if (roles.form == kCoupleNameNone) return out;
   const int placeholder = flags != 0;
   const std::uint16_t limit = static_cast<std::uint16_t>(kValueTextSize);
-  const auto aka = [](const CoupleNamePerson* p) { return p->hasAka ? &p->aka : nullptr; };
-  const StoredName* his = &first->name.name;
+  const StoredName* his = &first->name;
   if (roles.form == kCoupleNameAlone) {
     if (roles.nickname) {
-      Name_FormatWithNickname(his, aka(first), nullptr, out, limit, name_format, placeholder);
+      Name_FormatWithNickname(his, first_aka, nullptr, out, limit, name_format, placeholder);
     } else {
-      Name_FormatParsed(&first->name, nullptr, nullptr, out, limit, name_format, placeholder,
+      Name_FormatParsed(first, nullptr, nullptr, out, limit, name_format, placeholder,
                         Locale_Id());
     }
     return out;
   }
   if (kind == 3 || kind == 4 || kind == 5) married_form = 0;
-  const StoredName* hers = &second->name.name;
+  const StoredName* hers = &second->name;
   if (roles.form == kCoupleNameBoth) {
     if (roles.nickname)
-      Name_FormatCoupleNickname(his, aka(first), nullptr, hers, aka(second), nullptr, out, limit,
+      Name_FormatCoupleNickname(his, first_aka, nullptr, hers, second_aka, nullptr, out, limit,
                                 name_format, married_form, placeholder, 0);
     else
-      Name_FormatCoupleParsed(&first->name, nullptr, nullptr, &second->name, nullptr, nullptr, out,
+      Name_FormatCoupleParsed(first, nullptr, nullptr, second, nullptr, nullptr, out,
                               limit, name_format, married_form, placeholder, 0, Locale_Id());
     return out;
   }
   if (roles.nickname)
-    Name_FormatWithAltNickname(his, hers, aka(second), nullptr, out, limit, name_format,
+    Name_FormatWithAltNickname(his, hers, second_aka, nullptr, out, limit, name_format,
                                married_form, placeholder, style);
   else
-    Name_FormatWithAltNameParsed(&first->name, &second->name, nullptr, nullptr, out, limit,
+    Name_FormatWithAltNameParsed(first, second, nullptr, nullptr, out, limit,
                                  name_format, married_form, placeholder, Locale_Id(), style);
   return out;
 }

@@ -112,14 +112,19 @@ char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint
                              int married_form, std::uint32_t flags);
 // The same steps from record views read by the caller (record_view.h), for a caller that reads
 // each record once for many fields: the roles from the marriage's view (id 0: no marriage), a
-// person's names from theirs, and the text from the marriage's kind (MRG_KIND, read where the
-// form names both) and the individual's name style (IND_NAME_FMT, for kCoupleNameWithHers).
+// person's names from theirs (Mrg_ReadCoupleNameOf: the chosen name alone, for the forms
+// without a nickname), and the text from the names, the IND_AKA names of the nickname form
+// (null: none), the marriage's kind (MRG_KIND, read where the form names her) and the
+// individual's name style (IND_NAME_FMT, for kCoupleNameWithHers).
 CoupleNameRoles Mrg_CoupleNameRolesOf(const MrgRecordView& marriage, std::uint32_t individual,
                                       int alternatives, int mode);
 void Mrg_ReadCoupleNamesOf(const IndRecordView& person, const CoupleNameRoles& roles,
                            CoupleNamePerson* out);
-char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const CoupleNamePerson* first,
-                               const CoupleNamePerson* second, int kind, std::uint32_t style,
+void Mrg_ReadCoupleNameOf(const IndRecordView& person, const CoupleNameRoles& roles,
+                          StoredNameParsed* out);
+char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const StoredNameParsed* first,
+                               const StoredNameParsed* second, const StoredName* first_aka,
+                               const StoredName* second_aka, int kind, std::uint32_t style,
                                std::int32_t name_format, int married_form, std::uint32_t flags);
 
 // A height or weight (code IND_HEIGHT or IND_WEIGHT) as a sentence, into out (size bytes).

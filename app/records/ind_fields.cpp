@@ -632,8 +632,7 @@ std::uint32_t IndView_Number(const IndRecordView& view, unsigned code) {
   return Ind_GetNumber(view.file, view.id, code);
 }
 
-StoredName IndView_Name(const IndRecordView& view, unsigned code) {
-  StoredName name{};
-  if (view.id != 0) NameOf(view.file, view.id, code, name.bytes, 0, view.bytes);
-  return name;
+void IndView_Name(const IndRecordView& view, unsigned code, StoredName* name) {
+  if (view.id == 0 || NameOf(view.file, view.id, code, name->bytes, 0, view.bytes) == nullptr)
+    std::memset(name->bytes, 0, sizeof name->bytes);
 }

@@ -19,10 +19,12 @@
 
 struct FamilyFile;
 
+// The bytes are left as they are until the view is read (a caller that keeps views for the
+// records it may need does not pay for clearing them).
 struct IndRecordView {
   FamilyFile* file = nullptr;
   std::uint32_t id = 0;
-  unsigned char bytes[kIndRecordSize] = {};
+  unsigned char bytes[kIndRecordSize];
 };
 
 // Raises 523 for an id past the file's records, as Ind_RecordAddress does.
@@ -33,8 +35,8 @@ PackedDate IndView_FactDate(const IndRecordView& view, unsigned code);
 int IndView_Flag(const IndRecordView& view, unsigned code);
 // Ind_GetNumber.
 std::uint32_t IndView_Number(const IndRecordView& view, unsigned code);
-// The stored name of IND_NAME or IND_AKA, as Ind_GetName reads it.
-StoredName IndView_Name(const IndRecordView& view, unsigned code);
+// The stored name of IND_NAME or IND_AKA into *name, as Ind_GetName reads it.
+void IndView_Name(const IndRecordView& view, unsigned code, StoredName* name);
 // Ind_GetPreferredMarriage, which also stores position 1 when the preferred position is out of
 // range; the view is read again after such a write.
 std::uint32_t IndView_PreferredMarriage(IndRecordView* view);
@@ -42,7 +44,7 @@ std::uint32_t IndView_PreferredMarriage(IndRecordView* view);
 struct MrgRecordView {
   FamilyFile* file = nullptr;
   std::uint32_t id = 0;
-  unsigned char bytes[kBlockSize] = {};
+  unsigned char bytes[kBlockSize];
 };
 
 // Raises 523 for a block that is not a marriage, as every marriage call does.

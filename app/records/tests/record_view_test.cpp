@@ -36,7 +36,9 @@ class RecordViewTest : public FieldTextTest {
     for (unsigned code : {IND_NAME, IND_AKA}) {
       StoredName stored{};
       Ind_GetName(file_, id, code, stored.bytes);
-      const StoredName seen = IndView_Name(view, code);
+      StoredName seen;
+      std::memset(seen.bytes, '#', sizeof seen.bytes);
+      IndView_Name(view, code, &seen);
       EXPECT_EQ(std::memcmp(seen.bytes, stored.bytes, sizeof stored.bytes), 0) << code;
     }
     // The preferred marriage last: the file-based call may store position 1.
@@ -66,14 +68,16 @@ class RecordViewTest : public FieldTextTest {
     for (const std::uint32_t individual : {0u, husband, wife, ann_}) {
       for (const int format : {1, 4, 15, 22, 31}) {
         for (const int married : {0, 1}) {
-          for (const int alternatives : {0, 1}) {
+          for (const int alternatives : {0, 1, 2}) {
+            // 2: alternatives shown as nicknames.
+            const int mode = alternatives == 2 ? 1 : 0;
             SCOPED_TRACE(::testing::Message() << "marriage " << mrg << " individual " << individual
                                               << " format " << format << " married " << married
                                               << " alternatives " << alternatives);
             const std::string expected = Mrg_FormatCoupleName(
-                file_, mrg, individual, alternatives, 0, format, married, 0);
+                file_, mrg, individual, alternatives != 0, mode, format, married, 0);
             const CoupleNameRoles roles =
-                Mrg_CoupleNameRolesOf(marriage, individual, alternatives, 0);
+                Mrg_CoupleNameRolesOf(marriage, individual, alternatives != 0, mode);
             CoupleNamePerson first, second;
             IndRecordView view;
             IndView_Read(file_, roles.first, &view);
@@ -85,9 +89,19 @@ class RecordViewTest : public FieldTextTest {
             const int kind = roles.form == kCoupleNameAlone ? 0 : MrgView_Kind(marriage);
             const std::uint32_t style =
                 roles.form == kCoupleNameWithHers ? IndView_Number(self, IND_NAME_FMT) : 0;
-            EXPECT_EQ(std::string(Mrg_FormatCoupleNameWith(roles, &first, &second, kind, style,
+            const auto aka = [](const CoupleNamePerson& p) { return p.hasAka ? &p.aka : nullptr; };
+            EXPECT_EQ(std::string(Mrg_FormatCoupleNameWith(roles, &first.name, &second.name,
+                                                           aka(first), aka(second), kind, style,
                                                            format, married, 0)),
                       expected);
+            // The chosen name alone reads what the couple's reading reads.
+            if (!roles.nickname) {
+              StoredNameParsed alone;
+              Mrg_ReadCoupleNameOf(view, roles, &alone);
+              EXPECT_EQ(std::memcmp(alone.name.bytes, second.name.name.bytes, kStoredNameBytes), 0);
+              EXPECT_STREQ(alone.parts.given, second.name.parts.given);
+              EXPECT_STREQ(alone.parts.surname, second.name.parts.surname);
+            }
           }
         }
       }
@@ -139,14 +153,15 @@ TEST_F(RecordViewTest, ViewsReadWhatTheFileBasedCallsRead) {
   EXPECT_EQ(IndView_FactDate(none, IND_DATE_0), DateEmpty());
   EXPECT_EQ(IndView_Flag(none, IND_IN_CALENDAR), 0);
   EXPECT_EQ(IndView_PreferredMarriage(&none), 0u);
-  const StoredName no_name = IndView_Name(none, IND_NAME);
+  StoredName no_name;
+  IndView_Name(none, IND_NAME, &no_name);
   EXPECT_NE(Name_IsEmpty(&no_name), 0);
   MrgRecordView no_marriage;
   MrgView_Read(file_, 0, &no_marriage);
   EXPECT_EQ(MrgView_Husband(no_marriage), 0u);
   EXPECT_FALSE(MrgView_HasEnded(no_marriage));
   EXPECT_STREQ(Mrg_FormatCoupleNameWith(Mrg_CoupleNameRolesOf(no_marriage, 0, 0, 0), nullptr,
-                                        nullptr, 0, 0, 1, 0, 0),
+                                        nullptr, nullptr, nullptr, 0, 0, 1, 0, 0),
                "");
 }
 

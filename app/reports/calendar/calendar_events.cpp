@@ -114,35 +114,41 @@ void append_years(CalendarRecord* cal, PackedDate d, unsigned zero_phrase, std::
   if (approximate(d)) out->append(note(cal, kStrCalendarApproximate));
 }
 
-// A person's names for a couple's text, into *out: read once per wording of the events while
-// the layout words them (see namesKept), else read afresh; from `view` when it is the person's.
-void person_names(CalendarRecord* cal, std::uint32_t person, const CoupleNameRoles& roles,
-                  const IndRecordView* view, CoupleNamePerson* out) {
-  const auto read = [&] {
-    if (view != nullptr && view->id == person && view->file == cal->file) {
-      Mrg_ReadCoupleNamesOf(*view, roles, out);
-    } else {
-      Mrg_ReadCoupleNames(cal->file, person, roles, out);
-    }
-  };
+// A person's names for a couple's text: read once per wording of the events while the layout
+// words them (see namesKept), else read afresh into *scratch; from `view` when it is the
+// person's. The name returned stays while the kept names do not grow by more than the room
+// append_couple_name makes.
+const StoredNameParsed* person_names(CalendarRecord* cal, std::uint32_t person,
+                                     const CoupleNameRoles& roles, const IndRecordView* view,
+                                     CoupleNamePerson* scratch) {
+  const bool own = view != nullptr && view->id == person && view->file == cal->file;
   if (!cal->namesKept || person == 0 || roles.nickname) {
-    read();
-    return;
+    if (own) {
+      Mrg_ReadCoupleNamesOf(*view, roles, scratch);
+    } else {
+      Mrg_ReadCoupleNames(cal->file, person, roles, scratch);
+    }
+    return &scratch->name;
   }
   if (person >= cal->nameIndex.size()) cal->nameIndex.resize(std::size_t{person} + 1, 0);
   std::uint32_t& at = cal->nameIndex[person];
-  if (at != 0) {
-    out->name = cal->names[at - 1];
-    out->hasAka = false;
-    return;
+  if (at != 0) return &cal->names[at - 1];
+  // Read straight into the kept entry.
+  StoredNameParsed& kept = cal->names.emplace_back();
+  if (own) {
+    Mrg_ReadCoupleNameOf(*view, roles, &kept);
+  } else {
+    IndRecordView read;
+    IndView_Read(cal->file, person, &read);
+    Mrg_ReadCoupleNameOf(read, roles, &kept);
   }
-  read();
-  cal->names.push_back(out->name);
   at = static_cast<std::uint32_t>(cal->names.size());
+  return &kept;
 }
 
 // The view of the person the roles name in a place, where the caller has read it.
-const IndRecordView* view_of(std::uint32_t person, std::initializer_list<const IndRecordView*> views) {
+const IndRecordView* view_of(std::uint32_t person,
+                             std::initializer_list<const IndRecordView*> views) {
   for (const IndRecordView* v : views) {
     if (v != nullptr && v->id == person) return v;
   }
@@ -150,23 +156,30 @@ const IndRecordView* view_of(std::uint32_t person, std::initializer_list<const I
 }
 
 // Appends the names of a couple (individual 0) or of one of them, from the marriage's view; their
-// length. `style_of` is the individual's own view (its name style).
+// length. `self` is the individual's own view (its name and name style).
 std::size_t append_couple_name(CalendarRecord* cal, const MrgRecordView& marriage,
                                std::uint32_t individual, const IndRecordView* self,
                                EventRecords* r, std::string* out) {
   const CoupleNameRoles roles = Mrg_CoupleNameRolesOf(
       marriage, individual, (cal->flags & kCalAlternateNames) != 0 ? 1 : 0, cal->nameMode);
-  CoupleNamePerson first, second;
-  if (roles.form != kCoupleNameNone)
-    person_names(cal, roles.first, roles, view_of(roles.first, {self, &r->husband}), &first);
+  if (roles.form == kCoupleNameNone) return 0;
+  // Room for both people's names, so that the first's stays where it is.
+  if (cal->names.capacity() < cal->names.size() + 2) cal->names.reserve(cal->names.size() * 2 + 2);
   const bool hers = roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers;
-  if (hers) person_names(cal, roles.second, roles, view_of(roles.second, {self, &r->wife}), &second);
+  CoupleNamePerson scratch[2];
+  const StoredNameParsed* first =
+      person_names(cal, roles.first, roles, view_of(roles.first, {self, &r->husband}), &scratch[0]);
+  const StoredNameParsed* second =
+      hers ? person_names(cal, roles.second, roles, view_of(roles.second, {self, &r->wife}),
+                          &scratch[1])
+           : nullptr;
+  const auto aka = [](const CoupleNamePerson& p) { return p.hasAka ? &p.aka : nullptr; };
   const int kind = hers ? MrgView_Kind(marriage) : 0;
   const std::uint32_t style =
       roles.form == kCoupleNameWithHers ? IndView_Number(*self, IND_NAME_FMT) : 0;
-  const char* name = Mrg_FormatCoupleNameWith(roles, &first, &second, kind, style,
-                                              cal->nameFormat,
-                                              (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
+  const char* name = Mrg_FormatCoupleNameWith(
+      roles, first, second, aka(scratch[0]), aka(scratch[1]), kind, style, cal->nameFormat,
+      (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
   if (name == nullptr) return 0;
   const std::size_t before = out->size();
   out->append(name);
