@@ -280,6 +280,11 @@ bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, st
   std::size_t length = 0;
   const auto put = [&](const char* text, std::size_t n) {
     if (length + n > kNameWorkLength) return false;
+    // The joins are a character each.
+    if (n == 1) {
+      work[length++] = text[0];
+      return true;
+    }
     std::memcpy(work + length, text, n);
     length += n;
     return true;

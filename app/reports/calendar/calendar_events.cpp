@@ -28,17 +28,27 @@ constexpr int kCalMostAge = 120;
 
 bool empty(PackedDate d) { return date_low(d) == kDateEmptyLow; }
 
+// An event's date with the fields its show test and wording read, each taken out once.
+struct EventDate {
+  bool empty;
+  unsigned year, month, day;
+  bool approximate;
+};
+
+EventDate date_of(PackedDate d) {
+  return {empty(d), DateGetYear(d), DateGetMonth(d), DateGetDay(d),
+          DateGetQualifier(d) != kDateExact};
+}
+
 // Whole years from a date to a day of the calendar year; false when the date has no year.
-bool years_to(PackedDate from, std::uint32_t year, unsigned month, unsigned day, int* years) {
-  if (empty(from) || DateGetYear(from) == 0) return false;
-  const unsigned m = DateGetMonth(from), d = DateGetDay(from);
-  int n = static_cast<int>(year) - static_cast<int>(DateGetYear(from));
-  if (m > month || (m == month && d > day)) --n;
+bool years_to(const EventDate& from, std::uint32_t year, unsigned month, unsigned day,
+              int* years) {
+  if (from.empty || from.year == 0) return false;
+  int n = static_cast<int>(year) - static_cast<int>(from.year);
+  if (from.month > month || (from.month == month && from.day > day)) --n;
   *years = n;
   return true;
 }
-
-bool approximate(PackedDate d) { return DateGetQualifier(d) != kDateExact; }
 
 // The records an event's show test and wording read, each read from the file once: a
 // birthday's individual, an anniversary's marriage (or a birthday's preferred one) and, as they
@@ -100,7 +110,8 @@ const std::string& note(CalendarRecord* cal, unsigned id) {
 }
 
 // Appends " - n", the zero phrase, or " - ?", and the approximate note.
-void append_years(CalendarRecord* cal, PackedDate d, unsigned zero_phrase, std::string* out) {
+void append_years(CalendarRecord* cal, const EventDate& d, unsigned zero_phrase,
+                  std::string* out) {
   int n = 0;
   if (!years_to(d, cal->year, 12, 31, &n)) {
     out->append(" - ?");
@@ -111,7 +122,7 @@ void append_years(CalendarRecord* cal, PackedDate d, unsigned zero_phrase, std::
   } else {
     out->append(note(cal, zero_phrase));
   }
-  if (approximate(d)) out->append(note(cal, kStrCalendarApproximate));
+  if (d.approximate) out->append(note(cal, kStrCalendarApproximate));
 }
 
 // A person's names for a couple's text: read once per wording of the events while the layout
@@ -288,7 +299,8 @@ namespace {
 
 // The show test of an event whose records are read and whose date (of the birth or the
 // marriage) is in hand; an anniversary's partners are read into *r as the test reaches them.
-bool is_shown(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r, PackedDate date) {
+bool is_shown(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r,
+              const EventDate& date) {
   const bool living_only = (cal->flags & kCalLivingOnly) != 0;
   int years = 0;
   switch (CalEvent_Kind(e)) {
@@ -324,13 +336,14 @@ bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
   const CalendarEvent& e = cal->events[event];
   EventRecords r;
   read_event(cal, e, &r);
-  return is_shown(cal, e, &r, event_date(e, r));
+  return is_shown(cal, e, &r, date_of(event_date(e, r)));
 }
 
 namespace {
 
 // The wording of an event from its records and date, read once for the prefix and the years.
-void append_birthday(CalendarRecord* cal, EventRecords* r, PackedDate birth, std::string* out) {
+void append_birthday(CalendarRecord* cal, EventRecords* r, const EventDate& birth,
+                     std::string* out) {
   const std::uint32_t individual = r->person.id;
   MrgRecordView& marriage = r->marriage;
   MrgView_Read(cal->file, IndView_PreferredMarriage(&r->person), &marriage);
@@ -339,7 +352,8 @@ void append_birthday(CalendarRecord* cal, EventRecords* r, PackedDate birth, std
   append_years(cal, birth, kStrCalendarBorn, out);
 }
 
-void append_anniversary(CalendarRecord* cal, EventRecords* r, PackedDate date, std::string* out) {
+void append_anniversary(CalendarRecord* cal, EventRecords* r, const EventDate& date,
+                        std::string* out) {
   append_couple_name(cal, r->marriage, 0, nullptr, r, out);
   if ((cal->flags & kCalShowAges) == 0) return;
   const int kind = MrgView_Kind(r->marriage);
@@ -347,17 +361,17 @@ void append_anniversary(CalendarRecord* cal, EventRecords* r, PackedDate date, s
   append_years(cal, date, union_kind ? kStrCalendarUnion : kStrCalendarWedding, out);
 }
 
-void append_day_prefix(CalendarRecord* cal, PackedDate d, bool leap_day_cell,
+void append_day_prefix(CalendarRecord* cal, const EventDate& d, bool leap_day_cell,
                        std::uint32_t day_index, std::string* out) {
-  if (leap_day_cell && DateGetMonth(d) == 2 && DateGetDay(d) == 29) {
+  if (leap_day_cell && d.month == 2 && d.day == 29) {
     out->append(note(cal, kStrCalendarLeapDay));
-  } else if (day_index == 0 && DateGetDay(d) == 0) {
+  } else if (day_index == 0 && d.day == 0) {
     out->append(note(cal, kStrCalendarNoDay));
   }
 }
 
 // An event's whole text into *out: its day's note, then its names and years.
-void event_text(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r, PackedDate date,
+void event_text(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r, const EventDate& date,
                 bool leap_day_cell, std::uint32_t day_index, std::string* out) {
   switch (CalEvent_Kind(e)) {
     case kCalBirthday:
@@ -379,7 +393,7 @@ std::string Calendar_BirthdayText(CalendarRecord* cal, std::uint32_t individual)
   std::string text;
   EventRecords r;
   IndView_Read(cal->file, individual, &r.person);
-  append_birthday(cal, &r, IndView_FactDate(r.person, IND_DATE_0), &text);
+  append_birthday(cal, &r, date_of(IndView_FactDate(r.person, IND_DATE_0)), &text);
   return text;
 }
 
@@ -387,7 +401,7 @@ std::string Calendar_AnniversaryText(CalendarRecord* cal, std::uint32_t marriage
   std::string text;
   EventRecords r;
   MrgView_Read(cal->file, marriage, &r.marriage);
-  append_anniversary(cal, &r, MrgView_FactDate(r.marriage, MRG_DATE_0), &text);
+  append_anniversary(cal, &r, date_of(MrgView_FactDate(r.marriage, MRG_DATE_0)), &text);
   return text;
 }
 
@@ -399,7 +413,7 @@ std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool le
   if (CalEvent_Kind(e) == kCalDateFile) return text;
   EventRecords r;
   read_event(cal, e, &r);
-  append_day_prefix(cal, event_date(e, r), leap_day_cell, day_index, &text);
+  append_day_prefix(cal, date_of(event_date(e, r)), leap_day_cell, day_index, &text);
   return text;
 }
 
@@ -410,7 +424,7 @@ std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool le
   const CalendarEvent& e = cal->events[event];
   EventRecords r;
   read_event(cal, e, &r);
-  event_text(cal, e, &r, event_date(e, r), leap_day_cell, day_index, &text);
+  event_text(cal, e, &r, date_of(event_date(e, r)), leap_day_cell, day_index, &text);
   return text;
 }
 
@@ -421,7 +435,7 @@ bool Calendar_WordEvent(CalendarRecord* cal, std::uint32_t event, bool leap_day_
   const CalendarEvent& e = cal->events[event];
   EventRecords r;
   read_event(cal, e, &r);
-  const PackedDate date = event_date(e, r);
+  const EventDate date = date_of(event_date(e, r));
   if (!is_shown(cal, e, &r, date)) return false;
   event_text(cal, e, &r, date, leap_day_cell, day_index, text);
   return true;
