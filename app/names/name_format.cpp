@@ -334,8 +334,8 @@ void FormatParts(const StoredName* name, const NameParts& p, const char* title,
 }
 
 void FormatPartsGeneral(const StoredName* name, NameParts p, const char* title,
-                        const char* nickname, char* out, std::uint16_t max_len,
-                        std::int32_t format, int placeholder, LCID locale) {
+                        const char* nickname, char* out, std::uint16_t max_len, std::int32_t format,
+                        int placeholder, LCID locale) {
   if (out == nullptr || max_len == 0) return;
   if (format == kNameFormatAsTyped) {
     Name_FormatEx(name, title, nickname, out, max_len, format, placeholder, locale);

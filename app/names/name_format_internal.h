@@ -56,8 +56,8 @@ void FormatParts(const StoredName* name, const NameParts& p, const char* title,
                  const char* nickname, char* out, std::uint16_t max_len, std::int32_t format,
                  int placeholder, LCID locale);
 void FormatPartsGeneral(const StoredName* name, NameParts p, const char* title,
-                        const char* nickname, char* out, std::uint16_t max_len,
-                        std::int32_t format, int placeholder, LCID locale);
+                        const char* nickname, char* out, std::uint16_t max_len, std::int32_t format,
+                        int placeholder, LCID locale);
 // out (max_len > 0 bytes) receives text cut to fit, or the missing-name text when text is empty
 // and placeholder is set.
 void FinishName(const char* text, char* out, std::uint16_t max_len, int placeholder);

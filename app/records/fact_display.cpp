@@ -413,8 +413,7 @@ char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const StoredNamePar
     if (roles.nickname) {
       Name_FormatWithNickname(his, first_aka, nullptr, out, limit, name_format, placeholder);
     } else {
-      Name_FormatParsed(first, nullptr, nullptr, out, limit, name_format, placeholder,
-                        Locale_Id());
+      Name_FormatParsed(first, nullptr, nullptr, out, limit, name_format, placeholder, Locale_Id());
     }
     return out;
   }
@@ -425,16 +424,16 @@ char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const StoredNamePar
       Name_FormatCoupleNickname(his, first_aka, nullptr, hers, second_aka, nullptr, out, limit,
                                 name_format, married_form, placeholder, 0);
     else
-      Name_FormatCoupleParsed(first, nullptr, nullptr, second, nullptr, nullptr, out,
-                              limit, name_format, married_form, placeholder, 0, Locale_Id());
+      Name_FormatCoupleParsed(first, nullptr, nullptr, second, nullptr, nullptr, out, limit,
+                              name_format, married_form, placeholder, 0, Locale_Id());
     return out;
   }
   if (roles.nickname)
     Name_FormatWithAltNickname(his, hers, second_aka, nullptr, out, limit, name_format,
                                married_form, placeholder, style);
   else
-    Name_FormatWithAltNameParsed(first, second, nullptr, nullptr, out, limit,
-                                 name_format, married_form, placeholder, Locale_Id(), style);
+    Name_FormatWithAltNameParsed(first, second, nullptr, nullptr, out, limit, name_format,
+                                 married_form, placeholder, Locale_Id(), style);
   return out;
 }
 

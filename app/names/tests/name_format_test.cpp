@@ -361,8 +361,13 @@ TEST_F(NameFormatTest, ThePlainRoadWritesWhatTheGeneralBuilderWrites) {
       "\\Smith\\",
       "Mary",
       "",
-      "\xC9" "mile \xE9" "douard \\d'\xC9" "tienne\\",
-      "\xDF\xE6 \\\xFF" "vonne m\xFC" "ller\\ II",
+      "\xC9"
+      "mile \xE9"
+      "douard \\d'\xC9"
+      "tienne\\",
+      "\xDF\xE6 \\\xFF"
+      "vonne m\xFC"
+      "ller\\ II",
       "Bartholomew Maximilian Alexander \\Fitzgerald\\",
       "Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Dddddddddd Eeeeeee",
       "Jean-Paul Marie \\van der Berg\\, Sr.",
@@ -392,8 +397,8 @@ TEST_F(NameFormatTest, ThePlainRoadWritesWhatTheGeneralBuilderWrites) {
           std::memset(general, '#', sizeof general);
           Name_FormatParsed(&parsed, nullptr, nullptr, fast, max_len, format, placeholder,
                             Locale_Id());
-          names::FormatPartsGeneral(&parsed.name, parsed.parts, nullptr, nullptr, general,
-                                    max_len, format, placeholder, Locale_Id());
+          names::FormatPartsGeneral(&parsed.name, parsed.parts, nullptr, nullptr, general, max_len,
+                                    format, placeholder, Locale_Id());
           ASSERT_STREQ(fast, general) << "\"" << text << "\" format " << format << " limit "
                                       << max_len << " placeholder " << placeholder;
           ++compared;

@@ -71,9 +71,9 @@ class RecordViewTest : public FieldTextTest {
           for (const int alternatives : {0, 1, 2}) {
             // 2: alternatives shown as nicknames.
             const int mode = alternatives == 2 ? 1 : 0;
-            SCOPED_TRACE(::testing::Message() << "marriage " << mrg << " individual " << individual
-                                              << " format " << format << " married " << married
-                                              << " alternatives " << alternatives);
+            SCOPED_TRACE(::testing::Message()
+                         << "marriage " << mrg << " individual " << individual << " format "
+                         << format << " married " << married << " alternatives " << alternatives);
             const std::string expected = Mrg_FormatCoupleName(
                 file_, mrg, individual, alternatives != 0, mode, format, married, 0);
             const CoupleNameRoles roles =
@@ -90,10 +90,10 @@ class RecordViewTest : public FieldTextTest {
             const std::uint32_t style =
                 roles.form == kCoupleNameWithHers ? IndView_Number(self, IND_NAME_FMT) : 0;
             const auto aka = [](const CoupleNamePerson& p) { return p.hasAka ? &p.aka : nullptr; };
-            EXPECT_EQ(std::string(Mrg_FormatCoupleNameWith(roles, &first.name, &second.name,
-                                                           aka(first), aka(second), kind, style,
-                                                           format, married, 0)),
-                      expected);
+            EXPECT_EQ(
+                std::string(Mrg_FormatCoupleNameWith(roles, &first.name, &second.name, aka(first),
+                                                     aka(second), kind, style, format, married, 0)),
+                expected);
             // The chosen name alone reads what the couple's reading reads.
             if (!roles.nickname) {
               StoredNameParsed alone;
@@ -134,7 +134,8 @@ TEST_F(RecordViewTest, ViewsReadWhatTheFileBasedCallsRead) {
     Mrg_SetKind(file_, last, MRG_KIND, i + 1);
   }
   Ind_SetNumber(file_, ann_, IND_PREF_MRG, 5);
-  const std::uint32_t lone = Person("Tom Brown", kSexMale, DateSet(1930, 1, 2, kDateExact), nullptr);
+  const std::uint32_t lone =
+      Person("Tom Brown", kSexMale, DateSet(1930, 1, 2, kDateExact), nullptr);
   Ind_SetNumber(file_, lone, IND_PREF_MRG, 9);  // no marriage at all
   const std::uint32_t stray = Fam_NewMarriage(file_);
   Fam_AttachSpouse(file_, lone, stray, 1, 1);

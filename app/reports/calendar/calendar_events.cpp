@@ -41,8 +41,7 @@ EventDate date_of(PackedDate d) {
 }
 
 // Whole years from a date to a day of the calendar year; false when the date has no year.
-bool years_to(const EventDate& from, std::uint32_t year, unsigned month, unsigned day,
-              int* years) {
+bool years_to(const EventDate& from, std::uint32_t year, unsigned month, unsigned day, int* years) {
   if (from.empty || from.year == 0) return false;
   int n = static_cast<int>(year) - static_cast<int>(from.year);
   if (from.month > month || (from.month == month && from.day > day)) --n;
@@ -89,9 +88,7 @@ const IndRecordView& partner(CalendarRecord* cal, IndRecordView* view, std::uint
   return *view;
 }
 
-bool in_calendar(const IndRecordView& person) {
-  return IndView_Flag(person, IND_IN_CALENDAR) != 0;
-}
+bool in_calendar(const IndRecordView& person) { return IndView_Flag(person, IND_IN_CALENDAR) != 0; }
 
 // A note of the wordings (strings 16004-16010), loaded once for the locale and string library in
 // use: a layout words thousands of events, and many carry the same note.
@@ -110,8 +107,7 @@ const std::string& note(CalendarRecord* cal, unsigned id) {
 }
 
 // Appends " - n", the zero phrase, or " - ?", and the approximate note.
-void append_years(CalendarRecord* cal, const EventDate& d, unsigned zero_phrase,
-                  std::string* out) {
+void append_years(CalendarRecord* cal, const EventDate& d, unsigned zero_phrase, std::string* out) {
   int n = 0;
   if (!years_to(d, cal->year, 12, 31, &n)) {
     out->append(" - ?");
@@ -169,8 +165,8 @@ const IndRecordView* view_of(std::uint32_t person,
 // Appends the names of a couple (individual 0) or of one of them, from the marriage's view; their
 // length. `self` is the individual's own view (its name and name style).
 std::size_t append_couple_name(CalendarRecord* cal, const MrgRecordView& marriage,
-                               std::uint32_t individual, const IndRecordView* self,
-                               EventRecords* r, std::string* out) {
+                               std::uint32_t individual, const IndRecordView* self, EventRecords* r,
+                               std::string* out) {
   const CoupleNameRoles roles = Mrg_CoupleNameRolesOf(
       marriage, individual, (cal->flags & kCalAlternateNames) != 0 ? 1 : 0, cal->nameMode);
   if (roles.form == kCoupleNameNone) return 0;
@@ -188,9 +184,9 @@ std::size_t append_couple_name(CalendarRecord* cal, const MrgRecordView& marriag
   const int kind = hers ? MrgView_Kind(marriage) : 0;
   const std::uint32_t style =
       roles.form == kCoupleNameWithHers ? IndView_Number(*self, IND_NAME_FMT) : 0;
-  const char* name = Mrg_FormatCoupleNameWith(
-      roles, first, second, aka(scratch[0]), aka(scratch[1]), kind, style, cal->nameFormat,
-      (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
+  const char* name =
+      Mrg_FormatCoupleNameWith(roles, first, second, aka(scratch[0]), aka(scratch[1]), kind, style,
+                               cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
   if (name == nullptr) return 0;
   const std::size_t before = out->size();
   out->append(name);
@@ -299,8 +295,7 @@ namespace {
 
 // The show test of an event whose records are read and whose date (of the birth or the
 // marriage) is in hand; an anniversary's partners are read into *r as the test reaches them.
-bool is_shown(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r,
-              const EventDate& date) {
+bool is_shown(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r, const EventDate& date) {
   const bool living_only = (cal->flags & kCalLivingOnly) != 0;
   int years = 0;
   switch (CalEvent_Kind(e)) {
