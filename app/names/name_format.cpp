@@ -236,12 +236,19 @@ bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, st
   const FormatSpec* spec = SpecOf(format);
   if (spec == nullptr) return false;
   // The joins are fixed texts of the label table.
-  static const char* const kBlank = Label(kLabelBlank);
-  static const char* const kComma = Label(kLabelComma);
-  static const char* const kFullStop = Label(kLabelFullStop);
-  static const std::size_t kBlankLength = std::strlen(kBlank);
-  static const std::size_t kCommaLength = std::strlen(kComma);
-  static const std::size_t kFullStopLength = std::strlen(kFullStop);
+  struct Joins {
+    const char* blank;
+    const char* comma;
+    const char* full_stop;
+    std::size_t blank_length, comma_length, full_stop_length;
+  };
+  static const Joins kJoins = [] {
+    Joins j{Label(kLabelBlank), Label(kLabelComma), Label(kLabelFullStop), 0, 0, 0};
+    j.blank_length = std::strlen(j.blank);
+    j.comma_length = std::strlen(j.comma);
+    j.full_stop_length = std::strlen(j.full_stop);
+    return j;
+  }();
 
   char surname[sizeof p.surname];
   const char* s = p.surname;
@@ -250,33 +257,28 @@ bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, st
     String_ConvertLC(surname, locale, LCMAP_UPPERCASE);
     s = surname;
   }
+  // The parts that are not empty, in the format's order (title and nickname are absent): an
+  // empty part writes nothing and is passed over when a part looks at the one after it.
   struct Part {
     const char* text;
     std::size_t length;
+    bool initial, comma;
   };
-  Part parts[6] = {};
+  Part parts[4];
   int count = 0;
-  for (; spec->slots[count] != 0; ++count) {
-    const char* text = nullptr;
-    switch (spec->slots[count]) {
-      case 'F':
-        text = p.given;
-        break;
-      case 'M':
-        text = p.middle;
-        break;
-      case 'S':
-        text = s;
-        break;
-      case 'X':
-        text = p.suffix;
-        break;
-      default:  // T and N: no title, no nickname
-        break;
-    }
-    parts[count] = {text, text != nullptr ? std::strlen(text) : 0};
+  for (int i = 0; spec->slots[i] != 0; ++i) {
+    const char slot = spec->slots[i];
+    const char* text = slot == 'F'   ? p.given
+                       : slot == 'M' ? p.middle
+                       : slot == 'S' ? s
+                       : slot == 'X' ? p.suffix
+                                     : nullptr;
+    if (text == nullptr || text[0] == 0) continue;
+    const int at = i + 1;
+    parts[count++] = {text, std::strlen(text), spec->initial_a == at || spec->initial_b == at,
+                      spec->comma_after == at};
   }
-  char work[kNameWorkLength + 1];
+  char work[kNameWorkLength];
   std::size_t length = 0;
   const auto put = [&](const char* text, std::size_t n) {
     if (length + n > kNameWorkLength) return false;
@@ -289,26 +291,20 @@ bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, st
     length += n;
     return true;
   };
-  for (int i = 0; i < count; ++i) {
-    const Part& part = parts[i];
-    if (part.length == 0) continue;
+  for (int k = 0; k < count; ++k) {
+    const Part& part = parts[k];
     // No blank before a part that brings its own comma (a suffix stored as ", Jr.").
-    const Part* following = nullptr;
-    for (int j = i + 1; j < count && following == nullptr; ++j) {
-      if (parts[j].length != 0) following = &parts[j];
-    }
     const bool separate =
-        following != nullptr && std::memchr(following->text, ',', following->length) == nullptr;
-    const int slot = i + 1;
+        k + 1 < count && std::memchr(parts[k + 1].text, ',', parts[k + 1].length) == nullptr;
     bool fits = true;
-    if (spec->initial_a == slot || spec->initial_b == slot) {
+    if (part.initial) {
       if ((Char_TypeLC(part.text[0], locale) & C1_ALPHA) == 0) continue;
-      fits = put(part.text, 1) && put(kFullStop, kFullStopLength) &&
-             (!separate || put(kBlank, kBlankLength));
+      fits = put(part.text, 1) && put(kJoins.full_stop, kJoins.full_stop_length) &&
+             (!separate || put(kJoins.blank, kJoins.blank_length));
     } else {
       fits = put(part.text, part.length) &&
-             (!separate || ((spec->comma_after != slot || put(kComma, kCommaLength)) &&
-                            put(kBlank, kBlankLength)));
+             (!separate || ((!part.comma || put(kJoins.comma, kJoins.comma_length)) &&
+                            put(kJoins.blank, kJoins.blank_length)));
     }
     if (!fits) return false;
   }
