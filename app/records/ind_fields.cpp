@@ -138,7 +138,10 @@ void ReadName(FamilyFile* file, const unsigned char* inline_part, std::uint32_t 
               unsigned char* name) {
   std::memset(name, 0, kStoredNameSize);
   std::memcpy(name, inline_part, kNameInline);
-  if (overflow != 0) {
+  // The overflow chain holds all 60 bytes as the names are written; a shorter one is read as
+  // far as it goes.
+  if (overflow != 0 &&
+      Chain_Read(file, overflow, name + kNameInline, 0, kStoredNameOverflow) == 0) {
     const std::uint32_t n = std::min(Chain_GetLength(file, overflow), kStoredNameOverflow);
     Chain_Read(file, overflow, name + kNameInline, 0, n);
   }
