@@ -614,13 +614,7 @@ void Ind_SetId(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t 
 }
 
 void IndView_Read(FamilyFile* file, std::uint32_t id, IndRecordView* view) {
-  view->file = file;
-  view->id = id;
-  if (id == 0) {
-    std::memset(view->bytes, 0, sizeof view->bytes);
-    return;
-  }
-  std::memcpy(view->bytes, Record(file, id, 0), kIndRecordSize);
+  RecordView_Fill(view, file, id, id != 0 ? Record(file, id, 0) : nullptr);
 }
 
 PackedDate IndView_FactDate(const IndRecordView& view, unsigned code) {

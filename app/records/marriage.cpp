@@ -854,13 +854,7 @@ void Mrg_UpgradeAll(FamilyFile* file) {
 }
 
 void MrgView_Read(FamilyFile* file, std::uint32_t mrg, MrgRecordView* view) {
-  view->file = file;
-  view->id = mrg;
-  if (mrg == 0) {
-    std::memset(view->bytes, 0, sizeof view->bytes);
-    return;
-  }
-  std::memcpy(view->bytes, Record(file, mrg, 0), kBlockSize);
+  RecordView_Fill(view, file, mrg, mrg != 0 ? Record(file, mrg, 0) : nullptr);
 }
 
 std::uint32_t MrgView_Husband(const MrgRecordView& view) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/names/stored_name.h"
 #include "app/records/ind_record.h"
@@ -57,3 +58,15 @@ PackedDate MrgView_FactDate(const MrgRecordView& view, unsigned code);
 // Mrg_GetKind(MRG_KIND), Mrg_HasEnded.
 int MrgView_Kind(const MrgRecordView& view);
 bool MrgView_HasEnded(const MrgRecordView& view);
+
+// Fills either view from the record's bytes (null for id 0: all zero).
+template <typename View>
+void RecordView_Fill(View* view, FamilyFile* file, std::uint32_t id, const unsigned char* record) {
+  view->file = file;
+  view->id = id;
+  if (record == nullptr) {
+    std::memset(view->bytes, 0, sizeof view->bytes);
+  } else {
+    std::memcpy(view->bytes, record, sizeof view->bytes);
+  }
+}
