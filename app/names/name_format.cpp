@@ -222,11 +222,116 @@ void Name_FormatParsed(const StoredNameParsed* name, const char* title, const ch
                      locale);
 }
 
+namespace {
+
+// The common road of the formats: a name without title or nickname in a format of the plain
+// groups, its parts joined once as JoinParts joins them, straight into out. Lists, charts and
+// calendars write tens of thousands of names this way. False where the general builder must
+// answer: a format with its own rule (19 and 26 without a surname, the possessive 33, the
+// exchange and as-typed forms), an empty result (the placeholder), or a text that does not fit
+// max_len (the fall-back through the group).
+bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, std::int32_t format,
+                 LCID locale) {
+  if (format == 19 || format == 26 || format == 33) return false;
+  const FormatSpec* spec = SpecOf(format);
+  if (spec == nullptr) return false;
+  // The joins are fixed texts of the label table.
+  struct Joins {
+    const char* blank;
+    const char* comma;
+    const char* full_stop;
+    std::size_t blank_length, comma_length, full_stop_length;
+  };
+  static const Joins kJoins = [] {
+    Joins j{Label(kLabelBlank), Label(kLabelComma), Label(kLabelFullStop), 0, 0, 0};
+    j.blank_length = std::strlen(j.blank);
+    j.comma_length = std::strlen(j.comma);
+    j.full_stop_length = std::strlen(j.full_stop);
+    return j;
+  }();
+
+  char surname[sizeof p.surname];
+  const char* s = p.surname;
+  if (UpperSurnameFormat(format)) {
+    std::memcpy(surname, p.surname, sizeof surname);
+    String_ConvertLC(surname, locale, LCMAP_UPPERCASE);
+    s = surname;
+  }
+  // The parts that are not empty, in the format's order (title and nickname are absent): an
+  // empty part writes nothing and is passed over when a part looks at the one after it.
+  struct Part {
+    const char* text;
+    std::size_t length;
+    bool initial, comma;
+  };
+  Part parts[4];
+  int count = 0;
+  for (int i = 0; spec->slots[i] != 0; ++i) {
+    const char slot = spec->slots[i];
+    const char* text = slot == 'F'   ? p.given
+                       : slot == 'M' ? p.middle
+                       : slot == 'S' ? s
+                       : slot == 'X' ? p.suffix
+                                     : nullptr;
+    if (text == nullptr || text[0] == 0) continue;
+    const int at = i + 1;
+    parts[count++] = {text, std::strlen(text), spec->initial_a == at || spec->initial_b == at,
+                      spec->comma_after == at};
+  }
+  char work[kNameWorkLength];
+  std::size_t length = 0;
+  const auto put = [&](const char* text, std::size_t n) {
+    if (length + n > kNameWorkLength) return false;
+    // The joins are a character each.
+    if (n == 1) {
+      work[length++] = text[0];
+      return true;
+    }
+    std::memcpy(work + length, text, n);
+    length += n;
+    return true;
+  };
+  for (int k = 0; k < count; ++k) {
+    const Part& part = parts[k];
+    // No blank before a part that brings its own comma (a suffix stored as ", Jr.").
+    const bool separate =
+        k + 1 < count && std::memchr(parts[k + 1].text, ',', parts[k + 1].length) == nullptr;
+    bool fits = true;
+    if (part.initial) {
+      if ((Char_TypeLC(part.text[0], locale) & C1_ALPHA) == 0) continue;
+      fits = put(part.text, 1) && put(kJoins.full_stop, kJoins.full_stop_length) &&
+             (!separate || put(kJoins.blank, kJoins.blank_length));
+    } else {
+      fits = put(part.text, part.length) &&
+             (!separate || ((!part.comma || put(kJoins.comma, kJoins.comma_length)) &&
+                            put(kJoins.blank, kJoins.blank_length)));
+    }
+    if (!fits) return false;
+  }
+  if (length == 0 || length >= max_len) return false;
+  std::memcpy(out, work, length);
+  out[length] = 0;
+  return true;
+}
+
+}  // namespace
+
 namespace names {
 
-void FormatParts(const StoredName* name, NameParts p, const char* title, const char* nickname,
-                 char* out, std::uint16_t max_len, std::int32_t format, int placeholder,
-                 LCID locale) {
+void FormatParts(const StoredName* name, const NameParts& p, const char* title,
+                 const char* nickname, char* out, std::uint16_t max_len, std::int32_t format,
+                 int placeholder, LCID locale) {
+  if (out == nullptr || max_len == 0) return;
+  if (title == nullptr && nickname == nullptr && format != kNameFormatExchange &&
+      FormatPlain(p, out, max_len, format, locale)) {
+    return;
+  }
+  FormatPartsGeneral(name, p, title, nickname, out, max_len, format, placeholder, locale);
+}
+
+void FormatPartsGeneral(const StoredName* name, NameParts p, const char* title,
+                        const char* nickname, char* out, std::uint16_t max_len, std::int32_t format,
+                        int placeholder, LCID locale) {
   if (out == nullptr || max_len == 0) return;
   if (format == kNameFormatAsTyped) {
     Name_FormatEx(name, title, nickname, out, max_len, format, placeholder, locale);

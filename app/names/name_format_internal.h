@@ -48,10 +48,16 @@ void JoinParts(LCID locale, TextBuilder* out, const char* const parts[6], int in
 void BuildFormat(LCID locale, TextBuilder* out, std::int32_t format, const char* title,
                  const char* given, const char* middle, const char* nickname, const char* surname,
                  const char* suffix);
-// Name_FormatEx from the name's parts already read (p: a copy, changed here as the format asks).
-void FormatParts(const StoredName* name, NameParts p, const char* title, const char* nickname,
-                 char* out, std::uint16_t max_len, std::int32_t format, int placeholder,
-                 LCID locale);
+// Name_FormatEx from the name's parts already read. A name without title or nickname in a
+// plain format is joined once on a road of its own; FormatPartsGeneral is the builder every
+// other name goes through (p: a copy, changed there as the format asks), and the measure of
+// that road in the tests.
+void FormatParts(const StoredName* name, const NameParts& p, const char* title,
+                 const char* nickname, char* out, std::uint16_t max_len, std::int32_t format,
+                 int placeholder, LCID locale);
+void FormatPartsGeneral(const StoredName* name, NameParts p, const char* title,
+                        const char* nickname, char* out, std::uint16_t max_len, std::int32_t format,
+                        int placeholder, LCID locale);
 // out (max_len > 0 bytes) receives text cut to fit, or the missing-name text when text is empty
 // and placeholder is set.
 void FinishName(const char* text, char* out, std::uint16_t max_len, int placeholder);

@@ -48,6 +48,8 @@ int TextLength(const StoredName* name) {
 // (kNamePartSize bytes); its length.
 int NarrowText(const StoredName* name, char* out) {
   // The cells up to the text's end (TextLength's), read once.
+  // Plain ASCII, as most names are, is the same in the code page: each cell is its byte, written
+  // as the cells are read. Lists of every name in the file narrow each several times.
   char16_t cells[kNameMaxLength + 1];
   char16_t seen = 0;
   int length = 0;
@@ -55,13 +57,11 @@ int NarrowText(const StoredName* name, char* out) {
     const auto cell = static_cast<char16_t>(Cell(name, length));
     if (cell == 0) break;
     cells[length] = cell;
+    out[length] = static_cast<char>(cell);
     seen |= cell;
   }
   cells[length] = 0;
-  // Plain ASCII, as most names are, is the same in the code page: each cell is its byte. Lists
-  // of every name in the file narrow each several times.
   if (seen < 0x80) {
-    for (int i = 0; i < length; ++i) out[i] = static_cast<char>(cells[i]);
     out[length] = 0;
     return length;
   }

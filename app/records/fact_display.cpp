@@ -23,6 +23,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/records/marriage.h"
+#include "app/records/record_view.h"
 #include "app/store/attachment.h"
 #include "wrapper/date_format.h"
 #include "wrapper/error.h"
@@ -296,9 +297,27 @@ char* Ind_GetNameParts(FamilyFile* file, std::uint32_t individual, int use_alter
 //   no marriage, individual:  the individual's name
 // Alternatives mode 0 takes each person's alternative name where there is one; mode 1 shows it
 // as a nickname.
-CoupleNameRoles Mrg_CoupleNameRoles(FamilyFile* file, std::uint32_t marriage,
-                                    std::uint32_t individual, int alternatives, int mode) {
+namespace {
+
+// The roles once the marriage's husband and wife are known (marriage != 0).
+CoupleNameRoles roles_of(CoupleNameRoles roles, std::uint32_t husband, std::uint32_t wife,
+                         std::uint32_t individual) {
+  roles.first = husband;
+  // The husband's name alone: neither her name nor the marriage's kind is needed.
+  if (individual != 0 && individual != wife) {
+    roles.form = kCoupleNameAlone;
+    return roles;
+  }
+  roles.form = individual == 0 ? kCoupleNameBoth : kCoupleNameWithHers;
+  roles.second = wife;
+  return roles;
+}
+
+// The roles that need no marriage read: *done when they are the answer.
+CoupleNameRoles first_roles(std::uint32_t marriage, std::uint32_t individual, int alternatives,
+                            int mode, bool* done) {
   CoupleNameRoles roles;
+  *done = true;
   if (alternatives && mode != 0 && mode != 1) return roles;
   roles.nickname = alternatives && mode == 1;
   roles.chosen = alternatives && mode == 0;
@@ -308,16 +327,27 @@ CoupleNameRoles Mrg_CoupleNameRoles(FamilyFile* file, std::uint32_t marriage,
     roles.first = individual;
     return roles;
   }
-  roles.first = Mrg_GetHusband(file, marriage);
-  const std::uint32_t wife = Mrg_GetWife(file, marriage);
-  // The husband's name alone: neither her name nor the marriage's kind is needed.
-  if (individual != 0 && individual != wife) {
-    roles.form = kCoupleNameAlone;
-    return roles;
-  }
-  roles.form = individual == 0 ? kCoupleNameBoth : kCoupleNameWithHers;
-  roles.second = wife;
+  *done = false;
   return roles;
+}
+
+}  // namespace
+
+CoupleNameRoles Mrg_CoupleNameRoles(FamilyFile* file, std::uint32_t marriage,
+                                    std::uint32_t individual, int alternatives, int mode) {
+  bool done = false;
+  const CoupleNameRoles roles = first_roles(marriage, individual, alternatives, mode, &done);
+  if (done) return roles;
+  const std::uint32_t husband = Mrg_GetHusband(file, marriage);
+  return roles_of(roles, husband, Mrg_GetWife(file, marriage), individual);
+}
+
+CoupleNameRoles Mrg_CoupleNameRolesOf(const MrgRecordView& marriage, std::uint32_t individual,
+                                      int alternatives, int mode) {
+  bool done = false;
+  const CoupleNameRoles roles = first_roles(marriage.id, individual, alternatives, mode, &done);
+  if (done) return roles;
+  return roles_of(roles, MrgView_Husband(marriage), MrgView_Wife(marriage), individual);
 }
 
 void Mrg_ReadCoupleNames(FamilyFile* file, std::uint32_t person, const CoupleNameRoles& roles,
@@ -331,44 +361,79 @@ void Mrg_ReadCoupleNames(FamilyFile* file, std::uint32_t person, const CoupleNam
   }
 }
 
+void Mrg_ReadCoupleNamesOf(const IndRecordView& person, const CoupleNameRoles& roles,
+                           CoupleNamePerson* out) {
+  Mrg_ReadCoupleNameOf(person, roles, &out->name);
+  out->hasAka = false;
+  if (roles.nickname) {
+    out->aka = stored_name(person.file, person.id, IND_AKA, 0);
+    out->hasAka = person.id != 0 && !Name_IsEmpty(&out->aka);
+  }
+}
+
+void Mrg_ReadCoupleNameOf(const IndRecordView& person, const CoupleNameRoles& roles,
+                          StoredNameParsed* out) {
+  // The alternative name lives outside the record: read as the file-based call reads it.
+  if (roles.chosen) {
+    const StoredName name = chosen_name(person.file, person.id, roles.chosen, 0);
+    Name_ReadParsed(&name, out);
+    return;
+  }
+  IndView_Name(person, IND_NAME, &out->name);
+  out->parts.Read(&out->name);
+}
+
 char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint32_t individual,
                              const CoupleNameRoles& roles, const CoupleNamePerson* first,
                              const CoupleNamePerson* second, std::int32_t name_format,
                              int married_form, std::uint32_t flags) {
+  // The marriage's kind and her name style only where the form writes her name.
+  const bool hers = roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers;
+  const int kind = hers ? Mrg_GetKind(file, marriage, MRG_KIND) : 0;
+  const std::uint32_t style =
+      roles.form == kCoupleNameWithHers ? Ind_GetNumber(file, individual, IND_NAME_FMT) : 0;
+  const auto aka = [](const CoupleNamePerson* p) {
+    return p != nullptr && p->hasAka ? &p->aka : nullptr;
+  };
+  const auto name = [](const CoupleNamePerson* p) { return p != nullptr ? &p->name : nullptr; };
+  return Mrg_FormatCoupleNameWith(roles, name(first), name(second), aka(first), aka(second), kind,
+                                  style, name_format, married_form, flags);
+}
+
+char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const StoredNameParsed* first,
+                               const StoredNameParsed* second, const StoredName* first_aka,
+                               const StoredName* second_aka, int kind, std::uint32_t style,
+                               std::int32_t name_format, int married_form, std::uint32_t flags) {
   char* out = FactText_Buffer();
   if (roles.form == kCoupleNameNone) return out;
   const int placeholder = flags != 0;
   const std::uint16_t limit = static_cast<std::uint16_t>(kValueTextSize);
-  const auto aka = [](const CoupleNamePerson* p) { return p->hasAka ? &p->aka : nullptr; };
-  const StoredName* his = &first->name.name;
+  const StoredName* his = &first->name;
   if (roles.form == kCoupleNameAlone) {
     if (roles.nickname) {
-      Name_FormatWithNickname(his, aka(first), nullptr, out, limit, name_format, placeholder);
+      Name_FormatWithNickname(his, first_aka, nullptr, out, limit, name_format, placeholder);
     } else {
-      Name_FormatParsed(&first->name, nullptr, nullptr, out, limit, name_format, placeholder,
-                        Locale_Id());
+      Name_FormatParsed(first, nullptr, nullptr, out, limit, name_format, placeholder, Locale_Id());
     }
     return out;
   }
-  const int kind = Mrg_GetKind(file, marriage, MRG_KIND);
   if (kind == 3 || kind == 4 || kind == 5) married_form = 0;
-  const StoredName* hers = &second->name.name;
+  const StoredName* hers = &second->name;
   if (roles.form == kCoupleNameBoth) {
     if (roles.nickname)
-      Name_FormatCoupleNickname(his, aka(first), nullptr, hers, aka(second), nullptr, out, limit,
+      Name_FormatCoupleNickname(his, first_aka, nullptr, hers, second_aka, nullptr, out, limit,
                                 name_format, married_form, placeholder, 0);
     else
-      Name_FormatCoupleParsed(&first->name, nullptr, nullptr, &second->name, nullptr, nullptr, out,
-                              limit, name_format, married_form, placeholder, 0, Locale_Id());
+      Name_FormatCoupleParsed(first, nullptr, nullptr, second, nullptr, nullptr, out, limit,
+                              name_format, married_form, placeholder, 0, Locale_Id());
     return out;
   }
-  const std::uint32_t style = Ind_GetNumber(file, individual, IND_NAME_FMT);
   if (roles.nickname)
-    Name_FormatWithAltNickname(his, hers, aka(second), nullptr, out, limit, name_format,
+    Name_FormatWithAltNickname(his, hers, second_aka, nullptr, out, limit, name_format,
                                married_form, placeholder, style);
   else
-    Name_FormatWithAltNameParsed(&first->name, &second->name, nullptr, nullptr, out, limit,
-                                 name_format, married_form, placeholder, Locale_Id(), style);
+    Name_FormatWithAltNameParsed(first, second, nullptr, nullptr, out, limit, name_format,
+                                 married_form, placeholder, Locale_Id(), style);
   return out;
 }
 

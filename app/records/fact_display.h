@@ -15,6 +15,8 @@
 #include "app/names/name_format.h"
 
 struct FamilyFile;
+struct IndRecordView;
+struct MrgRecordView;
 
 constexpr std::size_t kFactTextBufferSize = 40000;
 // Sentences of heights and weights: English height, weight, then metric height, weight.
@@ -108,6 +110,22 @@ char* Mrg_FormatCoupleNameOf(FamilyFile* file, std::uint32_t marriage, std::uint
                              const CoupleNameRoles& roles, const CoupleNamePerson* first,
                              const CoupleNamePerson* second, std::int32_t name_format,
                              int married_form, std::uint32_t flags);
+// The same steps from record views read by the caller (record_view.h), for a caller that reads
+// each record once for many fields: the roles from the marriage's view (id 0: no marriage), a
+// person's names from theirs (Mrg_ReadCoupleNameOf: the chosen name alone, for the forms
+// without a nickname), and the text from the names, the IND_AKA names of the nickname form
+// (null: none), the marriage's kind (MRG_KIND, read where the form names her) and the
+// individual's name style (IND_NAME_FMT, for kCoupleNameWithHers).
+CoupleNameRoles Mrg_CoupleNameRolesOf(const MrgRecordView& marriage, std::uint32_t individual,
+                                      int alternatives, int mode);
+void Mrg_ReadCoupleNamesOf(const IndRecordView& person, const CoupleNameRoles& roles,
+                           CoupleNamePerson* out);
+void Mrg_ReadCoupleNameOf(const IndRecordView& person, const CoupleNameRoles& roles,
+                          StoredNameParsed* out);
+char* Mrg_FormatCoupleNameWith(const CoupleNameRoles& roles, const StoredNameParsed* first,
+                               const StoredNameParsed* second, const StoredName* first_aka,
+                               const StoredName* second_aka, int kind, std::uint32_t style,
+                               std::int32_t name_format, int married_form, std::uint32_t flags);
 
 // A height or weight (code IND_HEIGHT or IND_WEIGHT) as a sentence, into out (size bytes).
 void Ind_MeasureText(FamilyFile* file, std::uint32_t individual, unsigned code, char* out,

@@ -10,6 +10,7 @@
 #include "app/records/fact_values.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/records/record_view.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "app/store/text_chain.h"
@@ -85,8 +86,11 @@ bool LinePlace(unsigned code, Place* place) {
   return true;
 }
 
-std::uint32_t ReadWord(FamilyFile* file, std::uint32_t id, const Place& p, std::uint32_t absent) {
-  if (p.group == 0) return Le_Get32(Record(file, id, 0), p.at);
+// A word of the individual; a word of the record itself from `record` when the caller holds a
+// copy of it (a record view).
+std::uint32_t ReadWord(FamilyFile* file, std::uint32_t id, const Place& p, std::uint32_t absent,
+                       const unsigned char* record = nullptr) {
+  if (p.group == 0) return Le_Get32(record != nullptr ? record : Record(file, id, 0), p.at);
   const unsigned char* data = Ind_GroupBlock(file, id, p.group, 0);
   return data != nullptr ? Le_Get32(data, p.at) : absent;
 }
@@ -134,7 +138,10 @@ void ReadName(FamilyFile* file, const unsigned char* inline_part, std::uint32_t 
               unsigned char* name) {
   std::memset(name, 0, kStoredNameSize);
   std::memcpy(name, inline_part, kNameInline);
-  if (overflow != 0) {
+  // The overflow chain holds all 60 bytes as the names are written; a shorter one is read as
+  // far as it goes.
+  if (overflow != 0 &&
+      Chain_Read(file, overflow, name + kNameInline, 0, kStoredNameOverflow) == 0) {
     const std::uint32_t n = std::min(Chain_GetLength(file, overflow), kStoredNameOverflow);
     Chain_Read(file, overflow, name + kNameInline, 0, n);
   }
@@ -260,18 +267,40 @@ std::uint32_t IdChain(FamilyFile* file, std::uint32_t id) {
 
 }  // namespace
 
-std::uint64_t Ind_GetFactDateEx(FamilyFile* file, std::uint32_t id, unsigned code,
-                                std::uint32_t n) {
+namespace {
+
+// Ind_GetFactDateEx, the record's own words read from `record` when it is not null.
+std::uint64_t FactDate(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t n,
+                       const unsigned char* record) {
   if (n > 0 || IsCustom(file, code)) {
     return FactRef_GetIndDate(file, id, FIELDCODE(code), n);
   }
   const unsigned date = FactPart(file, code, kValueDate);
   if (date < IND_DATE_0 || date > IND_DATE_14) return EmptyDate();
   const unsigned slot = date - IND_DATE_0;
-  const std::uint32_t low = ReadWord(file, id, DatePlace(slot), kEmptyDateWord);
+  const std::uint32_t low = ReadWord(file, id, DatePlace(slot), kEmptyDateWord, record);
   const std::uint32_t high =
-      (low & 7u) == kDateTwoPart ? ReadWord(file, id, HighPlace(slot), 0) : 0;
+      (low & 7u) == kDateTwoPart ? ReadWord(file, id, HighPlace(slot), 0, record) : 0;
   return make_date(low, high);
+}
+
+// The numbers word's fields (IND_PREF_MRG, IND_NAME_FMT); false for another code.
+bool NumberOfWord(std::uint32_t numbers, unsigned code, std::uint32_t* value) {
+  if (code == IND_PREF_MRG) {
+    *value = numbers & 0x7Fu;
+  } else if (code == IND_NAME_FMT) {
+    *value = (numbers >> 7) & 7u;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t Ind_GetFactDateEx(FamilyFile* file, std::uint32_t id, unsigned code,
+                                std::uint32_t n) {
+  return FactDate(file, id, code, n, nullptr);
 }
 
 std::uint64_t Ind_GetFactDate(FamilyFile* file, std::uint32_t id, unsigned code) {
@@ -347,8 +376,11 @@ void Ind_SetFactLineRef(FamilyFile* file, std::uint32_t id, unsigned code, std::
     WriteWord(file, id, place, chain, chain == 0);
 }
 
-unsigned char* Ind_GetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, unsigned char* name,
-                             std::uint32_t n) {
+namespace {
+
+// Ind_GetNameEx, the record's own bytes read from `record` when it is not null.
+unsigned char* NameOf(FamilyFile* file, std::uint32_t id, unsigned code, unsigned char* name,
+                      std::uint32_t n, const unsigned char* record) {
   const bool custom = IsCustom(file, code);
   const FIELDCODE which = FactPart(file, code, kValuePersonalName);
   if (!custom && which != IND_NAME && which != IND_AKA) return nullptr;
@@ -358,8 +390,11 @@ unsigned char* Ind_GetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, 
     return name;
   }
   if (which == IND_NAME) {
-    unsigned char record[kIndRecordSize];
-    std::memcpy(record, Record(file, id, 0), kIndRecordSize);
+    unsigned char copy[kIndRecordSize];
+    if (record == nullptr) {
+      std::memcpy(copy, Record(file, id, 0), kIndRecordSize);
+      record = copy;
+    }
     ReadName(file, record + kIndName.offset, Le_Get32(record, kIndNameOverflow.offset), name);
     return name;
   }
@@ -372,6 +407,13 @@ unsigned char* Ind_GetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, 
   std::memcpy(block, e, sizeof block);
   ReadName(file, block + kGroupEAlias, Le_Get32(block, kGroupEAliasOverflow), name);
   return name;
+}
+
+}  // namespace
+
+unsigned char* Ind_GetNameEx(FamilyFile* file, std::uint32_t id, unsigned code, unsigned char* name,
+                             std::uint32_t n) {
+  return NameOf(file, id, code, name, n, nullptr);
 }
 
 unsigned char* Ind_GetName(FamilyFile* file, std::uint32_t id, unsigned code, unsigned char* name) {
@@ -416,9 +458,8 @@ void Ind_SetHeightWeight(FamilyFile* file, std::uint32_t id, unsigned code, floa
 }
 
 std::uint32_t Ind_GetNumber(FamilyFile* file, std::uint32_t id, unsigned code) {
-  const std::uint32_t numbers = Le_Get32(Record(file, id, 0), kIndNumbers.offset);
-  if (code == IND_PREF_MRG) return numbers & 0x7Fu;
-  if (code == IND_NAME_FMT) return (numbers >> 7) & 7u;
+  std::uint32_t value = 0;
+  if (NumberOfWord(Le_Get32(Record(file, id, 0), kIndNumbers.offset), code, &value)) return value;
   if (!IsMeasurePart(code)) return 0;
   const Units u = UnitsOf(file, code);
   const std::uint32_t small = SmallUnits(file, id, u);
@@ -570,4 +611,25 @@ void Ind_SetId(FamilyFile* file, std::uint32_t id, unsigned code, std::uint32_t 
   Chain_Write(file, &chain, entry, (position - 1) * kIdEntrySize, kIdEntrySize,
               std::max(count, position) * kIdEntrySize, IND_ID, id);
   WriteWord(file, id, {IND_GROUP_C, kGroupCIds}, chain, false);
+}
+
+void IndView_Read(FamilyFile* file, std::uint32_t id, IndRecordView* view) {
+  RecordView_Fill(view, file, id, id != 0 ? Record(file, id, 0) : nullptr);
+}
+
+PackedDate IndView_FactDate(const IndRecordView& view, unsigned code) {
+  if (view.id == 0) return EmptyDate();
+  return FactDate(view.file, view.id, code, 0, view.bytes);
+}
+
+std::uint32_t IndView_Number(const IndRecordView& view, unsigned code) {
+  if (view.id == 0) return 0;
+  std::uint32_t value = 0;
+  if (NumberOfWord(Le_Get32(view.bytes, kIndNumbers.offset), code, &value)) return value;
+  return Ind_GetNumber(view.file, view.id, code);
+}
+
+void IndView_Name(const IndRecordView& view, unsigned code, StoredName* name) {
+  if (view.id == 0 || NameOf(view.file, view.id, code, name->bytes, 0, view.bytes) == nullptr)
+    std::memset(name->bytes, 0, sizeof name->bytes);
 }

@@ -6,6 +6,7 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
+#include "app/records/record_view.h"
 #include "app/store/block.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/page_pool.h"
@@ -145,6 +146,14 @@ bool ValidChunk(std::uint32_t chunk) {
   return chunk != 0 && chunk % 8 == 0 && kIdsPerMarkPage % chunk == 0;
 }
 
+// A yes/no field kept outside the record's flag word: in sub-record D.
+int OutsideFlag(FamilyFile* file, std::uint32_t id, unsigned code) {
+  if (code == IND_IGNORENAMEERR || code == IND_IGNOREDATEERR) {
+    return GetGroupDBits(file, id, GroupDBits(code)) != 0 ? 1 : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int Ind_GetFlag(FamilyFile* file, std::uint32_t id, unsigned code) {
@@ -154,10 +163,18 @@ int Ind_GetFlag(FamilyFile* file, std::uint32_t id, unsigned code) {
   if (const std::uint16_t bit = FlagWordBit(code)) {
     return (Le_Get16(Ind_RecordAddress(file, id, 0), kIndFlags.offset) & bit) != 0 ? 1 : 0;
   }
-  if (code == IND_IGNORENAMEERR || code == IND_IGNOREDATEERR) {
-    return GetGroupDBits(file, id, GroupDBits(code)) != 0 ? 1 : 0;
+  return OutsideFlag(file, id, code);
+}
+
+int IndView_Flag(const IndRecordView& view, unsigned code) {
+  if (view.id == 0) return 0;
+  // The flag word's bits come from the copy; every other code as Ind_GetFlag reads it.
+  if (code == FIELDCODE_NONE || code == IND_TEMP_1 || code == IND_DEFAULT_NAME)
+    return Ind_GetFlag(view.file, view.id, code);
+  if (const std::uint16_t bit = FlagWordBit(code)) {
+    return (Le_Get16(view.bytes, kIndFlags.offset) & bit) != 0 ? 1 : 0;
   }
-  return 0;
+  return OutsideFlag(view.file, view.id, code);
 }
 
 void Ind_SetFlag(FamilyFile* file, std::uint32_t id, unsigned code, unsigned value) {

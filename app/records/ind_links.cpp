@@ -6,7 +6,9 @@
 #include "app/records/attach_runs.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
+#include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
+#include "app/records/record_view.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
 #include "platform/le_bytes.h"
@@ -203,12 +205,27 @@ std::uint32_t Ind_CountParents(FamilyFile* file, std::uint32_t id) {
   return 1 + Chain_GetLength(file, ParentChain(file, id)) / kParentEntrySize;
 }
 
-std::uint32_t Ind_CountMarriages(FamilyFile* file, std::uint32_t id) {
-  const unsigned char* record = Record(file, id, 0);
+namespace {
+
+// The marriages of a record: the four slots, then the chain of the rest.
+std::uint32_t MarriageCountOf(FamilyFile* file, const unsigned char* record) {
   std::uint32_t count = 0;
   while (count < kMarriageSlots && Le_Get32(record, MarriageSlot(count + 1)) != 0) ++count;
   const std::uint32_t chain = Le_Get32(record, kIndGroupG.offset);
   return count + Chain_GetLength(file, chain) / kMarriageEntrySize;
+}
+
+std::uint32_t MarriageOf(FamilyFile* file, const unsigned char* record, std::uint32_t position) {
+  if (position == 0) return 0;
+  if (position <= kMarriageSlots) return Le_Get32(record, MarriageSlot(position));
+  return ReadU32(file, Le_Get32(record, kIndGroupG.offset),
+                 (position - kMarriageSlots - 1) * kMarriageEntrySize);
+}
+
+}  // namespace
+
+std::uint32_t Ind_CountMarriages(FamilyFile* file, std::uint32_t id) {
+  return MarriageCountOf(file, Record(file, id, 0));
 }
 
 std::uint32_t Ind_GetLink(FamilyFile* file, std::uint32_t id, unsigned code,
@@ -227,10 +244,19 @@ std::uint32_t Ind_GetLink(FamilyFile* file, std::uint32_t id, unsigned code,
 
 std::uint32_t Ind_GetMarriageOf(FamilyFile* file, std::uint32_t id, std::uint32_t position) {
   if (position == 0) return 0;
-  const unsigned char* record = Record(file, id, 0);
-  if (position <= kMarriageSlots) return Le_Get32(record, MarriageSlot(position));
-  return ReadU32(file, Le_Get32(record, kIndGroupG.offset),
-                 (position - kMarriageSlots - 1) * kMarriageEntrySize);
+  return MarriageOf(file, Record(file, id, 0), position);
+}
+
+std::uint32_t IndView_PreferredMarriage(IndRecordView* view) {
+  if (view->id == 0) return 0;
+  const std::uint32_t count = MarriageCountOf(view->file, view->bytes);
+  if (count == 0) return 0;
+  const std::uint32_t p = IndView_Number(*view, IND_PREF_MRG);
+  if (p != 0 && p <= count) return MarriageOf(view->file, view->bytes, p);
+  // Out of range: the file-based call stores position 1 and answers from it.
+  const std::uint32_t marriage = Ind_GetPreferredMarriage(view->file, view->id);
+  IndView_Read(view->file, view->id, view);
+  return marriage;
 }
 
 void Ind_ReadLinks(FamilyFile* file, std::uint32_t id, unsigned code,

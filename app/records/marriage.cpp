@@ -16,6 +16,7 @@
 #include "app/records/fact_values.h"
 #include "app/records/field_text.h"
 #include "app/records/ind_links.h"
+#include "app/records/record_view.h"
 #include "app/store/attachment.h"
 #include "app/store/block.h"
 #include "app/store/chain.h"
@@ -409,21 +410,38 @@ std::uint32_t Mrg_AttachOverflow(FamilyFile* file, std::uint32_t mrg) {
   return count > kAttachLastPreferred ? count - kAttachLastPreferred : 0;
 }
 
-PackedDate Mrg_GetFactDateEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index) {
+namespace {
+
+// Mrg_GetFactDateEx, the block's own words read from `record` when it is not null.
+PackedDate FactDate(FamilyFile* file, std::uint32_t mrg, unsigned code, int index,
+                    const unsigned char* record) {
   const FIELDCODE date = FactPart(file, code, 0);
   if (IsFieldRef(file, date, index)) {
     return PackedDate(FactRef_GetMrgDate(file, mrg, date, std::uint32_t(index)));
   }
   const int fact = FixedFact(date);
   if (fact < 0) return DateEmpty();
-  const std::uint32_t low = Word(file, mrg, kMrgDates + 4 * fact);
+  const auto word = [&](std::uint32_t at) {
+    return record != nullptr ? Le_Get32(record, at) : Word(file, mrg, at);
+  };
+  const std::uint32_t low = word(kMrgDates + 4 * fact);
   std::uint32_t high = 0;
   if ((low & 7u) == kDateTwoPart) {
-    if (const std::uint32_t m = GroupMOf(file, mrg)) {
+    if (const std::uint32_t m = word(kMrgGroupM)) {
       high = Le_Get32(GroupM(file, m, 0), kGroupMDateHigh + 4 * fact);
     }
   }
   return make_date(low, high);
+}
+
+int KindOf(const unsigned char* record) { return Le_Get8(record, kMrgKindStatus) & 0x0F; }
+int StatusOf(const unsigned char* record) { return Le_Get8(record, kMrgKindStatus) >> 4; }
+bool Ended(int status) { return status == 0 || status == 2; }
+
+}  // namespace
+
+PackedDate Mrg_GetFactDateEx(FamilyFile* file, std::uint32_t mrg, unsigned code, int index) {
+  return FactDate(file, mrg, code, index, nullptr);
 }
 
 PackedDate Mrg_GetFactDate(FamilyFile* file, std::uint32_t mrg, unsigned code) {
@@ -536,7 +554,7 @@ void Mrg_SetCitationRef(FamilyFile* file, std::uint32_t mrg, unsigned code, std:
 
 int Mrg_GetKind(FamilyFile* file, std::uint32_t mrg, unsigned code) {
   if (code != MRG_KIND) return 0;
-  return Le_Get8(Record(file, mrg, 0), kMrgKindStatus) & 0x0F;
+  return KindOf(Record(file, mrg, 0));
 }
 
 void Mrg_SetKind(FamilyFile* file, std::uint32_t mrg, unsigned code, int value) {
@@ -548,12 +566,11 @@ void Mrg_SetKind(FamilyFile* file, std::uint32_t mrg, unsigned code, int value) 
 
 int Mrg_GetStatus(FamilyFile* file, std::uint32_t mrg, unsigned code) {
   if (code != MRG_STATUS) return 0;
-  return Le_Get8(Record(file, mrg, 0), kMrgKindStatus) >> 4;
+  return StatusOf(Record(file, mrg, 0));
 }
 
 bool Mrg_HasEnded(FamilyFile* file, std::uint32_t mrg) {
-  const int status = Mrg_GetStatus(file, mrg, MRG_STATUS);
-  return status == 0 || status == 2;
+  return Ended(Mrg_GetStatus(file, mrg, MRG_STATUS));
 }
 
 void Mrg_SetStatus(FamilyFile* file, std::uint32_t mrg, unsigned code, int value) {
@@ -834,4 +851,25 @@ void Mrg_UpgradeAll(FamilyFile* file) {
     const std::uint8_t old = Le_Get8(record, kMrgKindStatus);
     Le_Put8(record, kMrgKindStatus, std::uint8_t(((old >> 3) & 7u) << 4 | (old & 7u)));
   }
+}
+
+void MrgView_Read(FamilyFile* file, std::uint32_t mrg, MrgRecordView* view) {
+  RecordView_Fill(view, file, mrg, mrg != 0 ? Record(file, mrg, 0) : nullptr);
+}
+
+std::uint32_t MrgView_Husband(const MrgRecordView& view) {
+  return Le_Get32(view.bytes, kMrgHusband);
+}
+
+std::uint32_t MrgView_Wife(const MrgRecordView& view) { return Le_Get32(view.bytes, kMrgWife); }
+
+PackedDate MrgView_FactDate(const MrgRecordView& view, unsigned code) {
+  if (view.id == 0) return DateEmpty();
+  return FactDate(view.file, view.id, code, 0, view.bytes);
+}
+
+int MrgView_Kind(const MrgRecordView& view) { return view.id == 0 ? 0 : KindOf(view.bytes); }
+
+bool MrgView_HasEnded(const MrgRecordView& view) {
+  return view.id != 0 && Ended(StatusOf(view.bytes));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/names/name_format_internal.h"
 #include "app/names/stored_name.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
@@ -342,6 +343,70 @@ TEST_F(NameFormatTest, GedcomNamesRoundTripThroughTheExchangeForm) {
   }
   EXPECT_EQ(names, 3011);
   EXPECT_GT(checked, 3000);
+}
+
+// Names without title or nickname are joined on a road of their own: every format, limit and
+// placeholder gives what the general builder gives, over names that reach each of its rules (a
+// suffix with its comma, a comma inside a part, initials of parts that are no letters, a
+// surname only or none, accented and lower-case surnames for the upper-case forms, names of 48
+// characters) and a sample of a real file's names.
+TEST_F(NameFormatTest, ThePlainRoadWritesWhatTheGeneralBuilderWrites) {
+  std::vector<std::string> texts = {
+      "John Paul \\Smith\\ Jr.",
+      "John Smith, Jr.",
+      "Mary Ann \\de la Cruz\\",
+      "Anne \\Smith,Jones\\",
+      "4th Henry \\Tudor\\",
+      "John 3rd \\Smith\\ III",
+      "\\Smith\\",
+      "Mary",
+      "",
+      "\xC9"
+      "mile \xE9"
+      "douard \\d'\xC9"
+      "tienne\\",
+      "\xDF\xE6 \\\xFF"
+      "vonne m\xFC"
+      "ller\\ II",
+      "Bartholomew Maximilian Alexander \\Fitzgerald\\",
+      "Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Dddddddddd Eeeeeee",
+      "Jean-Paul Marie \\van der Berg\\, Sr.",
+      "J. R. R. \\Tolkien\\",
+  };
+  std::ifstream file(std::string(GVX_TESTDATA_DIR) + "/gedcom/royal92.ged", std::ios::binary);
+  ASSERT_TRUE(file) << "royal92.ged";
+  std::string line;
+  for (int n = 0; std::getline(file, line);) {
+    std::string value;
+    if (!NameLineValue(line, &value) || n++ % 20 != 0) continue;
+    for (char& c : value) c = c == '/' ? '\\' : c;
+    texts.push_back(value);
+  }
+  std::vector<std::int32_t> formats = {-1, kNameFormatExchange};
+  for (std::int32_t f = 0; f <= 70; ++f) formats.push_back(f);
+  int compared = 0;
+  for (const std::string& text : texts) {
+    StoredNameParsed parsed;
+    const StoredName name = Parsed(text.c_str());
+    Name_ReadParsed(&name, &parsed);
+    for (const std::int32_t format : formats) {
+      for (const std::uint16_t max_len : {1, 2, 8, 12, 20, 40, 106, 200}) {
+        for (const int placeholder : {0, 1}) {
+          char fast[256], general[256];
+          std::memset(fast, '#', sizeof fast);
+          std::memset(general, '#', sizeof general);
+          Name_FormatParsed(&parsed, nullptr, nullptr, fast, max_len, format, placeholder,
+                            Locale_Id());
+          names::FormatPartsGeneral(&parsed.name, parsed.parts, nullptr, nullptr, general, max_len,
+                                    format, placeholder, Locale_Id());
+          ASSERT_STREQ(fast, general) << "\"" << text << "\" format " << format << " limit "
+                                      << max_len << " placeholder " << placeholder;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -213,6 +214,13 @@ TEST_F(IndFieldsTest, ANameLongerThan46BytesKeepsItsTailInAnOverflowChain) {
   Ind_SetName(file_, id_, IND_NAME, longest.data());
   Ind_GetName(file_, id_, IND_NAME, name);
   EXPECT_EQ(std::memcmp(name, longest.data(), kStoredNameSize), 0);
+  // A tail chain shorter than the 60 bytes names are written with reads as far as it goes.
+  std::uint32_t tail = U32Of(id_, kIndNameOverflow.offset);
+  Chain_Write(file_, &tail, nullptr, 0, 0, 10, IND_NAME, id_);
+  Le_Put32(Ind_RecordAddress(file_, id_, 1), kIndNameOverflow.offset, tail);
+  Ind_GetName(file_, id_, IND_NAME, name);
+  EXPECT_EQ(std::memcmp(name, longest.data(), 56), 0);
+  EXPECT_EQ(std::count(name + 56, name + kStoredNameSize, 0), kStoredNameSize - 56);
 
   Ind_SetName(file_, id_, IND_NAME, eighteen.data());
   EXPECT_EQ(U32Of(id_, kIndNameOverflow.offset), 0u);

@@ -1,6 +1,7 @@
 // The calendar's event list: birthdays and wedding anniversaries of the chosen individuals and
 // the date file's entries, chained per day, with the show test and the wording of each event.
 #include <charconv>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_group.h"
 #include "app/records/marriage.h"
+#include "app/records/record_view.h"
 #include "app/reports/calendar/calendar.h"
 #include "wrapper/error.h"
 #include "wrapper/locale.h"
@@ -26,32 +28,67 @@ constexpr int kCalMostAge = 120;
 
 bool empty(PackedDate d) { return date_low(d) == kDateEmptyLow; }
 
+// An event's date with the fields its show test and wording read, each taken out once.
+struct EventDate {
+  bool empty;
+  unsigned year, month, day;
+  bool approximate;
+};
+
+EventDate date_of(PackedDate d) {
+  return {empty(d), DateGetYear(d), DateGetMonth(d), DateGetDay(d),
+          DateGetQualifier(d) != kDateExact};
+}
+
 // Whole years from a date to a day of the calendar year; false when the date has no year.
-bool years_to(PackedDate from, std::uint32_t year, unsigned month, unsigned day, int* years) {
-  if (empty(from) || DateGetYear(from) == 0) return false;
-  const unsigned m = DateGetMonth(from), d = DateGetDay(from);
-  int n = static_cast<int>(year) - static_cast<int>(DateGetYear(from));
-  if (m > month || (m == month && d > day)) --n;
+bool years_to(const EventDate& from, std::uint32_t year, unsigned month, unsigned day, int* years) {
+  if (from.empty || from.year == 0) return false;
+  int n = static_cast<int>(year) - static_cast<int>(from.year);
+  if (from.month > month || (from.month == month && from.day > day)) --n;
   *years = n;
   return true;
 }
 
-bool approximate(PackedDate d) { return DateGetQualifier(d) != kDateExact; }
+// The records an event's show test and wording read, each read from the file once: a
+// birthday's individual, an anniversary's marriage (or a birthday's preferred one) and, as they
+// are needed, the marriage's husband and wife.
+struct EventRecords {
+  IndRecordView person;
+  MrgRecordView marriage;
+  IndRecordView husband, wife;
+};
 
-PackedDate event_date(CalendarRecord* cal, const CalendarEvent& e) {
+void read_event(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r) {
   switch (CalEvent_Kind(e)) {
     case kCalBirthday:
-      return Ind_GetFactDate(cal->file, e.subject, IND_DATE_0);
+      IndView_Read(cal->file, e.subject, &r->person);
+      return;
     case kCalAnniversary:
-      return Mrg_GetFactDate(cal->file, e.subject, MRG_DATE_0);
+      MrgView_Read(cal->file, e.subject, &r->marriage);
+      return;
+    default:
+      return;
+  }
+}
+
+PackedDate event_date(const CalendarEvent& e, const EventRecords& r) {
+  switch (CalEvent_Kind(e)) {
+    case kCalBirthday:
+      return IndView_FactDate(r.person, IND_DATE_0);
+    case kCalAnniversary:
+      return MrgView_FactDate(r.marriage, MRG_DATE_0);
     default:
       return DateEmpty();
   }
 }
 
-bool in_calendar(CalendarRecord* cal, std::uint32_t individual) {
-  return Ind_GetFlag(cal->file, individual, IND_IN_CALENDAR) != 0;
+// The view of one of the marriage's partners, read on first need.
+const IndRecordView& partner(CalendarRecord* cal, IndRecordView* view, std::uint32_t id) {
+  if (view->file != cal->file || view->id != id || id == 0) IndView_Read(cal->file, id, view);
+  return *view;
 }
+
+bool in_calendar(const IndRecordView& person) { return IndView_Flag(person, IND_IN_CALENDAR) != 0; }
 
 // A note of the wordings (strings 16004-16010), loaded once for the locale and string library in
 // use: a layout words thousands of events, and many carry the same note.
@@ -70,7 +107,7 @@ const std::string& note(CalendarRecord* cal, unsigned id) {
 }
 
 // Appends " - n", the zero phrase, or " - ?", and the approximate note.
-void append_years(CalendarRecord* cal, PackedDate d, unsigned zero_phrase, std::string* out) {
+void append_years(CalendarRecord* cal, const EventDate& d, unsigned zero_phrase, std::string* out) {
   int n = 0;
   if (!years_to(d, cal->year, 12, 31, &n)) {
     out->append(" - ?");
@@ -81,42 +118,75 @@ void append_years(CalendarRecord* cal, PackedDate d, unsigned zero_phrase, std::
   } else {
     out->append(note(cal, zero_phrase));
   }
-  if (approximate(d)) out->append(note(cal, kStrCalendarApproximate));
+  if (d.approximate) out->append(note(cal, kStrCalendarApproximate));
 }
 
-// A person's names for a couple's text, into *out: read once per wording of the events while
-// the layout words them (see namesKept), else read afresh.
-void person_names(CalendarRecord* cal, std::uint32_t person, const CoupleNameRoles& roles,
-                  CoupleNamePerson* out) {
+// A person's names for a couple's text: read once per wording of the events while the layout
+// words them (see namesKept), else read afresh into *scratch; from `view` when it is the
+// person's. The name returned stays while the kept names do not grow by more than the room
+// append_couple_name makes.
+const StoredNameParsed* person_names(CalendarRecord* cal, std::uint32_t person,
+                                     const CoupleNameRoles& roles, const IndRecordView* view,
+                                     CoupleNamePerson* scratch) {
+  const bool own = view != nullptr && view->id == person && view->file == cal->file;
   if (!cal->namesKept || person == 0 || roles.nickname) {
-    Mrg_ReadCoupleNames(cal->file, person, roles, out);
-    return;
+    if (own) {
+      Mrg_ReadCoupleNamesOf(*view, roles, scratch);
+    } else {
+      Mrg_ReadCoupleNames(cal->file, person, roles, scratch);
+    }
+    return &scratch->name;
   }
   if (person >= cal->nameIndex.size()) cal->nameIndex.resize(std::size_t{person} + 1, 0);
   std::uint32_t& at = cal->nameIndex[person];
-  if (at != 0) {
-    out->name = cal->names[at - 1];
-    out->hasAka = false;
-    return;
+  if (at != 0) return &cal->names[at - 1];
+  // Read straight into the kept entry.
+  StoredNameParsed& kept = cal->names.emplace_back();
+  if (own) {
+    Mrg_ReadCoupleNameOf(*view, roles, &kept);
+  } else {
+    IndRecordView read;
+    IndView_Read(cal->file, person, &read);
+    Mrg_ReadCoupleNameOf(read, roles, &kept);
   }
-  Mrg_ReadCoupleNames(cal->file, person, roles, out);
-  cal->names.push_back(out->name);
   at = static_cast<std::uint32_t>(cal->names.size());
+  return &kept;
 }
 
-// Appends the names of a couple or of one of them; their length.
-std::size_t append_couple_name(CalendarRecord* cal, std::uint32_t marriage,
-                               std::uint32_t individual, std::string* out) {
-  const CoupleNameRoles roles =
-      Mrg_CoupleNameRoles(cal->file, marriage, individual,
-                          (cal->flags & kCalAlternateNames) != 0 ? 1 : 0, cal->nameMode);
-  CoupleNamePerson first, second;
-  if (roles.form != kCoupleNameNone) person_names(cal, roles.first, roles, &first);
-  if (roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers)
-    person_names(cal, roles.second, roles, &second);
+// The view of the person the roles name in a place, where the caller has read it.
+const IndRecordView* view_of(std::uint32_t person,
+                             std::initializer_list<const IndRecordView*> views) {
+  for (const IndRecordView* v : views) {
+    if (v != nullptr && v->id == person) return v;
+  }
+  return nullptr;
+}
+
+// Appends the names of a couple (individual 0) or of one of them, from the marriage's view; their
+// length. `self` is the individual's own view (its name and name style).
+std::size_t append_couple_name(CalendarRecord* cal, const MrgRecordView& marriage,
+                               std::uint32_t individual, const IndRecordView* self, EventRecords* r,
+                               std::string* out) {
+  const CoupleNameRoles roles = Mrg_CoupleNameRolesOf(
+      marriage, individual, (cal->flags & kCalAlternateNames) != 0 ? 1 : 0, cal->nameMode);
+  if (roles.form == kCoupleNameNone) return 0;
+  // Room for both people's names, so that the first's stays where it is.
+  if (cal->names.capacity() < cal->names.size() + 2) cal->names.reserve(cal->names.size() * 2 + 2);
+  const bool hers = roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers;
+  CoupleNamePerson scratch[2];
+  const StoredNameParsed* first =
+      person_names(cal, roles.first, roles, view_of(roles.first, {self, &r->husband}), &scratch[0]);
+  const StoredNameParsed* second =
+      hers ? person_names(cal, roles.second, roles, view_of(roles.second, {self, &r->wife}),
+                          &scratch[1])
+           : nullptr;
+  const auto aka = [](const CoupleNamePerson& p) { return p.hasAka ? &p.aka : nullptr; };
+  const int kind = hers ? MrgView_Kind(marriage) : 0;
+  const std::uint32_t style =
+      roles.form == kCoupleNameWithHers ? IndView_Number(*self, IND_NAME_FMT) : 0;
   const char* name =
-      Mrg_FormatCoupleNameOf(cal->file, marriage, individual, roles, &first, &second,
-                             cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
+      Mrg_FormatCoupleNameWith(roles, first, second, aka(scratch[0]), aka(scratch[1]), kind, style,
+                               cal->nameFormat, (cal->flags & kCalMarriedNames) != 0 ? 1 : 0, 0);
   if (name == nullptr) return 0;
   const std::size_t before = out->size();
   out->append(name);
@@ -204,39 +274,49 @@ void Calendar_BuildEvents(CalendarRecord* cal) {
   cal->rebuild = false;
 }
 
-bool Calendar_PresumedDead(CalendarRecord* cal, std::uint32_t individual) {
-  if (!empty(Ind_GetFactDate(cal->file, individual, IND_DATE_1))) return true;
-  const PackedDate birth = Ind_GetFactDate(cal->file, individual, IND_DATE_0);
+namespace {
+
+bool presumed_dead(CalendarRecord* cal, const IndRecordView& person) {
+  if (!empty(IndView_FactDate(person, IND_DATE_1))) return true;
+  const PackedDate birth = IndView_FactDate(person, IND_DATE_0);
   if (empty(birth) || DateGetYear(birth) == 0) return false;
   return static_cast<int>(cal->year) - static_cast<int>(DateGetYear(birth)) > kCalMostAge;
 }
 
+}  // namespace
+
+bool Calendar_PresumedDead(CalendarRecord* cal, std::uint32_t individual) {
+  IndRecordView person;
+  IndView_Read(cal->file, individual, &person);
+  return presumed_dead(cal, person);
+}
+
 namespace {
 
-// The show test of an event whose date (of the birth or the marriage) is in hand.
-bool is_shown(CalendarRecord* cal, const CalendarEvent& e, PackedDate date) {
+// The show test of an event whose records are read and whose date (of the birth or the
+// marriage) is in hand; an anniversary's partners are read into *r as the test reaches them.
+bool is_shown(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r, const EventDate& date) {
   const bool living_only = (cal->flags & kCalLivingOnly) != 0;
   int years = 0;
   switch (CalEvent_Kind(e)) {
     case kCalBirthday: {
-      const std::uint32_t p = e.subject;
       if (years_to(date, cal->year, 1, 1, &years) && years < 0) return false;
       if ((cal->flags & kCalShowBirthdays) == 0) return false;
-      if (living_only && Calendar_PresumedDead(cal, p)) return false;
-      return in_calendar(cal, p);
+      if (living_only && presumed_dead(cal, r->person)) return false;
+      return in_calendar(r->person);
     }
     case kCalAnniversary: {
-      const std::uint32_t m = e.subject;
       const bool known = years_to(date, cal->year, 1, 1, &years);
       if (known && years < 0) return false;
-      const std::uint32_t husband = Mrg_GetHusband(cal->file, m);
-      const std::uint32_t wife = Mrg_GetWife(cal->file, m);
+      const std::uint32_t husband = MrgView_Husband(r->marriage);
+      const std::uint32_t wife = MrgView_Wife(r->marriage);
       if (husband == 0 || wife == 0 || (cal->flags & kCalShowAnniversaries) == 0) return false;
-      if (living_only &&
-          (Calendar_PresumedDead(cal, husband) || Calendar_PresumedDead(cal, wife))) {
+      if (living_only && (presumed_dead(cal, partner(cal, &r->husband, husband)) ||
+                          presumed_dead(cal, partner(cal, &r->wife, wife)))) {
         return false;
       }
-      return in_calendar(cal, husband) && in_calendar(cal, wife) && !Mrg_HasEnded(cal->file, m) &&
+      return in_calendar(partner(cal, &r->husband, husband)) &&
+             in_calendar(partner(cal, &r->wife, wife)) && !MrgView_HasEnded(r->marriage) &&
              (!living_only || !known || years < kCalMostYearsMarried);
     }
     default:
@@ -249,35 +329,56 @@ bool is_shown(CalendarRecord* cal, const CalendarEvent& e, PackedDate date) {
 bool Calendar_IsShown(CalendarRecord* cal, std::uint32_t event) {
   if (event == 0 || event >= cal->events.size()) return false;
   const CalendarEvent& e = cal->events[event];
-  return is_shown(cal, e, event_date(cal, e));
+  EventRecords r;
+  read_event(cal, e, &r);
+  return is_shown(cal, e, &r, date_of(event_date(e, r)));
 }
 
 namespace {
 
-// The wording of an event from its date, read once for the prefix and the years.
-void append_birthday(CalendarRecord* cal, std::uint32_t individual, PackedDate birth,
+// The wording of an event from its records and date, read once for the prefix and the years.
+void append_birthday(CalendarRecord* cal, EventRecords* r, const EventDate& birth,
                      std::string* out) {
-  const std::size_t name =
-      append_couple_name(cal, Ind_GetPreferredMarriage(cal->file, individual), individual, out);
+  const std::uint32_t individual = r->person.id;
+  MrgRecordView& marriage = r->marriage;
+  MrgView_Read(cal->file, IndView_PreferredMarriage(&r->person), &marriage);
+  const std::size_t name = append_couple_name(cal, marriage, individual, &r->person, r, out);
   if (name == 0 || (cal->flags & kCalShowAges) == 0) return;
   append_years(cal, birth, kStrCalendarBorn, out);
 }
 
-void append_anniversary(CalendarRecord* cal, std::uint32_t marriage, PackedDate date,
+void append_anniversary(CalendarRecord* cal, EventRecords* r, const EventDate& date,
                         std::string* out) {
-  append_couple_name(cal, marriage, 0, out);
+  append_couple_name(cal, r->marriage, 0, nullptr, r, out);
   if ((cal->flags & kCalShowAges) == 0) return;
-  const int kind = Mrg_GetKind(cal->file, marriage, MRG_KIND);
+  const int kind = MrgView_Kind(r->marriage);
   const bool union_kind = kind == 1 || kind == 3 || kind == 4 || kind == 5 || kind == 6;
   append_years(cal, date, union_kind ? kStrCalendarUnion : kStrCalendarWedding, out);
 }
 
-void append_day_prefix(CalendarRecord* cal, PackedDate d, bool leap_day_cell,
+void append_day_prefix(CalendarRecord* cal, const EventDate& d, bool leap_day_cell,
                        std::uint32_t day_index, std::string* out) {
-  if (leap_day_cell && DateGetMonth(d) == 2 && DateGetDay(d) == 29) {
+  if (leap_day_cell && d.month == 2 && d.day == 29) {
     out->append(note(cal, kStrCalendarLeapDay));
-  } else if (day_index == 0 && DateGetDay(d) == 0) {
+  } else if (day_index == 0 && d.day == 0) {
     out->append(note(cal, kStrCalendarNoDay));
+  }
+}
+
+// An event's whole text into *out: its day's note, then its names and years.
+void event_text(CalendarRecord* cal, const CalendarEvent& e, EventRecords* r, const EventDate& date,
+                bool leap_day_cell, std::uint32_t day_index, std::string* out) {
+  switch (CalEvent_Kind(e)) {
+    case kCalBirthday:
+      append_day_prefix(cal, date, leap_day_cell, day_index, out);
+      append_birthday(cal, r, date, out);
+      return;
+    case kCalAnniversary:
+      append_day_prefix(cal, date, leap_day_cell, day_index, out);
+      append_anniversary(cal, r, date, out);
+      return;
+    default:
+      *out = Calendar_DateFileText(cal, e.subject);
   }
 }
 
@@ -285,13 +386,17 @@ void append_day_prefix(CalendarRecord* cal, PackedDate d, bool leap_day_cell,
 
 std::string Calendar_BirthdayText(CalendarRecord* cal, std::uint32_t individual) {
   std::string text;
-  append_birthday(cal, individual, Ind_GetFactDate(cal->file, individual, IND_DATE_0), &text);
+  EventRecords r;
+  IndView_Read(cal->file, individual, &r.person);
+  append_birthday(cal, &r, date_of(IndView_FactDate(r.person, IND_DATE_0)), &text);
   return text;
 }
 
 std::string Calendar_AnniversaryText(CalendarRecord* cal, std::uint32_t marriage) {
   std::string text;
-  append_anniversary(cal, marriage, Mrg_GetFactDate(cal->file, marriage, MRG_DATE_0), &text);
+  EventRecords r;
+  MrgView_Read(cal->file, marriage, &r.marriage);
+  append_anniversary(cal, &r, date_of(MrgView_FactDate(r.marriage, MRG_DATE_0)), &text);
   return text;
 }
 
@@ -301,37 +406,20 @@ std::string Calendar_DayPrefix(CalendarRecord* cal, std::uint32_t event, bool le
   if (event == 0 || event >= cal->events.size()) return text;
   const CalendarEvent& e = cal->events[event];
   if (CalEvent_Kind(e) == kCalDateFile) return text;
-  append_day_prefix(cal, event_date(cal, e), leap_day_cell, day_index, &text);
+  EventRecords r;
+  read_event(cal, e, &r);
+  append_day_prefix(cal, date_of(event_date(e, r)), leap_day_cell, day_index, &text);
   return text;
 }
-
-namespace {
-
-// An event's whole text into *out: its day's note, then its names and years.
-void event_text(CalendarRecord* cal, const CalendarEvent& e, PackedDate date, bool leap_day_cell,
-                std::uint32_t day_index, std::string* out) {
-  switch (CalEvent_Kind(e)) {
-    case kCalBirthday:
-      append_day_prefix(cal, date, leap_day_cell, day_index, out);
-      append_birthday(cal, e.subject, date, out);
-      return;
-    case kCalAnniversary:
-      append_day_prefix(cal, date, leap_day_cell, day_index, out);
-      append_anniversary(cal, e.subject, date, out);
-      return;
-    default:
-      *out = Calendar_DateFileText(cal, e.subject);
-  }
-}
-
-}  // namespace
 
 std::string Calendar_EventText(CalendarRecord* cal, std::uint32_t event, bool leap_day_cell,
                                std::uint32_t day_index) {
   std::string text;
   if (event == 0 || event >= cal->events.size()) return text;
   const CalendarEvent& e = cal->events[event];
-  event_text(cal, e, event_date(cal, e), leap_day_cell, day_index, &text);
+  EventRecords r;
+  read_event(cal, e, &r);
+  event_text(cal, e, &r, date_of(event_date(e, r)), leap_day_cell, day_index, &text);
   return text;
 }
 
@@ -340,9 +428,11 @@ bool Calendar_WordEvent(CalendarRecord* cal, std::uint32_t event, bool leap_day_
   text->clear();
   if (event == 0 || event >= cal->events.size()) return false;
   const CalendarEvent& e = cal->events[event];
-  const PackedDate date = event_date(cal, e);
-  if (!is_shown(cal, e, date)) return false;
-  event_text(cal, e, date, leap_day_cell, day_index, text);
+  EventRecords r;
+  read_event(cal, e, &r);
+  const EventDate date = date_of(event_date(e, r));
+  if (!is_shown(cal, e, &r, date)) return false;
+  event_text(cal, e, &r, date, leap_day_cell, day_index, text);
   return true;
 }
 
