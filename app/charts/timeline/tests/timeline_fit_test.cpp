@@ -78,6 +78,35 @@ TEST_F(TimelineFitTest, EveryEntryFillsOnePageWithTheNextRows) {
   EXPECT_FALSE(Timeline_RemoveFrom(&tl_, count));
 }
 
+// A page is fitted by growing its rows five at a time, so no row far past the page is measured:
+// fitting each page by first laying out every row still to place cost the square of the rows
+// (minutes for a book's timeline of 10,000 people).
+TEST_F(TimelineFitTest, FittingAPageMeasuresNoRowFarPastIt) {
+  std::vector<std::uint32_t> people;
+  for (int i = 0; i < 70; ++i) {
+    const std::string name = "Person " + std::to_string(i);
+    people.push_back(Add(name.c_str(), 1 + i % 2, DateSet(1800 + i, 1, 1, kDateExact),
+                         DateSet(1850 + i, 1, 1, kDateExact)));
+  }
+  UseGroup(people);
+  Timeline_RemoveFrom(&tl_, 1);
+  tl_.current_entry = Timeline_NewEntry(&tl_);
+  // The pagination's own layouts, as Timeline_FitPages runs them.
+  tl_.quiet = 1;
+  std::uint32_t start = 0;
+  int done = 1;
+  ASSERT_TRUE(Timeline_FitEntry(&tl_, &start, 1, &done));
+  tl_.quiet = 0;
+  EXPECT_EQ(done, 0);
+  const TimelineEntry& e = tl_.entries[1];
+  ASSERT_EQ(e.first_row, 1u);
+  ASSERT_LT(e.last_row + 5, tl_.row_count);
+  EXPECT_EQ(start, e.last_row);
+  for (std::uint32_t r = e.last_row + 6; r <= tl_.row_count; ++r) {
+    EXPECT_EQ(tl_.rows[r].label_width, 0) << "row " << r << " was measured";
+  }
+}
+
 TEST_F(TimelineFitTest, ARowWiderThanAPageShrinksScaleThenItemsThenFont) {
   // Nine hundred exact years fit no page at any scale.
   UseGroup({Add("Long Life", kSexMale, DateSet(1000, 1, 1, kDateExact),
