@@ -30,6 +30,16 @@ class TimelineFitTest : public TimelineTest {
     std::uint32_t start = 0;
     return Timeline_Layout(&tl_, &start, kTimelineNoLimit, 1);
   }
+  // Seventy people born a year apart, each living fifty years: more than one page holds.
+  std::vector<std::uint32_t> SeventyPeople() {
+    std::vector<std::uint32_t> people;
+    for (int i = 0; i < 70; ++i) {
+      const std::string name = "Person " + std::to_string(i);
+      people.push_back(Add(name.c_str(), 1 + i % 2, DateSet(1800 + i, 1, 1, kDateExact),
+                           DateSet(1850 + i, 1, 1, kDateExact)));
+    }
+    return people;
+  }
   int FontPoints() {
     LOGFONT font{};
     Style_GetFont(file_, tl_.head.styleSet, 0, 0, kTimelineBoxFontKey, &font);
@@ -38,13 +48,7 @@ class TimelineFitTest : public TimelineTest {
 };
 
 TEST_F(TimelineFitTest, EveryEntryFillsOnePageWithTheNextRows) {
-  std::vector<std::uint32_t> people;
-  for (int i = 0; i < 70; ++i) {
-    const std::string name = "Person " + std::to_string(i);
-    people.push_back(Add(name.c_str(), 1 + i % 2, DateSet(1800 + i, 1, 1, kDateExact),
-                         DateSet(1850 + i, 1, 1, kDateExact)));
-  }
-  UseGroup(people);
+  UseGroup(SeventyPeople());
   ASSERT_EQ(BookLayout(), kTimelineFitted);
   ASSERT_EQ(tl_.row_count, 70u);
   EXPECT_EQ(tl_.head.pageMode, 1u);
@@ -82,13 +86,7 @@ TEST_F(TimelineFitTest, EveryEntryFillsOnePageWithTheNextRows) {
 // fitting each page by first laying out every row still to place cost the square of the rows
 // (minutes for a book's timeline of 10,000 people).
 TEST_F(TimelineFitTest, FittingAPageMeasuresNoRowFarPastIt) {
-  std::vector<std::uint32_t> people;
-  for (int i = 0; i < 70; ++i) {
-    const std::string name = "Person " + std::to_string(i);
-    people.push_back(Add(name.c_str(), 1 + i % 2, DateSet(1800 + i, 1, 1, kDateExact),
-                         DateSet(1850 + i, 1, 1, kDateExact)));
-  }
-  UseGroup(people);
+  UseGroup(SeventyPeople());
   Timeline_RemoveFrom(&tl_, 1);
   tl_.current_entry = Timeline_NewEntry(&tl_);
   // The pagination's own layouts, as Timeline_FitPages runs them.
