@@ -269,12 +269,17 @@ class HeadlessUser {
   HeadlessUser(const HeadlessUser&) = delete;
   HeadlessUser& operator=(const HeadlessUser&) = delete;
 
-  const std::vector<std::string>& boxes() const { return boxes_; }
+  // The boxes shown until now were answered and the steps after them went on: none of them is
+  // the reason a later step fails.
+  void Settle() { settled_ = boxes_.size(); }
+  // The last box shown since the steps went on, or null.
+  const std::string* Said() const { return boxes_.size() > settled_ ? &boxes_.back() : nullptr; }
   // The path the next file dialog is answered with (empty: none is expected).
   void set_out(const std::string& out) { out_ = out; }
 
  private:
   std::vector<std::string> boxes_;
+  std::size_t settled_ = 0;
   HWND last_ = nullptr;
   std::string out_;
 };
@@ -441,12 +446,12 @@ class Output {
   bool kept_ = false;
 };
 
-// The message of a step that failed: the numbered error it raised, else what its boxes said,
-// else the fallback.
+// The message of a step that failed: the numbered error it raised, else what a box said since
+// the steps before it went on, else the fallback.
 [[noreturn]] void FailStep(const std::string& path, ErrorCode code, const HeadlessUser& user,
                            const std::string& fallback) {
   if (code != 0) Fail(path + ": " + ErrorMessage(code));
-  if (!user.boxes().empty()) Fail(path + ": " + user.boxes().back());
+  if (const std::string* said = user.Said()) Fail(path + ": " + *said);
   Fail(path + ": " + fallback);
 }
 
@@ -502,6 +507,8 @@ int RenderOffscreen(const RenderRequest& request, int kind, Write write) {
     FrameState& state = *Frame_GetState(frame);
     FamilyFile* file = state.current.file;
     if (code != 0 || opened == 0 || file == nullptr) FailStep(request.in, code, user, "not opened");
+    // The open's own boxes (the file is read-only) are no reason for what follows.
+    user.Settle();
     std::uint32_t individual =
         request.individual != 0 ? request.individual : Prefs_GetCurrentInd(file);
     if (individual == 0 || individual >= Ind_Limit(file) || !Ind_IsLive(file, individual)) {
@@ -577,6 +584,8 @@ int RenderView(const RenderRequest& asked) {
     if (code != 0 || opened == 0 || file == nullptr) {
       FailStep(request.in, code, user, "not opened");
     }
+    // The open's own boxes (the file is read-only) are no reason for what follows.
+    user.Settle();
     // The file's current individual is the one it was closed on, which the Family Page takes
     // as gvx opens the file; famtool shows no Family Page and takes it as that page does.
     if (state.current.current_ind == 0 && state.current.current_mrg == 0) {
@@ -677,17 +686,14 @@ int RenderView(const RenderRequest& asked) {
     if (code != 0) FailStep(request.in, code, user, "the view's individuals could not be counted");
     // File > Export View, as the menu sends it.
     user.set_out(request.out);
-    const std::size_t boxes_before = user.boxes().size();
+    user.Settle();
     code = FirstErrorOf(
         [&] { SendMessage(frame, WM_COMMAND, static_cast<WPARAM>(format.command), 0); });
     user.set_out("");
     std::error_code error;
     const bool written =
         fs::is_regular_file(request.out, error) && fs::file_size(request.out, error) > 0;
-    if (code != 0 || !written) {
-      const bool said = user.boxes().size() > boxes_before;
-      FailStep(request.out, code, user, said ? user.boxes().back() : "nothing was written");
-    }
+    if (code != 0 || !written) FailStep(request.out, code, user, "nothing was written");
     report << "view " << ViewName(request.kind) << '\n';
     if (!request.book.empty()) report << "book item " << request.book << '\n';
     if (format.command == kFormats[0].command) report << "pages " << PdfPages(request.out) << '\n';

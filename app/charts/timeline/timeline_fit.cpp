@@ -37,15 +37,23 @@ void Timeline_ClearEntry(TimelineView* view, std::uint16_t entry) {
 bool Timeline_FitEntry(TimelineView* view, std::uint32_t* start_row, std::uint16_t entry,
                        int* done) {
   *done = 1;
-  tl_refill(view, *start_row, kTimelineNoLimit, entry);
+  // Grow by five while the page holds them, then back one at a time until it does. Fewer rows
+  // never take more room than more of them (a shorter list over a year range within theirs), so
+  // the growth ends with every remaining row laid out exactly when they all fit one page: that
+  // is the same entry as laying them all out first, without measuring every remaining row for
+  // every page (which made a book's timeline of 10,000 people take minutes).
+  // The rows are built by the first layout.
+  const auto left = [&] {
+    return view->row_count > *start_row ? view->row_count - *start_row : 0;
+  };
+  std::int32_t limit = 0;
+  do {
+    limit += 5;
+    tl_refill(view, *start_row, limit, entry);
+  } while (tl_holds(view->entries[entry]) && tl_one_page(view->entries[entry]) &&
+           static_cast<std::uint32_t>(limit) < left());
   if (tl_holds(view->entries[entry]) && !tl_one_page(view->entries[entry])) {
     *done = 0;
-    // Grow by five while the page holds them, then back one at a time until it does.
-    std::int32_t limit = 0;
-    do {
-      limit += 5;
-      tl_refill(view, *start_row, limit, entry);
-    } while (tl_holds(view->entries[entry]) && tl_one_page(view->entries[entry]));
     while (tl_holds(view->entries[entry]) && !tl_one_page(view->entries[entry])) {
       --limit;
       tl_refill(view, *start_row, limit, entry);

@@ -75,6 +75,9 @@ void Emit(GedContext* context) {
 
 // Starts a line: indent, level, the record's id, the tag.
 void Begin(GedContext* context, int level, GedLineId id, std::uint32_t tag) {
+  std::vector<std::uint32_t>& tags = context->exportRun->recordTags;
+  if (level == 0) tags.clear();
+  if (level == 1) tags.push_back(tag);
   std::string& line = context->exportRun->line;
   line.clear();
   if (context->indent) line.append(std::size_t(2 * std::max(level, 0)), ' ');

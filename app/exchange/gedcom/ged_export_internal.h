@@ -25,6 +25,8 @@ struct GedExportRun {
   // Buffers every record reuses: a citation's fields and the record's fact list.
   std::unique_ptr<CitationScratch> citation = std::make_unique<CitationScratch>();
   std::vector<FactUse> facts;
+  // The tags of the level-1 lines of the record being written, in order.
+  std::vector<std::uint32_t> recordTags;
   bool submitter = false;      // the submitter record is written (HEAD points to it)
   bool submitterInfo = false;  // ... with the user information
   // A fact kind's tag and name, found once a run: the lookup by name reads the string library.

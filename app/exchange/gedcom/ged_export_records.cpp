@@ -718,10 +718,20 @@ void GedRec_Family(GedContext* c, std::uint32_t number) {
     if (status != kStatusDefault) {
       GedLine_Value(c, 1, {}, kGedOwnMsta, FldValue_StatusText(status, 0));
     }
-  } else if (status == kStatusDivorced) {
-    GedLine_Tag(c, 1, {}, kGedDiv);
-  } else if (status == kStatusAnnulled) {
-    GedLine_Tag(c, 1, {}, kGedAnul);
+  } else {
+    // Another program learns the status from a bare DIV or ANUL. A divorce or annulment fact
+    // the family has already went out under that tag and says as much (a DIV or ANUL line with
+    // no value means the marriage ended so); a second, bare one would be a second event there,
+    // and a second divorce in this program when the file comes back.
+    const std::vector<std::uint32_t>& written = c->exportRun->recordTags;
+    const auto wrote = [&](std::uint32_t tag) {
+      return std::find(written.begin(), written.end(), tag) != written.end();
+    };
+    if (status == kStatusDivorced && !wrote(kGedDiv)) {
+      GedLine_Tag(c, 1, {}, kGedDiv);
+    } else if (status == kStatusAnnulled && !wrote(kGedAnul)) {
+      GedLine_Tag(c, 1, {}, kGedAnul);
+    }
   }
   for (int i = 0; i < c->mapping.count; ++i) {
     if (c->mapping.second[i] != MRG_REF_NUM) continue;

@@ -642,15 +642,18 @@ class FamtoolRoundTripTest : public FamtoolTest {
     return path;
   }
 
-  // famtool import of the GEDCOM file, export of what it made, import of that: the two dumps
-  // (--all), the first one's empty when a step failed.
-  std::pair<std::string, std::string> RoundTrip(const std::string& ged, const std::string& name) {
+  // famtool import of the GEDCOM file, export of what it made (with the export's options), import
+  // of that: the two dumps (--all), the first one's empty when a step failed.
+  std::pair<std::string, std::string> RoundTrip(const std::string& ged, const std::string& name,
+                                                const std::vector<std::string>& options = {}) {
     const std::string first = Path(name + ".1.gvx");
     const std::string exported = Path(name + ".out.ged");
     const std::string second = Path(name + ".2.gvx");
     const Outcome in = Run({"import", ged, first});
     EXPECT_EQ(in.status, 0) << in.err;
-    const Outcome out = Run({"export", first, exported});
+    std::vector<std::string> export_args = {"export", first, exported};
+    export_args.insert(export_args.end(), options.begin(), options.end());
+    const Outcome out = Run(export_args);
     EXPECT_EQ(out.status, 0) << out.err;
     const Outcome again = Run({"import", exported, second});
     EXPECT_EQ(again.status, 0) << again.err;
@@ -734,6 +737,27 @@ TEST_F(FamtoolRoundTripTest, TheSamplesComeBackFromTheirExportAsTheyWent) {
       EXPECT_EQ(said.rfind("valid 1\n", 0), 0u) << said;
       EXPECT_EQ(said.find(".out.ged:"), std::string::npos) << said;
     }
+  }
+}
+
+// Written for another program (destinations 0, 2, 3 and 4), a divorced couple's dated divorce
+// is their one DIV line, and the file comes back with one divorce each: REMARR's two divorces
+// came back as four, the second of each without a date.
+TEST_F(FamtoolRoundTripTest, ADivorceWrittenForAnotherProgramComesBackOnce) {
+  for (const char* destination : {"0", "2", "3", "4"}) {
+    SCOPED_TRACE(destination);
+    const std::string name = std::string("remarr") + destination;
+    const auto [first, second] =
+        RoundTrip(Sample("REMARR.GED"), name, {"--dest", destination});
+    ExpectSameDump(first, second);
+    EXPECT_TRUE(HasLine(first, "MF\t1\t2\tMRG_STATUS\t0\tEnded in divorce")) << first;
+    const std::string text = ReadAll(Path(name + ".out.ged"));
+    std::size_t divorces = 0;
+    for (std::size_t at = text.find("\n1 DIV"); at != std::string::npos;
+         at = text.find("\n1 DIV", at + 1)) {
+      ++divorces;
+    }
+    EXPECT_EQ(divorces, 2u) << text;
   }
 }
 

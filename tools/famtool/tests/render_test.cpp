@@ -1065,6 +1065,25 @@ TEST_F(RenderTest, BadInputEndsWithStatusTwoAndLeavesEverythingAsItWas) {
   EXPECT_EQ(names, (std::set<std::string>{"Family.gvx", "Damaged.gvx", "blocker", "existing.pdf"}));
 }
 
+// With the program's warnings on, opening the file read-only says so in a box, and the render
+// goes on. A later step that fails without a box of its own is not put down to that box: the
+// file has no book, so its index has no text to write.
+TEST_F(RenderTest, AFailedStepIsNotPutDownToTheBoxTheOpenShowed) {
+  Ini_PutString("Options", "Warnings", "True");
+  const std::string out = Path("index.txt");
+  const FamtoolOutcome run = Run({"render", file_, out, "--view", "44", "--format", "text"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find(out + ": nothing was written"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("read-only"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(out));
+  // The box of a step that fails is still what famtool says.
+  const FamtoolOutcome missing =
+      Run({"render", file_, Path("no/such/folder.pdf"), "--view", "3", "--ind", "1"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("Path does not exist"), std::string::npos) << missing.err;
+  ExpectFamilyUnchanged();
+}
+
 // The text format chosen with the ancestor tree's Format > Text Font command (every item set in
 // Courier New) is what famtool renders the tree with: pdffonts names the face embedded.
 TEST_F(RenderTest, TheTextFontChosenInTheTreeIsTheFontOfTheRenderedChart) {

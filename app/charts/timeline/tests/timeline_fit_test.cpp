@@ -30,6 +30,16 @@ class TimelineFitTest : public TimelineTest {
     std::uint32_t start = 0;
     return Timeline_Layout(&tl_, &start, kTimelineNoLimit, 1);
   }
+  // Seventy people born a year apart, each living fifty years: more than one page holds.
+  std::vector<std::uint32_t> SeventyPeople() {
+    std::vector<std::uint32_t> people;
+    for (int i = 0; i < 70; ++i) {
+      const std::string name = "Person " + std::to_string(i);
+      people.push_back(Add(name.c_str(), 1 + i % 2, DateSet(1800 + i, 1, 1, kDateExact),
+                           DateSet(1850 + i, 1, 1, kDateExact)));
+    }
+    return people;
+  }
   int FontPoints() {
     LOGFONT font{};
     Style_GetFont(file_, tl_.head.styleSet, 0, 0, kTimelineBoxFontKey, &font);
@@ -38,13 +48,7 @@ class TimelineFitTest : public TimelineTest {
 };
 
 TEST_F(TimelineFitTest, EveryEntryFillsOnePageWithTheNextRows) {
-  std::vector<std::uint32_t> people;
-  for (int i = 0; i < 70; ++i) {
-    const std::string name = "Person " + std::to_string(i);
-    people.push_back(Add(name.c_str(), 1 + i % 2, DateSet(1800 + i, 1, 1, kDateExact),
-                         DateSet(1850 + i, 1, 1, kDateExact)));
-  }
-  UseGroup(people);
+  UseGroup(SeventyPeople());
   ASSERT_EQ(BookLayout(), kTimelineFitted);
   ASSERT_EQ(tl_.row_count, 70u);
   EXPECT_EQ(tl_.head.pageMode, 1u);
@@ -76,6 +80,29 @@ TEST_F(TimelineFitTest, EveryEntryFillsOnePageWithTheNextRows) {
   EXPECT_TRUE(Timeline_RemoveFrom(&tl_, 2));
   EXPECT_EQ(tl_.entry_count, 1);
   EXPECT_FALSE(Timeline_RemoveFrom(&tl_, count));
+}
+
+// A page is fitted by growing its rows five at a time, so no row far past the page is measured:
+// fitting each page by first laying out every row still to place cost the square of the rows
+// (minutes for a book's timeline of 10,000 people).
+TEST_F(TimelineFitTest, FittingAPageMeasuresNoRowFarPastIt) {
+  UseGroup(SeventyPeople());
+  Timeline_RemoveFrom(&tl_, 1);
+  tl_.current_entry = Timeline_NewEntry(&tl_);
+  // The pagination's own layouts, as Timeline_FitPages runs them.
+  tl_.quiet = 1;
+  std::uint32_t start = 0;
+  int done = 1;
+  ASSERT_TRUE(Timeline_FitEntry(&tl_, &start, 1, &done));
+  tl_.quiet = 0;
+  EXPECT_EQ(done, 0);
+  const TimelineEntry& e = tl_.entries[1];
+  ASSERT_EQ(e.first_row, 1u);
+  ASSERT_LT(e.last_row + 5, tl_.row_count);
+  EXPECT_EQ(start, e.last_row);
+  for (std::uint32_t r = e.last_row + 6; r <= tl_.row_count; ++r) {
+    EXPECT_EQ(tl_.rows[r].label_width, 0) << "row " << r << " was measured";
+  }
 }
 
 TEST_F(TimelineFitTest, ARowWiderThanAPageShrinksScaleThenItemsThenFont) {
