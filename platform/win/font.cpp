@@ -644,17 +644,30 @@ namespace {
 // The line breakers' measure at one unit to the pixel with only the character extra to add:
 // every prefix's width, rounded as a measure of that prefix alone rounds it into dx, or (kSums)
 // unrounded into sums. The whole width comes back.
-template <bool kSums>
-double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int length, int* dx,
-                      double* sums) {
+// The table of advances and the width are kept in registers: what the loop writes is none of
+// them. With no extra, adding it would change no sum.
+template <bool kSums, bool kExtra = true>
+double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int length,
+                      int* __restrict dx, double* __restrict sums) {
+  if constexpr (kSums && kExtra) {
+    if (extra == 0) return plain_prefixes<true, false>(font, extra, text, length, dx, sums);
+  }
+  double* const advances = font->ansi_advance.data();
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
   double width = 0;
   for (int i = 0; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    double& advance = font->ansi_advance[b];
-    if (advance < 0) {
-      advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
+    const unsigned b = bytes[i];
+    double advance = advances[b];
+    if (advance < 0) [[unlikely]] {
+      advance = plain_advance(font, font_ansi_to_unicode(static_cast<unsigned char>(b)),
+                              &font->ansi_glyph[b]);
+      advances[b] = advance;
     }
-    width += advance + extra;
+    if constexpr (kExtra) {
+      width += advance + extra;
+    } else {
+      width += advance;
+    }
     if constexpr (kSums) {
       sums[i] = width;
       continue;
