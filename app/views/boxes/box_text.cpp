@@ -261,24 +261,24 @@ DeviceLimit device_limit(G32Device* d, std::int32_t limit) {
   return l;
 }
 
-// The device limits of one layout's widths, each found once: a layout compares with one or two
-// (the column's width and the width left beside a hanging indent), line after line.
+// The device limit of one layout's width, found once: a layout compares with one width line
+// after line (or two, the column's and the one beside a hanging indent, which device_limit
+// keeps too).
 class Limits {
  public:
   explicit Limits(G32Device* device) : device_(device) {}
-  DeviceLimit of(std::int32_t limit) {
-    for (int i = 0; i < count_; ++i) {
-      if (kept_[i].limit == limit) return kept_[i];
+  const DeviceLimit& of(std::int32_t limit) {
+    if (!known_ || kept_.limit != limit) {
+      kept_ = device_limit(device_, limit);
+      known_ = true;
     }
-    const DeviceLimit l = device_limit(device_, limit);
-    kept_[count_ < 2 ? count_++ : 1] = l;
-    return l;
+    return kept_;
   }
 
  private:
   G32Device* device_;
-  DeviceLimit kept_[2];
-  int count_ = 0;
+  bool known_ = false;
+  DeviceLimit kept_;
 };
 
 // Whether the first n characters of the piece measured last are wider than the limit: their
@@ -310,17 +310,20 @@ class Limits {
 
 // Whether the piece measured last is wider than `width`. Prefix widths never decrease: once a
 // measured prefix is wider, so is the whole piece, and its rest is not measured.
-bool wider_than(const DeviceLimit& l) {
-  const std::int32_t width = l.limit;
-  if (measured.derived) {
-    const bool wider = exceeds(measured.length, l);
-    if (measured.derived) return wider;
-  }
+[[gnu::noinline]] bool measured_wider_than(const DeviceLimit& l) {
   while (!measured.whole_known) {
     if (measured.known > 0 && exceeds(measured.known, l)) return true;
     measure_prefixes(measured.known + 1);
   }
-  return measured.whole > width;
+  return measured.whole > l.limit;
+}
+
+[[gnu::always_inline]] inline bool wider_than(const DeviceLimit& l) {
+  if (measured.derived) {
+    const bool wider = exceeds(measured.length, l);
+    if (measured.derived) return wider;
+  }
+  return measured_wider_than(l);
 }
 
 // The most leading characters of the piece measured last whose width is at most `width`:
@@ -514,7 +517,8 @@ struct Breaker {
 Break break_line(const char* text, const Piece& p, std::int32_t available, std::int32_t full,
                  Breaker& breaker) {
   const int limit = std::min(p.length, breaker.char_bound(full));
-  const DeviceLimit line = breaker.limits.of(available);
+  // Kept by the breaker until it is asked for another width (below, once the scan is done).
+  const DeviceLimit& line = breaker.limits.of(available);
   int candidate = -1, end = -1;
   bool candidate_hard = false, end_hard = false;
   for (int i = 0; i < limit; ++i) {
