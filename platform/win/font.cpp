@@ -665,16 +665,19 @@ double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int lengt
     if (extra == 0) return plain_prefixes<true, false>(font, extra, text, length, dx, sums);
   }
   double* const advances = font->ansi_advance.data();
+  if (!font->ansi_complete) [[unlikely]] {
+    for (unsigned b = 0; b < 256; ++b) {
+      if (advances[b] < 0) {
+        advances[b] = plain_advance(font, font_ansi_to_unicode(static_cast<unsigned char>(b)),
+                                    &font->ansi_glyph[b]);
+      }
+    }
+    font->ansi_complete = true;
+  }
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
   double width = 0;
   for (int i = 0; i < length; ++i) {
-    const unsigned b = bytes[i];
-    double advance = advances[b];
-    if (advance < 0) [[unlikely]] {
-      advance = plain_advance(font, font_ansi_to_unicode(static_cast<unsigned char>(b)),
-                              &font->ansi_glyph[b]);
-      advances[b] = advance;
-    }
+    const double advance = advances[bytes[i]];
     if constexpr (kExtra) {
       width += advance + extra;
     } else {

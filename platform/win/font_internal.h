@@ -35,6 +35,9 @@ struct RealFont {
   // measuring short texts is mostly looking these up.
   mutable std::array<double, 256> ansi_advance{};
   mutable std::array<unsigned long, 256> ansi_glyph{};
+  // Every one of ansi_advance known, once a line breaker's measure has asked (it then looks
+  // them up without testing each).
+  mutable bool ansi_complete = false;
   // The same for the first 256 code points, as drawing meets them once decoded.
   mutable std::array<double, 256> low_advance{};
   mutable std::array<unsigned long, 256> low_glyph{};
