@@ -474,6 +474,27 @@ TEST_F(BoxTextTest, BreakTestsOnARoundingEdgeGiveTheLinesOfMeasuringEachLineAlon
   EXPECT_EQ(found[1], 6);
 }
 
+// A break set of a composer's own: a character in both of its sets is a hard break (it stays on
+// its line), and another set's characters are not those of the layout before.
+TEST_F(BoxTextTest, AComposersOwnBreakSetBreaksAsItSays) {
+  const std::string text = "ab-cd ef";
+  auto lay = [&](const BreakSet& breaks) {
+    BoxFormat f = PlainFormat(W("ab-c"), 10 * kHeight);
+    BoxLineSet* set = BoxText_GetWork();
+    BoxText_Reset(ctx(), set);
+    TextRun run{text.data(), static_cast<std::uint16_t>(text.size()), 0, kAlignLeft,
+                static_cast<std::uint16_t>(font_), 0};
+    EXPECT_EQ(BoxText_Layout(ctx(), &f, set, &run, &breaks, 0, kBoxLinesMax, kBoxOneLine, 0), 0);
+    std::vector<std::string> lines;
+    for (int i = 0; i < set->count; ++i) lines.push_back(LineText(set->lines[i]));
+    return show(lines);
+  };
+  EXPECT_EQ(lay(BreakSet{"-", "- ", 0}), "[ab-][cd][ef]");
+  EXPECT_EQ(lay(BreakSet{"", "- ", 0}), "[ab][cd][ef]");
+  EXPECT_EQ(lay(kBoxTextBreaks), "[ab-][cd][ef]");
+  EXPECT_EQ(lay(BreakSet{"", "", 0}), "[ab-c][d ef]");
+}
+
 TEST_F(BoxTextTest, CellRowAlignedCentreStartsHalfTheSpareWidthIn) {
   BoxTextCell cells[2]{};
   const char a[] = {'A', 'b'};
