@@ -665,16 +665,23 @@ double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int lengt
     if (extra == 0) return plain_prefixes<true, false>(font, extra, text, length, dx, sums);
   }
   double* const advances = font->ansi_advance.data();
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
   if (!font->ansi_complete) [[unlikely]] {
-    for (unsigned b = 0; b < 256; ++b) {
+    auto find = [font, advances](unsigned b) {
       if (advances[b] < 0) {
         advances[b] = plain_advance(font, font_ansi_to_unicode(static_cast<unsigned char>(b)),
                                     &font->ansi_glyph[b]);
       }
+    };
+    constexpr int kAllAfter = 4096;
+    font->ansi_measured += length;
+    if (font->ansi_measured < kAllAfter) {
+      for (int i = 0; i < length; ++i) find(bytes[i]);
+    } else {
+      for (unsigned b = 0; b < 256; ++b) find(b);
+      font->ansi_complete = true;
     }
-    font->ansi_complete = true;
   }
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
   double width = 0;
   for (int i = 0; i < length; ++i) {
     const double advance = advances[bytes[i]];

@@ -332,8 +332,8 @@ class Limits {
 int fit_count(int length, const DeviceLimit& l) {
   int low = 0, high = length;
   // Within the prefixes measured, once one of them is too wide: those after it are wider still.
-  if (length == measured.length && wider_than(l) && !measured.derived &&
-      measured.known > 0 && exceeds(measured.known, l)) {
+  if (length == measured.length && wider_than(l) && !measured.derived && measured.known > 0 &&
+      exceeds(measured.known, l)) {
     high = std::min(high, measured.known);
   }
   while (low < high) {
@@ -423,9 +423,7 @@ enum class Prefixes { kAll, kLate, kAsAsked };
 // The first `count` characters of a piece measured at once when its prefixes are measured as
 // they are asked for: about one and a half lines of the font's average characters (`most` is
 // the font's bound on the characters of a line).
-int first_count(std::int32_t most) {
-  return most >= 65535 ? INT_MAX : most / 2 + 8;
-}
+int first_count(std::int32_t most) { return most >= 65535 ? INT_MAX : most / 2 + 8; }
 
 Piece measure(DrawCtx* ctx, const char* text, int length, Prefixes how, int first = INT_MAX) {
   Piece p;

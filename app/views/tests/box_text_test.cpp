@@ -65,8 +65,12 @@ class BoxTextTest : public ViewsTest {
     laid.format = PlainFormat(width, height);
     laid.set = BoxText_GetWork();
     BoxText_Reset(ctx(), laid.set);
-    TextRun run{buffer_.get(), static_cast<std::uint16_t>(text.size()),          0,
-                kAlignLeft,    static_cast<std::uint16_t>(font < 0 ? font_ : font), 7};
+    TextRun run{buffer_.get(),
+                static_cast<std::uint16_t>(text.size()),
+                0,
+                kAlignLeft,
+                static_cast<std::uint16_t>(font < 0 ? font_ : font),
+                7};
     laid.result = BoxText_Layout(ctx(), &laid.format, laid.set, &run, &kBoxTextBreaks, equal_split,
                                  n, flags, 0);
     for (int i = 0; i < laid.set->count; ++i) laid.lines.push_back(LineText(laid.set->lines[i]));
@@ -456,8 +460,8 @@ TEST_F(BoxTextTest, BreakTestsOnARoundingEdgeGiveTheLinesOfMeasuringEachLineAlon
     const auto edge = static_cast<std::int32_t>(width);
     for (const std::int32_t box : {edge, edge + 1}) {
       for (const unsigned flags : {unsigned{kBoxOneLine}, unsigned{kBoxCut}}) {
-        SCOPED_TRACE(testing::Message() << "width " << box << " flags " << flags << " \"" << word
-                                        << "\"");
+        SCOPED_TRACE(testing::Message()
+                     << "width " << box << " flags " << flags << " \"" << word << "\"");
         const std::int32_t height = flags == kBoxCut ? 80 : 100000;
         ExpectLinesOfEachLineAlone(word + rest, box, height, flags, 0);
         // "i" alone on the first line: the word's test is made on the second.
@@ -482,8 +486,8 @@ TEST_F(BoxTextTest, AComposersOwnBreakSetBreaksAsItSays) {
     BoxFormat f = PlainFormat(W("ab-c"), 10 * kHeight);
     BoxLineSet* set = BoxText_GetWork();
     BoxText_Reset(ctx(), set);
-    TextRun run{text.data(), static_cast<std::uint16_t>(text.size()), 0, kAlignLeft,
-                static_cast<std::uint16_t>(font_), 0};
+    TextRun run{text.data(), static_cast<std::uint16_t>(text.size()), 0,
+                kAlignLeft,  static_cast<std::uint16_t>(font_),       0};
     EXPECT_EQ(BoxText_Layout(ctx(), &f, set, &run, &breaks, 0, kBoxLinesMax, kBoxOneLine, 0), 0);
     std::vector<std::string> lines;
     for (int i = 0; i < set->count; ++i) lines.push_back(LineText(set->lines[i]));
