@@ -296,7 +296,7 @@ class Limits {
 // clear of the limit's rounding edges: a measure of the run alone, which differs from it by
 // less than the margin, rounds to the same side. Only a width within the margin of an edge is
 // rounded (and perhaps measured) for itself.
-[[gnu::always_inline]] inline bool exceeds(int n, const DeviceLimit& l) {
+bool exceeds(int n, const DeviceLimit& l) {
   if (n <= 0) return 0 > l.limit;
   if (measured.derived && l.direct) {
     const double to = whole_text.sums[static_cast<std::size_t>(measured.offset + n - 1)];
@@ -318,7 +318,7 @@ class Limits {
   return measured.whole > l.limit;
 }
 
-[[gnu::always_inline]] inline bool wider_than(const DeviceLimit& l) {
+bool wider_than(const DeviceLimit& l) {
   if (measured.derived) {
     const bool wider = exceeds(measured.length, l);
     if (measured.derived) return wider;
