@@ -641,34 +641,60 @@ BOOL GetTextExtentPoint32(HDC dc, LPCSTR text, int length, SIZE* size) {
 
 namespace {
 
+// A width at one unit to the pixel in whole units, as a measure rounds it (half away from zero).
+int unit_width(double width) {
+  if (width >= 0.0 && width < 2147483647.0) {
+    // The usual width, from 0 up: rounded half up in whole numbers.
+    const int whole = static_cast<int>(width);
+    return whole + static_cast<int>(width - whole >= 0.5);
+  }
+  const double rounded = round_half_away(width);
+  return std::abs(std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
+                                                    : dc_to_logical(rounded, 1.0));
+}
+
 // The line breakers' measure at one unit to the pixel with only the character extra to add:
 // every prefix's width, rounded as a measure of that prefix alone rounds it into dx, or (kSums)
-// unrounded into sums. The whole width comes back.
-template <bool kSums>
-double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int length, int* dx,
-                      double* sums) {
+// unrounded into sums. The whole width comes back. The table of advances and the width are
+// kept in registers (what the loop writes is none of them); with no extra, adding it would
+// change no sum.
+template <bool kSums, bool kExtra = true>
+double plain_prefixes(const RealFont* font, double extra, LPCSTR text, int length,
+                      int* __restrict dx, double* __restrict sums) {
+  if constexpr (kSums && kExtra) {
+    if (extra == 0) return plain_prefixes<true, false>(font, extra, text, length, dx, sums);
+  }
+  double* const advances = font->ansi_advance.data();
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+  if (!font->ansi_complete) [[unlikely]] {
+    auto find = [font, advances](unsigned b) {
+      if (advances[b] < 0) {
+        advances[b] = plain_advance(font, font_ansi_to_unicode(static_cast<unsigned char>(b)),
+                                    &font->ansi_glyph[b]);
+      }
+    };
+    constexpr int kAllAfter = 4096;
+    font->ansi_measured += length;
+    if (font->ansi_measured < kAllAfter) {
+      for (int i = 0; i < length; ++i) find(bytes[i]);
+    } else {
+      for (unsigned b = 0; b < 256; ++b) find(b);
+      font->ansi_complete = true;
+    }
+  }
   double width = 0;
   for (int i = 0; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    double& advance = font->ansi_advance[b];
-    if (advance < 0) {
-      advance = plain_advance(font, font_ansi_to_unicode(b), &font->ansi_glyph[b]);
+    const double advance = advances[bytes[i]];
+    if constexpr (kExtra) {
+      width += advance + extra;
+    } else {
+      width += advance;
     }
-    width += advance + extra;
     if constexpr (kSums) {
       sums[i] = width;
-      continue;
+    } else {
+      dx[i] = unit_width(width);
     }
-    if (width >= 0.0 && width < 2147483647.0) {
-      // The usual prefix, from 0 up: rounded half up in whole numbers, as rounding half away
-      // from zero rounds it.
-      const int whole = static_cast<int>(width);
-      dx[i] = whole + static_cast<int>(width - whole >= 0.5);
-      continue;
-    }
-    const double rounded = round_half_away(width);
-    dx[i] = std::abs(std::fabs(rounded) < 2147483647.0 ? static_cast<int>(rounded)
-                                                       : dc_to_logical(rounded, 1.0));
   }
   return width;
 }
@@ -690,7 +716,7 @@ BOOL GetTextExtentExPoint(HDC handle, LPCSTR text, int length, int max_extent, i
     // The line breakers' measure: every prefix's width and nothing else, the same sums rounded
     // the same way as below.
     width = plain_prefixes<false>(font, spacing.Extra(), text, length, dx, nullptr);
-    size->cx = std::abs(dc_to_logical(round_half_away(width), scale));
+    size->cx = unit_width(width);
     size->cy = font->logical_height;
     return TRUE;
   }
@@ -720,7 +746,7 @@ BOOL GetTextExtentSums(HDC handle, LPCSTR text, int length, double* sums, SIZE* 
   Spacing spacing(dc, font);
   if (dc_scale_x(dc) != 1.0 || !spacing.Plain()) return FALSE;
   const double width = plain_prefixes<true>(font, spacing.Extra(), text, length, nullptr, sums);
-  size->cx = std::abs(dc_to_logical(round_half_away(width), 1.0));
+  size->cx = unit_width(width);
   size->cy = font->logical_height;
   return TRUE;
 }

@@ -35,6 +35,11 @@ struct RealFont {
   // measuring short texts is mostly looking these up.
   mutable std::array<double, 256> ansi_advance{};
   mutable std::array<unsigned long, 256> ansi_glyph{};
+  // Every one of ansi_advance known (a line breaker's measure then looks them up without
+  // testing each): found all at once after the font's first few thousand characters measured
+  // that way, so that a font realised for a few texts finds only their characters.
+  mutable bool ansi_complete = false;
+  mutable int ansi_measured = 0;
   // The same for the first 256 code points, as drawing meets them once decoded.
   mutable std::array<double, 256> low_advance{};
   mutable std::array<unsigned long, 256> low_glyph{};

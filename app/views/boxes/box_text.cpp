@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct WholeText {
   int length = 0;
   std::int32_t height = 0;
   std::vector<double> sums;  // device widths of its prefixes, unrounded
+  // The first CR LF at or after `crlf_from` (-1 for none): the rest of each line starts there
+  // or after it, so the text is searched once rather than line by line.
+  int crlf_from = 0;
+  int crlf = -1;
+  // How far a difference of two sums may lie from a measure of its run alone, made ample: at
+  // least `margin` plus `margin_per_unit` of the later sum. A prefix compared with a limit
+  // nearer than that is judged the exact way (derive, then a measure of its own).
+  double margin = 0;
+  double margin_per_unit = 0;
 };
 WholeText whole_text;
 
@@ -46,9 +56,11 @@ struct Measured {
   G32Device* device = nullptr;
   const char* text = nullptr;
   int length = 0;
-  // Found from whole_text, starting `offset` characters into it, while `derived`.
+  // Found from whole_text, starting `offset` characters into it, while `derived`; `base` is
+  // the sum before the offset (0 at the text's start).
   bool derived = false;
   int offset = 0;
+  double base = 0;
   int known = 0;
   // Every prefix measured at once when the first one past `known` is asked for (a layout that
   // widens its box instead of wrapping seldom asks), rather than twice as many as before.
@@ -101,32 +113,44 @@ void restore(BoxLineSet* s, const Header& h) {
   s->spanning = h.spanning;
 }
 
-// The characters of a break set as two bit tables, made once a layout: every character of a
-// line is looked up in them.
+// The characters of a break set as one table: every character of a line is looked up in it. A
+// character in both sets is a hard break.
 class BreakChars {
  public:
+  enum Kind : unsigned char { kNone = 0, kHard = 1, kSoft = 2 };
   explicit BreakChars(const BreakSet* breaks) {
     if (!breaks) return;
-    add(hard_, breaks->hard);
-    add(soft_, breaks->soft);
+    add(breaks->soft, kSoft);
+    add(breaks->hard, kHard);
   }
-  bool hard(char c) const { return has(hard_, c); }
-  bool soft(char c) const { return has(soft_, c); }
+  Kind kind(char c) const { return static_cast<Kind>(kind_[static_cast<unsigned char>(c)]); }
+  bool soft(char c) const { return kind(c) == kSoft; }
 
  private:
-  static void add(std::uint64_t* bits, const char* set) {
+  void add(const char* set, Kind k) {
     if (!set) return;
-    for (; *set; ++set) {
-      const auto c = static_cast<unsigned char>(*set);
-      bits[c >> 6] |= std::uint64_t{1} << (c & 63);
+    for (; *set; ++set) kind_[static_cast<unsigned char>(*set)] = k;
+  }
+  unsigned char kind_[256] = {};
+};
+
+// The table of a layout's break set: the composers' own set (constant) is made once, any other
+// for its layout.
+class LayoutBreaks {
+ public:
+  explicit LayoutBreaks(const BreakSet* breaks) {
+    static const BreakChars standard(&kBoxTextBreaks);
+    if (breaks == &kBoxTextBreaks) {
+      chars_ = &standard;
+    } else {
+      chars_ = &own_.emplace(breaks);
     }
   }
-  static bool has(const std::uint64_t* bits, char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return ((bits[u >> 6] >> (u & 63)) & 1) != 0;
-  }
-  std::uint64_t hard_[4] = {};
-  std::uint64_t soft_[4] = {};
+  const BreakChars& chars() const { return *chars_; }
+
+ private:
+  std::optional<BreakChars> own_;
+  const BreakChars* chars_;
 };
 
 // A piece of text: up to the first CR LF pair, or all of it. Only `length` characters are read.
@@ -198,6 +222,8 @@ struct DeviceLimit {
   std::int32_t window = 0, viewport = 0, range = 0, limit = 0, most = -1;
   // Whether the device widths are compared: the mapping keeps the direction of widths.
   bool direct = true;
+  // Where an unrounded device width starts to round above `most`, and above `range`.
+  double edge = -0.5, top = 0.5;
 };
 
 DeviceLimit device_limit(G32Device* d, std::int32_t limit) {
@@ -219,6 +245,7 @@ DeviceLimit device_limit(G32Device* d, std::int32_t limit) {
   }
   DeviceLimit& l = kept[next++ % 4];
   l = DeviceLimit{d->window_ext_x, d->viewport_ext_x, std::max(0, d->dtol_limit_x), limit, -1};
+  l.top = l.range + 0.5;
   if (G32_LogicalWid(d, 0) > limit) return l;
   std::int64_t low = 0, high = l.range;
   while (low < high) {
@@ -230,14 +257,34 @@ DeviceLimit device_limit(G32Device* d, std::int32_t limit) {
     }
   }
   l.most = static_cast<std::int32_t>(low);
+  l.edge = l.most + 0.5;
   return l;
 }
+
+// The device limit of one layout's width, found once: a layout compares with one width line
+// after line (or two, the column's and the one beside a hanging indent, which device_limit
+// keeps too).
+class Limits {
+ public:
+  explicit Limits(G32Device* device) : device_(device) {}
+  const DeviceLimit& of(std::int32_t limit) {
+    if (!known_ || kept_.limit != limit) {
+      kept_ = device_limit(device_, limit);
+      known_ = true;
+    }
+    return kept_;
+  }
+
+ private:
+  G32Device* device_;
+  bool known_ = false;
+  DeviceLimit kept_;
+};
 
 // Whether the first n characters of the piece measured last are wider than the limit: their
 // device width against the device limit where the mapping keeps the direction of widths, so
 // that most comparisons convert nothing.
-bool exceeds(int n, const DeviceLimit& l) {
-  if (n <= 0) return 0 > l.limit;
+[[gnu::noinline]] bool exceeds_exactly(int n, const DeviceLimit& l) {
   if (!l.direct) return width_of(n) > l.limit;
   const std::int32_t w = device_width_of(n);
   if (w >= 0 && w <= l.most) return false;
@@ -245,30 +292,48 @@ bool exceeds(int n, const DeviceLimit& l) {
   return width_of(n) > l.limit;
 }
 
+// A prefix found from the whole text's sums is judged on its unrounded width where that lies
+// clear of the limit's rounding edges: a measure of the run alone, which differs from it by
+// less than the margin, rounds to the same side. Only a width within the margin of an edge is
+// rounded (and perhaps measured) for itself.
+bool exceeds(int n, const DeviceLimit& l) {
+  if (n <= 0) return 0 > l.limit;
+  if (measured.derived && l.direct) {
+    const double to = whole_text.sums[static_cast<std::size_t>(measured.offset + n - 1)];
+    const double w = to - measured.base;
+    const double margin = whole_text.margin + std::fabs(to) * whole_text.margin_per_unit;
+    if (w >= 0.0 && w < l.edge - margin) return false;
+    if (w > l.edge + margin && w < l.top - margin) return true;
+  }
+  return exceeds_exactly(n, l);
+}
+
 // Whether the piece measured last is wider than `width`. Prefix widths never decrease: once a
 // measured prefix is wider, so is the whole piece, and its rest is not measured.
-bool wider_than(std::int32_t width) {
-  const DeviceLimit l = device_limit(measured.device, width);
-  if (measured.derived) {
-    const bool wider = exceeds(measured.length, l);
-    if (measured.derived) return wider;
-  }
+[[gnu::noinline]] bool measured_wider_than(const DeviceLimit& l) {
   while (!measured.whole_known) {
     if (measured.known > 0 && exceeds(measured.known, l)) return true;
     measure_prefixes(measured.known + 1);
   }
-  return measured.whole > width;
+  return measured.whole > l.limit;
+}
+
+bool wider_than(const DeviceLimit& l) {
+  if (measured.derived) {
+    const bool wider = exceeds(measured.length, l);
+    if (measured.derived) return wider;
+  }
+  return measured_wider_than(l);
 }
 
 // The most leading characters of the piece measured last whose width is at most `width`:
 // bisection over the prefix widths, which never decrease, within those measured once one of
 // them is too wide.
-int fit_count(int length, std::int32_t width) {
+int fit_count(int length, const DeviceLimit& l) {
   int low = 0, high = length;
-  const DeviceLimit l = device_limit(measured.device, width);
   // Within the prefixes measured, once one of them is too wide: those after it are wider still.
-  if (length == measured.length && wider_than(width) && !measured.derived &&
-      measured.known > 0 && exceeds(measured.known, l)) {
+  if (length == measured.length && wider_than(l) && !measured.derived && measured.known > 0 &&
+      exceeds(measured.known, l)) {
     high = std::min(high, measured.known);
   }
   while (low < high) {
@@ -283,12 +348,18 @@ int fit_count(int length, std::int32_t width) {
 }
 
 void start_piece(G32Device* ref, const char* text, int length, bool all_at_once) {
-  measured = Measured{};
-  measured.device = ref;
-  measured.text = text;
-  measured.length = length;
-  measured.all_at_once = all_at_once;
-  measured.whole_known = length == 0;
+  Measured& m = measured;
+  m.device = ref;
+  m.text = text;
+  m.length = length;
+  m.derived = false;
+  m.offset = 0;
+  m.base = 0;
+  m.known = 0;
+  m.all_at_once = all_at_once;
+  m.whole_known = length == 0;
+  m.whole = 0;
+  m.height = 0;
 }
 
 // The whole width of the piece measured last.
@@ -326,6 +397,22 @@ void measure_whole_text(G32Device* ref, const char* text, int length) {
   whole_text.text = text;
   whole_text.length = length;
   whole_text.height = size.cy;
+  whole_text.crlf_from = INT_MAX;
+  whole_text.crlf = -1;
+  // Twice derive's noise, which is the same for a sum and for its difference from an earlier one.
+  whole_text.margin = 2e-9;
+  whole_text.margin_per_unit = 2e-13 * static_cast<double>(length + 2);
+}
+
+// Where the first CR LF of the whole text's rest from `offset` is, relative to it (-1 for none).
+int whole_text_crlf(int offset) {
+  WholeText& w = whole_text;
+  if (offset < w.crlf_from || (w.crlf >= 0 && w.crlf < offset)) {
+    const int found = find_crlf(w.text + offset, w.length - offset);
+    w.crlf_from = offset;
+    w.crlf = found < 0 ? -1 : offset + found;
+  }
+  return w.crlf < 0 ? -1 : w.crlf - offset;
 }
 
 // How a piece's prefixes are measured: all in one pass; its whole width now and its prefixes
@@ -334,15 +421,17 @@ void measure_whole_text(G32Device* ref, const char* text, int length) {
 enum class Prefixes { kAll, kLate, kAsAsked };
 
 // The first `count` characters of a piece measured at once when its prefixes are measured as
-// they are asked for: about one and a half lines of the font's average characters.
-int first_count(int font, std::int32_t width) {
-  const std::int32_t most = Font_MaxCharsInWidth(font, width);
-  return most >= 65535 ? INT_MAX : most / 2 + 8;
-}
+// they are asked for: about one and a half lines of the font's average characters (`most` is
+// the font's bound on the characters of a line).
+int first_count(std::int32_t most) { return most >= 65535 ? INT_MAX : most / 2 + 8; }
 
 Piece measure(DrawCtx* ctx, const char* text, int length, Prefixes how, int first = INT_MAX) {
   Piece p;
-  p.crlf = find_crlf(text, length);
+  // The rest of a text measured whole: its prefixes are found from the whole text's sums.
+  const bool derived = how == Prefixes::kAsAsked && whole_text.valid && text >= whole_text.text &&
+                       text + length == whole_text.text + whole_text.length;
+  const int offset = derived ? static_cast<int>(text - whole_text.text) : 0;
+  p.crlf = derived ? whole_text_crlf(offset) : find_crlf(text, length);
   p.length = p.crlf >= 0 ? p.crlf : length;
   SIZE size{};
   if (p.length == 0) {
@@ -361,10 +450,10 @@ Piece measure(DrawCtx* ctx, const char* text, int length, Prefixes how, int firs
     return p;
   }
   start_piece(ctx->ref_dc, text, p.length, how == Prefixes::kAll);
-  if (how == Prefixes::kAsAsked && whole_text.valid && text >= whole_text.text &&
-      text + length == whole_text.text + whole_text.length) {
+  if (derived) {
     measured.derived = true;
-    measured.offset = static_cast<int>(text - whole_text.text);
+    measured.offset = offset;
+    measured.base = offset == 0 ? 0.0 : whole_text.sums[static_cast<std::size_t>(offset - 1)];
     p.height = whole_text.height;
     return p;
   }
@@ -403,33 +492,45 @@ struct Break {
   std::int32_t width;
 };
 
+// What a layout's lines are broken with: its break characters, its device limits and the
+// font's bound on the characters of a line, found once for the line's full width.
+struct Breaker {
+  const BreakChars& chars;
+  Limits limits;
+  int font;
+  std::int32_t bound_width = -1;
+  int bound = 0;
+  int char_bound(std::int32_t full) {
+    if (full != bound_width) {
+      bound = Font_MaxCharsInWidth(font, full);
+      bound_width = full;
+    }
+    return bound;
+  }
+};
+
 // Where a line of the piece measured last ends: after the last hard-break character or before
 // the last soft-break character that fits; a word without one is kept whole when it fits the
 // full width, else cut where it stops fitting.
 Break break_line(const char* text, const Piece& p, std::int32_t available, std::int32_t full,
-                 const BreakChars& breaks, int font) {
-  const int limit = std::min(p.length, Font_MaxCharsInWidth(font, full));
-  const DeviceLimit line = device_limit(measured.device, available);
+                 Breaker& breaker) {
+  const int limit = std::min(p.length, breaker.char_bound(full));
+  // Kept by the breaker until it is asked for another width (below, once the scan is done).
+  const DeviceLimit& line = breaker.limits.of(available);
   int candidate = -1, end = -1;
   bool candidate_hard = false, end_hard = false;
   for (int i = 0; i < limit; ++i) {
-    const char c = text[i];
-    if (breaks.hard(c)) {
-      if (exceeds(i + 1, line)) {
-        end = i;
-        end_hard = true;
-        break;
-      }
-      candidate = i;
-      candidate_hard = true;
-    } else if (breaks.soft(c)) {
-      if (exceeds(i, line)) {
-        end = i;
-        break;
-      }
-      candidate = i;
-      candidate_hard = false;
+    const BreakChars::Kind k = breaker.chars.kind(text[i]);
+    if (k == BreakChars::kNone) continue;
+    const bool hard = k == BreakChars::kHard;
+    // A hard break stays on its line, a soft one is dropped.
+    if (exceeds(hard ? i + 1 : i, line)) {
+      end = i;
+      end_hard = hard;
+      break;
     }
+    candidate = i;
+    candidate_hard = hard;
   }
   Break b{};
   if (candidate >= 0) {
@@ -438,10 +539,10 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
     b.width = width_of(b.kept);
     return b;
   }
-  const bool too_wide = end >= 0 ? exceeds(end_hard ? end + 1 : end, device_limit(measured.device, full))
-                                  : wider_than(full);
+  const DeviceLimit whole = breaker.limits.of(full);
+  const bool too_wide = end >= 0 ? exceeds(end_hard ? end + 1 : end, whole) : wider_than(whole);
   const int keep_whole = end >= 0 ? end + 1 : limit;
-  b.kept = too_wide ? fit_count(p.length, full) : keep_whole;
+  b.kept = too_wide ? fit_count(p.length, whole) : keep_whole;
   b.next = b.kept;
   b.width = width_of(b.kept);
   return b;
@@ -488,7 +589,8 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     return done(kBoxTextNoRoom);
   }
   if (n < 1) n = 1;
-  const BreakChars break_chars(breaks);
+  const LayoutBreaks layout_breaks(breaks);
+  Breaker breaker{layout_breaks.chars(), Limits(ctx->ref_dc), run->font};
   std::int32_t width = fmt->column[0];
   std::int32_t available = width;
   bool continuation = false;
@@ -514,7 +616,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
         how = Prefixes::kLate;
       } else if ((flags & kBoxWiden) == 0 && !equal_split && widths_never_decrease(ctx->ref_dc)) {
         how = Prefixes::kAsAsked;
-        first_measured = first_count(run->font, width);
+        first_measured = first_count(breaker.char_bound(width));
         measure_whole_text(ctx->ref_dc, run->text, run->length);
       }
     }
@@ -549,7 +651,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
         available = width;
       }
     }
-    if (p.crlf < 0 && !wider_than(available)) {
+    if (p.crlf < 0 && !wider_than(breaker.limits.of(available))) {
       add_text_line(set, run, piece_text, p.length, whole_width(), p.height, continuation);
       text += remaining;
       remaining = 0;
@@ -557,16 +659,16 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
       --n;
       continue;
     }
-    if (p.crlf >= 0 && (flags & kBoxWiden) && wider_than(available)) {
+    if (p.crlf >= 0 && (flags & kBoxWiden) && wider_than(breaker.limits.of(available))) {
       width = available = whole_width();
       BoxFmt_SetColumnWidth(fmt, 0, width);
     }
     if (n == 1 || ((flags & kBoxWiden) && !equal_split && p.crlf < 0)) break;
     Break b{};
-    if (p.crlf >= 0 && !wider_than(available)) {
+    if (p.crlf >= 0 && !wider_than(breaker.limits.of(available))) {
       b = Break{p.crlf, p.crlf, whole_width()};
     } else {
-      b = break_line(piece_text, p, available, width, break_chars, run->font);
+      b = break_line(piece_text, p, available, width, breaker);
       if (b.kept == 0) {
         if (!(flags & kBoxCut)) return done(kBoxTextUnbreakable);
         set->cut = 1;
@@ -580,7 +682,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     set->indent = breaks->indent;
     text += b.next;
     remaining -= b.next;
-    skip_breaks(text, remaining, break_chars, &blank_next);
+    skip_breaks(text, remaining, breaker.chars, &blank_next);
     if (remaining == 0) return done(kBoxTextOk);
     --n;
   }
@@ -601,8 +703,9 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
   if (flags & kBoxCut) {
     int kept = shown;
     std::int32_t kept_width = 0;
-    if (p.crlf < 0 || wider_than(available)) {
-      kept = fit_count(shown, available);
+    const DeviceLimit limit = breaker.limits.of(available);
+    if (p.crlf < 0 || wider_than(limit)) {
+      kept = fit_count(shown, limit);
       kept_width = width_of(kept);
     } else {
       kept_width = whole_width();
@@ -788,7 +891,7 @@ int BoxText_FitChars(DrawCtx* ctx, const char* text, std::uint16_t length, std::
   if (length == 0) return 0;
   SIZE size{};
   measure_into_prefix(ctx->ref_dc, text, length, &size);
-  const int n = fit_count(length, width);
+  const int n = fit_count(length, device_limit(ctx->ref_dc, width));
   *fitted_width = width_of(n);
   return n;
 }

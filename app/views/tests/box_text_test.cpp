@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,6 +16,7 @@
 #include "app/views/draw/font_table.h"
 #include "platform/win/text.h"
 #include "support/views_fixture.h"
+#include "wrapper/dc_wrappers.h"
 #include "wrapper/g32.h"
 
 namespace {
@@ -26,6 +29,12 @@ struct Laid {
   BoxFormat format{};
   BoxLineSet* set = nullptr;
 };
+
+std::string show(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += "[" + l + "]";
+  return s;
+}
 
 class BoxTextTest : public ViewsTest {
  protected:
@@ -49,31 +58,69 @@ class BoxTextTest : public ViewsTest {
   }
   // Lays text out into a fresh set, the text in a buffer of exactly its length.
   Laid Lay(const std::string& text, std::int32_t width, std::int32_t height, int n, unsigned flags,
-           int equal_split = 0) {
+           int equal_split = 0, int font = -1) {
     Laid laid;
     buffer_ = std::make_unique<char[]>(text.size());
     std::copy(text.begin(), text.end(), buffer_.get());
     laid.format = PlainFormat(width, height);
     laid.set = BoxText_GetWork();
     BoxText_Reset(ctx(), laid.set);
-    TextRun run{buffer_.get(), static_cast<std::uint16_t>(text.size()), 0,
-                kAlignLeft,    static_cast<std::uint16_t>(font_),       7};
+    TextRun run{buffer_.get(),
+                static_cast<std::uint16_t>(text.size()),
+                0,
+                kAlignLeft,
+                static_cast<std::uint16_t>(font < 0 ? font_ : font),
+                7};
     laid.result = BoxText_Layout(ctx(), &laid.format, laid.set, &run, &kBoxTextBreaks, equal_split,
                                  n, flags, 0);
     for (int i = 0; i < laid.set->count; ++i) laid.lines.push_back(LineText(laid.set->lines[i]));
     return laid;
   }
 
+  // Lays text out once as it stands and once with every line's rest measured for itself (the
+  // oracle: a justification of nothing set, which gives the same widths and refuses the sums):
+  // the same result, cut mark and lines, and every line's width is its text measured alone.
+  // The starts of the lines found first come back.
+  // A font index of 0 lays the text out in the font selected on the context.
+  std::vector<std::ptrdiff_t> ExpectLinesOfEachLineAlone(const std::string& text,
+                                                         std::int32_t width, std::int32_t height,
+                                                         unsigned flags, int font = -1) {
+    const Laid once = Lay(text, width, height, kBoxLinesMax, flags, 0, font);
+    std::vector<BoxLine> found(once.set->lines, once.set->lines + once.set->count);
+    std::vector<std::ptrdiff_t> starts;
+    for (const BoxLine& l : found) {
+      starts.push_back(l.text - buffer_.get());
+      SIZE alone{};
+      if (font == 0) {
+        G32_GetTextExtentPoint(ctx()->ref_dc, l.text, l.length, &alone);
+      } else {
+        alone.cx = W(std::string(l.text, l.length));
+      }
+      EXPECT_EQ(l.width, alone.cx) << LineText(l);
+    }
+    const int found_cut = once.set->cut;
+    HDC dc = ctx()->ref_dc->dc;
+    SetTextJustification(dc, 0, 1);
+    const Laid alone = Lay(text, width, height, kBoxLinesMax, flags, 0, font);
+    SetTextJustification(dc, 0, 0);
+    EXPECT_EQ(once.result, alone.result);
+    EXPECT_EQ(found_cut, alone.set->cut);
+    EXPECT_EQ(found.size(), alone.set->count) << show(once.lines) << " " << show(alone.lines);
+    for (std::size_t i = 0; i < found.size() && i < alone.set->count; ++i) {
+      const BoxLine& a = found[i];
+      const BoxLine& b = alone.set->lines[i];
+      EXPECT_EQ(starts[i], b.text - buffer_.get()) << i;
+      EXPECT_EQ(a.length, b.length) << i;
+      EXPECT_EQ(a.width, b.width) << i;
+      EXPECT_EQ(a.height, b.height) << i;
+    }
+    return starts;
+  }
+
   std::unique_ptr<CanvasCtx> canvas_;
   std::unique_ptr<char[]> buffer_;
   int font_ = 0;
 };
-
-std::string show(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += "[" + l + "]";
-  return s;
-}
 
 TEST_F(BoxTextTest, BreakRules) {
   const std::int32_t tall = 10 * kHeight * 3;
@@ -356,7 +403,6 @@ TEST_F(BoxTextTest, LinesFoundFromOneMeasureAreThoseOfMeasuringEachLineAlone) {
   struct Mapping {
     int window, viewport;
   };
-  HDC dc = ctx()->ref_dc->dc;
   for (const Mapping m : {Mapping{1, 1}, Mapping{3, 2}, Mapping{2, 3}, Mapping{5, -4}}) {
     G32_SetMapMode(ctx()->ref_dc, MM_ANISOTROPIC);
     G32_SetWindowExtEx(ctx()->ref_dc, m.window, m.window, nullptr);
@@ -367,32 +413,90 @@ TEST_F(BoxTextTest, LinesFoundFromOneMeasureAreThoseOfMeasuringEachLineAlone) {
           SCOPED_TRACE(testing::Message() << m.viewport << "/" << m.window << " width " << width
                                           << " flags " << flags << " \"" << text << "\"");
           const std::int32_t height = flags == kBoxCut ? 3 * kHeight * m.window : 100000;
-          const Laid once = Lay(text, width, height, kBoxLinesMax, flags);
-          std::vector<BoxLine> found(once.set->lines, once.set->lines + once.set->count);
-          std::vector<std::ptrdiff_t> starts;
-          for (const BoxLine& l : found) {
-            starts.push_back(l.text - buffer_.get());
-            EXPECT_EQ(l.width, W(std::string(l.text, l.length))) << LineText(l);
-          }
-          const int found_cut = once.set->cut;
-          SetTextJustification(dc, 0, 1);
-          const Laid alone = Lay(text, width, height, kBoxLinesMax, flags);
-          SetTextJustification(dc, 0, 0);
-          EXPECT_EQ(once.result, alone.result);
-          EXPECT_EQ(found_cut, alone.set->cut);
-          ASSERT_EQ(found.size(), alone.set->count) << show(once.lines) << " " << show(alone.lines);
-          for (std::size_t i = 0; i < found.size(); ++i) {
-            const BoxLine& a = found[i];
-            const BoxLine& b = alone.set->lines[i];
-            EXPECT_EQ(starts[i], b.text - buffer_.get()) << i;
-            EXPECT_EQ(a.length, b.length) << i;
-            EXPECT_EQ(a.width, b.width) << i;
-            EXPECT_EQ(a.height, b.height) << i;
-          }
+          ExpectLinesOfEachLineAlone(text, width, height, flags);
         }
       }
     }
   }
+}
+
+// Where a line's break test falls exactly on a rounding edge (a prefix of an unrounded width of
+// a whole pixel and a half, the box as wide as the pixels below it), the prefix is judged as a
+// measure of it alone judges it, on the first line (its sums are its own) and on a later one
+// (the difference of two sums). The font is selected as made, without the font table's width,
+// so that its advances are binary fractions and such prefixes exist; words of those widths are
+// sought among random ones, then laid out at that width and one pixel wider, at the start of
+// the text and after a short first line, before a soft and after a hard break.
+TEST_F(BoxTextTest, BreakTestsOnARoundingEdgeGiveTheLinesOfMeasuringEachLineAlone) {
+  LOGFONT lf{};
+  lf.lfHeight = -32;  // a size whose advances add up to halves
+  std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
+  G32Font* plain = Font32_CreateIndirect(&lf);
+  ASSERT_NE(plain, nullptr);
+  G32Font* before = DC32_SelectFont(ctx()->ref_dc, plain);
+  std::mt19937 random(214);
+  const char letters[] = "aeiklmnorstuwWAIMj.,";
+  auto half_width = [&](const std::string& word, double* width) {
+    std::vector<double> sums(word.size());
+    SIZE size{};
+    if (!G32_GetTextDeviceSums(ctx()->ref_dc, word.data(), static_cast<int>(word.size()),
+                               sums.data(), &size)) {
+      return false;
+    }
+    *width = sums.back();
+    return *width - std::floor(*width) == 0.5;
+  };
+  int found[2] = {0, 0};  // words before a soft break, words ending in a hard one
+  for (int tries = 0; tries < 20000 && (found[0] < 6 || found[1] < 6); ++tries) {
+    const int hard = tries & 1;
+    std::string word;
+    const int length = 2 + static_cast<int>(random() % 9);
+    for (int k = 0; k < length; ++k) word += letters[random() % (sizeof letters - 1)];
+    if (hard) word += "-";
+    double width = 0;
+    if (found[hard] >= 6 || !half_width(word, &width)) continue;
+    ++found[hard];
+    const std::string rest = hard ? "Kittering Ann" : " Kittering Ann";
+    const auto edge = static_cast<std::int32_t>(width);
+    for (const std::int32_t box : {edge, edge + 1}) {
+      for (const unsigned flags : {unsigned{kBoxOneLine}, unsigned{kBoxCut}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "width " << box << " flags " << flags << " \"" << word << "\"");
+        const std::int32_t height = flags == kBoxCut ? 80 : 100000;
+        ExpectLinesOfEachLineAlone(word + rest, box, height, flags, 0);
+        // "i" alone on the first line: the word's test is made on the second.
+        const std::vector<std::ptrdiff_t> starts =
+            ExpectLinesOfEachLineAlone("i " + word + rest, box, height, flags, 0);
+        ASSERT_GE(starts.size(), 2u);
+        EXPECT_EQ(starts[1], 2);
+      }
+    }
+  }
+  DC32_SelectFont(ctx()->ref_dc, before);
+  Font32_Delete(&plain);
+  EXPECT_EQ(found[0], 6);
+  EXPECT_EQ(found[1], 6);
+}
+
+// A break set of a composer's own: a character in both of its sets is a hard break (it stays on
+// its line), and another set's characters are not those of the layout before.
+TEST_F(BoxTextTest, AComposersOwnBreakSetBreaksAsItSays) {
+  const std::string text = "ab-cd ef";
+  auto lay = [&](const BreakSet& breaks) {
+    BoxFormat f = PlainFormat(W("ab-c"), 10 * kHeight);
+    BoxLineSet* set = BoxText_GetWork();
+    BoxText_Reset(ctx(), set);
+    TextRun run{text.data(), static_cast<std::uint16_t>(text.size()), 0,
+                kAlignLeft,  static_cast<std::uint16_t>(font_),       0};
+    EXPECT_EQ(BoxText_Layout(ctx(), &f, set, &run, &breaks, 0, kBoxLinesMax, kBoxOneLine, 0), 0);
+    std::vector<std::string> lines;
+    for (int i = 0; i < set->count; ++i) lines.push_back(LineText(set->lines[i]));
+    return show(lines);
+  };
+  EXPECT_EQ(lay(BreakSet{"-", "- ", 0}), "[ab-][cd][ef]");
+  EXPECT_EQ(lay(BreakSet{"", "- ", 0}), "[ab][cd][ef]");
+  EXPECT_EQ(lay(kBoxTextBreaks), "[ab-][cd][ef]");
+  EXPECT_EQ(lay(BreakSet{"", "", 0}), "[ab-c][d ef]");
 }
 
 TEST_F(BoxTextTest, CellRowAlignedCentreStartsHalfTheSpareWidthIn) {

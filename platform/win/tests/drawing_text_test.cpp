@@ -130,6 +130,39 @@ TEST(TextExtent, EveryPrefixWidthIsTheSumOfItsAdvancesRounded) {
   }
 }
 
+// A font that has measured thousands of characters for the line breakers looks every advance of
+// the code page up without testing it, found all at once: the same sums (and widths, which
+// every other measure finds from the same advances) as a font that finds them as texts ask.
+TEST(TextExtent, AFontLongInUseMeasuresEveryCharacterAsAtFirst) {
+  std::string all;
+  for (int c = 0x20; c < 0x100; ++c) all += static_cast<char>(c);
+  const std::string filler(5000, 'e');
+  const int n = static_cast<int>(all.size());
+  auto sums_of = [&](bool long_in_use) {
+    FontCanvas canvas(4, 4, make_font("Arial", -13));
+    std::vector<double> sums(all.size());
+    std::vector<double> more(filler.size());
+    SIZE size{};
+    if (long_in_use) {
+      EXPECT_TRUE(GetTextExtentSums(canvas.dc(), filler.data(), static_cast<int>(filler.size()),
+                                    more.data(), &size));
+    }
+    EXPECT_TRUE(GetTextExtentSums(canvas.dc(), all.data(), n, sums.data(), &size));
+    std::vector<int> dx(all.size());
+    EXPECT_TRUE(GetTextExtentExPoint(canvas.dc(), all.data(), n, 0, nullptr, dx.data(), &size));
+    for (int i = 0; i < n; i += 37) {
+      SIZE alone{};
+      EXPECT_TRUE(GetTextExtentPoint32(canvas.dc(), all.data(), i + 1, &alone));
+      EXPECT_EQ(dx[static_cast<std::size_t>(i)], alone.cx) << i;
+    }
+    return sums;
+  };
+  const std::vector<double> first = sums_of(false);
+  const std::vector<double> later = sums_of(true);
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(first[static_cast<std::size_t>(i)], later[static_cast<std::size_t>(i)]) << i;
+}
+
 // The unrounded prefix sums round (half up) to the prefixes' widths, and the difference of two
 // rounds to the width of the characters between them measured alone unless it lies at a half;
 // refused where the measure is not the plain one (justification set, a scaled mapping).
