@@ -217,6 +217,21 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
   return count++;
 }
 
+void ChartElem::SpliceFirst(ChartElem* node, int direction) {
+  const int reverse = Link_Reverse(direction);
+  ChartLink& link = node->Link(direction, 0);
+  ChartElem* old = link.target;
+  const std::uint32_t old_at = link.counterpart;
+  upDown_[reverse].one = ChartLink{node, 0, link.data};
+  upDown_[direction].one = ChartLink{old, old_at, link.data};
+  count_[reverse] = count_[direction] = 1;
+  link.target = this;
+  link.counterpart = 0;
+  ChartLink& back = old->Link(reverse, old_at);
+  back.target = this;
+  back.counterpart = 0;
+}
+
 ChartElem* ChartElem::OtherParentAt(std::uint32_t n) const {
   ChartElem* up = UpAt(n);
   return up != nullptr ? up->LinkAt(n, kLinkLeftPartner) : nullptr;
@@ -293,8 +308,14 @@ ChartElem* Node_InsertBetween(ChartElem* node, ChartTree* tree, std::int32_t ind
 
 ChartElem* Node_AddConnector(ChartElem* node, ChartTree* tree, int direction) {
   if (node->Count(direction) == 0) return nullptr;
-  return Node_InsertBetween(node, tree, 0, 0, direction, node->Link(direction, 0).data,
-                            kNodeConnector, 0);
+  if (direction > kLinkDown) {
+    return Node_InsertBetween(node, tree, 0, 0, direction, node->Link(direction, 0).data,
+                              kNodeConnector, 0);
+  }
+  auto* made = new ChartElem(tree, 0, 0, kNodeConnector);
+  made->SpliceFirst(node, direction);
+  if (direction == kLinkUp) made->lineBox = node->kind == kNodeBox ? node : node->lineBox;
+  return made;
 }
 
 bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other) {
@@ -340,9 +361,9 @@ void Node_SwapLinkSlots(ChartElem* node, int direction, ChartElem* a, ChartElem*
   lb.target->Link(reverse, lb.counterpart).counterpart = ib;
 }
 
-void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {
+ChartElem* Node_SkipConnector(ChartElem* node, int direction) {
   ChartElem* connector = node->FirstLink(direction);
-  if (connector == nullptr || connector->kind != kNodeConnector) return;
+  if (connector == nullptr || connector->kind != kNodeConnector) return nullptr;
   const int reverse = Link_Reverse(direction);
   // The connector's onward link (its first of the direction) now starts at the node.
   ChartLink& from_node = node->Link(direction, 0);
@@ -354,14 +375,24 @@ void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {
     back.target = node;
     back.counterpart = 0;
   }
+  return connector;
+}
+
+void Node_DeleteConnector(ChartElem* connector, ChartTree* tree) {
+  delete connector;  // its links are released with it; nothing else points at it now
+  --tree->nodeCount;
+  tree->owner->UncountNode();
+}
+
+void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {
+  ChartElem* connector = Node_SkipConnector(node, direction);
+  if (connector == nullptr) return;
   // The node stands where the connector stood.
   ChartRow* from = node->row;
   ChartRow* to = connector->row;
   ChartElem* before = connector->prev;
   Row_Remove(to, connector);
-  delete connector;  // its links are released with it; nothing else points at it now
-  --tree->nodeCount;
-  tree->owner->UncountNode();
+  Node_DeleteConnector(connector, tree);
   if (from != nullptr) Row_Remove(from, node);
   Row_PutAfter(to, node, before);
   if (from != nullptr && from->count == 0) Row_Unlink(from, tree);

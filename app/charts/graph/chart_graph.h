@@ -107,6 +107,10 @@ class ChartElem {
   // Appends a link and answers its position (raises 407 when the array cannot grow).
   std::uint32_t AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
                            std::int32_t data);
+  // A fresh node (no links yet) put between the node and the target of the node's first link of
+  // the direction (up or down), with that link's data: both of its links are single, so they
+  // live in it and nothing can fail. The builds put millions of connectors in this way.
+  void SpliceFirst(ChartElem* node, int direction);
 
   std::int32_t individual;
   std::int32_t family;  // the marriage through which the node was placed
@@ -242,6 +246,13 @@ void Node_SwapLinkSlots(ChartElem* node, int direction, ChartElem* a, ChartElem*
 // Removes the connector that is the node's first neighbour in the direction: the node takes its
 // place in its row and its link onwards; a row left empty is removed.
 void Node_Collapse(ChartElem* node, ChartTree* tree, int direction);
+// The links of Node_Collapse alone: the node's first link of the direction passes its connector
+// to that one's onward link. Answers the connector, now joined to nothing but still in its row
+// (null, nothing changed, when that neighbour is not a connector).
+ChartElem* Node_SkipConnector(ChartElem* node, int direction);
+// Deletes a connector taken out of the chart's links, uncounting it from its tree and chart; the
+// caller has taken it out of its row, or drops the row's list.
+void Node_DeleteConnector(ChartElem* connector, ChartTree* tree);
 
 // ---- Rows ----
 
