@@ -46,8 +46,9 @@ class NodePool {
   // The first slabs are small blocks of the heap, enough for a chart of a small file; later ones
   // double up to a few megabytes and are mapped from the system with their pages made at once:
   // a chart of a large file takes hundreds of megabytes of nodes, and taking each page at its
-  // first write cost more than building the chart. Nodes start on a cache line: the fields every
-  // pass reads then share the node's first line.
+  // first write cost more than building the chart. A slab's nodes start on a cache line and lie
+  // side by side, so the passes that walk a row (whose nodes mostly come one after another)
+  // read memory in order.
   static constexpr std::size_t kFirstSlab = 512;
   static constexpr std::size_t kMappedFrom = 4096;  // nodes
   static constexpr std::size_t kLargestSlab = 32768;
@@ -153,8 +154,8 @@ void ChartElem::operator delete(void* block, std::size_t bytes) {
   node_pool().Give(block);
 }
 
-// Two cache lines (see the header).
-static_assert(sizeof(ChartElem) <= 128);
+// See the header.
+static_assert(sizeof(ChartElem) <= 112);
 
 ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t family_,
                      std::int32_t kind_)
@@ -174,19 +175,21 @@ ChartElem::~ChartElem() {
   for (int d = 0; d < 2; ++d) {
     if (count_[d] > 1) Chart_Free(reinterpret_cast<void**>(&upDown_[d].many));
   }
-  if (sides_ != nullptr) {
-    for (ChartLink*& links : sides_->links) Chart_Free(reinterpret_cast<void**>(&links));
+  if (sided_) {
+    for (ChartLink*& links : sides_->links) {
+      if (links != nullptr) Chart_Free(reinterpret_cast<void**>(&links));
+    }
     Chart_Free(reinterpret_cast<void**>(&sides_));
   }
 }
 
 std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
                                     std::int32_t data) {
-  std::uint32_t& count = count_[direction];
   const ChartLink link{target, counterpart, data};
   // The capacity is the count rounded up to a power of two: a node keeps no capacity field, and
   // most nodes hold one link of a direction.
   if (direction < 2) {
+    std::uint32_t& count = count_[direction];
     UpDown& u = upDown_[direction];
     if (count == 0) {
       u.one = link;
@@ -203,10 +206,13 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
     }
     return count++;
   }
-  if (sides_ == nullptr) {
-    sides_ = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
+  if (!sided_) {
+    auto* sides = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
+    *sides = Sides{};
+    sides_ = sides;  // a line's box, if any, gives way
     sided_ = true;
   }
+  std::uint32_t& count = sides_->count[direction - 2];
   ChartLink*& links = sides_->links[direction - 2];
   if (count == 0) {
     links = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
@@ -301,7 +307,7 @@ ChartElem* Node_InsertBetween(ChartElem* node, ChartTree* tree, std::int32_t ind
   old_back.target = made;
   old_back.counterpart = onward;
   if (direction == kLinkUp && kind != kNodeBox) {
-    made->lineBox = node->kind == kNodeBox ? node : node->lineBox;
+    made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
   }
   return owned.release();
 }
@@ -314,7 +320,7 @@ ChartElem* Node_AddConnector(ChartElem* node, ChartTree* tree, int direction) {
   }
   auto* made = new ChartElem(tree, 0, 0, kNodeConnector);
   made->SpliceFirst(node, direction);
-  if (direction == kLinkUp) made->lineBox = node->kind == kNodeBox ? node : node->lineBox;
+  if (direction == kLinkUp) made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
   return made;
 }
 
@@ -327,7 +333,7 @@ bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other
 
 ChartElem* Node_FirstBox(ChartElem* node, int direction) {
   while (node != nullptr && node->kind != kNodeBox) {
-    if (direction == kLinkDown && node->lineBox != nullptr) return node->lineBox;
+    if (direction == kLinkDown && node->LineBox() != nullptr) return node->LineBox();
     node = node->FirstLink(direction);
   }
   return node;

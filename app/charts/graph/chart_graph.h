@@ -77,9 +77,9 @@ class ChartElem {
   std::uint32_t RightSpouseCount() const { return Count(kLinkRightSpouse); }
   std::uint32_t SameCount() const { return Count(kLinkSame); }
   // A node without partner, spouse or same-person links (every line's) answers for those from
-  // its first cache line.
+  // its own first bytes.
   std::uint32_t Count(int direction) const {
-    return direction < 2 || sided_ ? count_[direction] : 0;
+    return direction < 2 ? count_[direction] : sided_ ? sides_->count[direction - 2] : 0;
   }
   // The n-th target of the direction; null when n is not below its count.
   ChartElem* LinkAt(std::uint32_t n, int direction) const {
@@ -133,21 +133,34 @@ class ChartElem {
   // A connector's box at the bottom of its line (null: not known, walk down to it). A line grows
   // a connector at a time just above its lower end, through thousands of rows on a large file;
   // each new connector learns the box from the node it is put above, so finding a line's box
-  // never walks the line.
-  ChartElem* lineBox = nullptr;
+  // never walks the line. Only a node without partner, spouse or same-person links keeps one
+  // (they share its room): for any other it is null, and setting it does nothing.
+  ChartElem* LineBox() const { return sided_ ? nullptr : lineBox_; }
+  void SetLineBox(ChartElem* box) {
+    if (!sided_) lineBox_ = box;
+  }
 
  private:
+  // The block of partner, spouse and same-person links, which only boxes have, made at the first
+  // of them; or, before it, a line's box.
+  struct Sides;
+  union {
+    Sides* sides_;
+    ChartElem* lineBox_ = nullptr;
+  };
+
   // A chart of a large file has millions of nodes, nearly all of them connectors with one link
-  // up and one down, and every pass over the chart reads them: a node is kept to two cache lines.
-  // A link up or down lives in the node while it is the only one of its direction; from the
-  // second on the direction's links are an array of the heap. The partner, spouse and
-  // same-person links, which only boxes have, hang from one block made at the first of them.
+  // up and one down, and every pass over the chart reads them all: a node is kept to 112 bytes,
+  // everything a pass reads of a line's node in them. A link up or down lives in the node while
+  // it is the only one of its direction; from the second on the direction's links are an array
+  // of the heap. The other directions' links and their counts live in the block of sides.
   union UpDown {
     ChartLink one;
     ChartLink* many;
   };
   struct Sides {
     ChartLink* links[kLinkDirections - 2];
+    std::uint32_t count[kLinkDirections - 2];
   };
   ChartLink* Links(int direction) const {
     if (direction < 2) {
@@ -158,8 +171,7 @@ class ChartElem {
   }
 
   UpDown upDown_[2] = {};
-  Sides* sides_ = nullptr;
-  std::uint32_t count_[kLinkDirections] = {};
+  std::uint32_t count_[2] = {};
 
  public:
   // Free for a pass over a tree to number its nodes (the layout's placement does); kept here,
