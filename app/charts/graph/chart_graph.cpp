@@ -155,7 +155,7 @@ void ChartElem::operator delete(void* block, std::size_t bytes) {
 }
 
 // See the header.
-static_assert(sizeof(ChartElem) <= 112);
+static_assert(sizeof(ChartElem) <= 104);
 
 ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t family_,
                      std::int32_t kind_)
@@ -173,9 +173,9 @@ ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t fam
 
 ChartElem::~ChartElem() {
   for (int d = 0; d < 2; ++d) {
-    if (count_[d] > 1) Chart_Free(reinterpret_cast<void**>(&upDown_[d].many));
+    if (Many(d)) Chart_Free(reinterpret_cast<void**>(&upDown_[d].many.links));
   }
-  if (sided_) {
+  if (Sided()) {
     for (ChartLink*& links : sides_->links) {
       if (links != nullptr) Chart_Free(reinterpret_cast<void**>(&links));
     }
@@ -189,28 +189,32 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
   // The capacity is the count rounded up to a power of two: a node keeps no capacity field, and
   // most nodes hold one link of a direction.
   if (direction < 2) {
-    std::uint32_t& count = count_[direction];
     UpDown& u = upDown_[direction];
+    const std::uint32_t count = UpDownCount(direction);
     if (count == 0) {
       u.one = link;
     } else if (count == 1) {
       auto* grown = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink) * 2));
       grown[0] = u.one;
       grown[1] = link;
-      u.many = grown;
+      u.many.links = grown;
+      u.many.count = 2;
+      shape_ |= std::uint8_t(kManyUp << direction);
     } else {
       if (std::has_single_bit(count)) {
-        u.many = static_cast<ChartLink*>(Chart_ReAlloc(u.many, sizeof(ChartLink) * count * 2));
+        u.many.links =
+            static_cast<ChartLink*>(Chart_ReAlloc(u.many.links, sizeof(ChartLink) * count * 2));
       }
-      u.many[count] = link;
+      u.many.links[count] = link;
+      u.many.count = count + 1;
     }
-    return count++;
+    return count;
   }
-  if (!sided_) {
+  if (!Sided()) {
     auto* sides = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
     *sides = Sides{};
     sides_ = sides;  // a line's box, if any, gives way
-    sided_ = true;
+    shape_ |= kSided;
   }
   std::uint32_t& count = sides_->count[direction - 2];
   ChartLink*& links = sides_->links[direction - 2];
@@ -230,7 +234,6 @@ void ChartElem::SpliceFirst(ChartElem* node, int direction) {
   const std::uint32_t old_at = link.counterpart;
   upDown_[reverse].one = ChartLink{node, 0, link.data};
   upDown_[direction].one = ChartLink{old, old_at, link.data};
-  count_[reverse] = count_[direction] = 1;
   link.target = this;
   link.counterpart = 0;
   ChartLink& back = old->Link(reverse, old_at);

@@ -70,8 +70,8 @@ class ChartElem {
   static void* operator new(std::size_t bytes);
   static void operator delete(void* block, std::size_t bytes);
 
-  std::uint32_t UpCount() const { return count_[kLinkUp]; }
-  std::uint32_t DownCount() const { return count_[kLinkDown]; }
+  std::uint32_t UpCount() const { return UpDownCount(kLinkUp); }
+  std::uint32_t DownCount() const { return UpDownCount(kLinkDown); }
   std::uint32_t PartnerCount() const { return LeftPartnerCount() + RightSpouseCount(); }
   std::uint32_t LeftPartnerCount() const { return Count(kLinkLeftPartner); }
   std::uint32_t RightSpouseCount() const { return Count(kLinkRightSpouse); }
@@ -79,7 +79,7 @@ class ChartElem {
   // A node without partner, spouse or same-person links (every line's) answers for those from
   // its own first bytes.
   std::uint32_t Count(int direction) const {
-    return direction < 2 ? count_[direction] : sided_ ? sides_->count[direction - 2] : 0;
+    return direction < 2 ? UpDownCount(direction) : Sided() ? sides_->count[direction - 2] : 0;
   }
   // The n-th target of the direction; null when n is not below its count.
   ChartElem* LinkAt(std::uint32_t n, int direction) const {
@@ -124,7 +124,13 @@ class ChartElem {
   std::int8_t natural = 1;    // 0: the first parent family's parents are not the natural ones
 
  private:
-  bool sided_ = false;  // the block of partner, spouse and same-person links is made
+  // Which of the node's links are made apart from it: kSided, the block of partner, spouse and
+  // same-person links; kManyUp << direction, an array of up or down links.
+  static constexpr std::uint8_t kSided = 1;
+  static constexpr std::uint8_t kManyUp = 2;
+  std::uint8_t shape_ = 0;
+  bool Sided() const { return (shape_ & kSided) != 0; }
+  bool Many(int direction) const { return (shape_ & (kManyUp << direction)) != 0; }
 
  public:
   ChartRow* row = nullptr;
@@ -135,9 +141,9 @@ class ChartElem {
   // each new connector learns the box from the node it is put above, so finding a line's box
   // never walks the line. Only a node without partner, spouse or same-person links keeps one
   // (they share its room): for any other it is null, and setting it does nothing.
-  ChartElem* LineBox() const { return sided_ ? nullptr : lineBox_; }
+  ChartElem* LineBox() const { return Sided() ? nullptr : lineBox_; }
   void SetLineBox(ChartElem* box) {
-    if (!sided_) lineBox_ = box;
+    if (!Sided()) lineBox_ = box;
   }
 
  private:
@@ -150,14 +156,22 @@ class ChartElem {
   };
 
   // A chart of a large file has millions of nodes, nearly all of them connectors with one link
-  // up and one down, and every pass over the chart reads them all: a node is kept to 112 bytes,
+  // up and one down, and every pass over the chart reads them all: a node is kept to 104 bytes,
   // everything a pass reads of a line's node in them. A link up or down lives in the node while
-  // it is the only one of its direction; from the second on the direction's links are an array
-  // of the heap. The other directions' links and their counts live in the block of sides.
+  // it is the only one of its direction (none: its target is null); from the second on the
+  // direction's links are an array of the heap, whose count takes the lone link's place. The
+  // other directions' links and their counts live in the block of sides.
   union UpDown {
     ChartLink one;
-    ChartLink* many;
+    struct {
+      ChartLink* links;
+      std::uint32_t count;
+    } many;
   };
+  std::uint32_t UpDownCount(int direction) const {
+    const UpDown& u = upDown_[direction];
+    return Many(direction) ? u.many.count : u.one.target != nullptr ? 1 : 0;
+  }
   struct Sides {
     ChartLink* links[kLinkDirections - 2];
     std::uint32_t count[kLinkDirections - 2];
@@ -165,17 +179,15 @@ class ChartElem {
   ChartLink* Links(int direction) const {
     if (direction < 2) {
       const UpDown& u = upDown_[direction];
-      return count_[direction] <= 1 ? const_cast<ChartLink*>(&u.one) : u.many;
+      return Many(direction) ? u.many.links : const_cast<ChartLink*>(&u.one);
     }
     return sides_->links[direction - 2];
   }
 
   UpDown upDown_[2] = {};
-  std::uint32_t count_[2] = {};
 
  public:
-  // Free for a pass over a tree to number its nodes (the layout's placement does); kept here,
-  // beside the counts, where it takes no room of its own.
+  // Free for a pass over a tree to number its nodes (the layout's placement does).
   std::uint32_t order = 0;
 };
 
