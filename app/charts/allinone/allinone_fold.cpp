@@ -118,27 +118,38 @@ struct Folder {
     return true;
   }
 
+  // The rows' lists are threaded again in the planned order at once: moving each node on its
+  // own, as compaction does, touched its neighbours in both rows for every one of hundreds of
+  // lines, and left the same order.
   void Fold(ChartRow* below) {
     ChartRow* above = below->above;
-    ChartElem* after = nullptr;  // the node the next unlinked lower node goes after
-    bool below_gone = false;
     for (const auto& [n, is_lower] : merged) {
-      if (!is_lower) {
-        after = n;
-        continue;
+      if (!is_lower || n->UpCount() == 0) continue;
+      // The node takes its connector's place; the connector goes.
+      if (ChartElem* connector = Node_SkipConnector(n, kLinkUp)) {
+        Node_DeleteConnector(connector, tree);
       }
-      const bool last = below->count == 1;
-      if (n->UpCount() > 0) {
-        // The node takes its connector's place; the row goes with its last node.
-        Node_Collapse(n, tree, kLinkUp);
-        below_gone = last;
-      } else {
-        Row_Remove(below, n);
-        Row_PutAfter(above, n, after);
-      }
-      after = n;
     }
-    if (!below_gone) Row_Unlink(below, tree);
+    ChartElem* prev = nullptr;
+    above->first = nullptr;
+    for (const auto& entry : merged) {
+      ChartElem* n = entry.first;
+      n->row = above;
+      n->prev = prev;
+      if (prev != nullptr) {
+        prev->next = n;
+      } else {
+        above->first = n;
+      }
+      prev = n;
+    }
+    if (prev != nullptr) prev->next = nullptr;
+    above->last = prev;
+    above->count = std::uint32_t(merged.size());
+    ++above->changes;
+    below->first = below->last = nullptr;
+    below->count = 0;
+    Row_Unlink(below, tree);
     known = folded;
   }
 };

@@ -203,9 +203,15 @@ class Placement : private Arrays {
   static constexpr std::uint32_t kNone = UINT32_MAX;
   static constexpr std::int64_t kLast = INT64_MIN;  // the step of a row's last node: none
 
+  // The blocks, with what the solving counts of each on the way (the row edges entering it, the
+  // least start its first nodes ask, the row edges leaving it): the arrays of millions of nodes
+  // are then read once for all of them.
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
     blocks_ = 0;
+    indegree_.clear();
+    start_.clear();
+    edgeAt_.assign(1, 0);
     for (std::size_t i = 0; i < count; ++i) {
       Slot& slot = slots_[i];
       const std::uint32_t parent = loose_[i] ? kNone : parent_[i];
@@ -215,7 +221,18 @@ class Placement : private Arrays {
       } else {
         slot.block = blocks_++;
         slot.rel = 0;
+        indegree_.push_back(0);
+        // A block starts where its nodes stand at 0 or further right.
+        start_.push_back(INT64_MIN);
+        edgeAt_.push_back(0);
       }
+      const std::uint32_t b = slot.block;
+      if (first_[i]) {
+        start_[b] = std::max(start_[b], -slot.rel);
+      } else {
+        ++indegree_[b];
+      }
+      if (slot.step != kLast) ++edgeAt_[b + 1];
     }
   }
 
@@ -236,17 +253,9 @@ class Placement : private Arrays {
   // nodes to the next node in that node's row (numbered next), and the spouse edges. False when
   // a loop is left, whose blocks are then marked loose.
   bool Solve() {
+    // The blocks' row edges were counted as they were made.
     std::vector<std::uint32_t>& indegree = indegree_;
-    indegree.assign(blocks_, 0);
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (!first_[i]) ++indegree[slots_[i].block];
-    }
     for (const Edge& e : spouse_) ++indegree[e.to];
-    // A block starts where its nodes stand at 0 or further right.
-    start_.assign(blocks_, INT64_MIN);
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (first_[i]) start_[slots_[i].block] = std::max(start_[slots_[i].block], -slots_[i].rel);
-    }
     std::vector<std::uint32_t>& ready = ready_;
     ready.clear();
     for (std::uint32_t b = 0; b < blocks_; ++b) {
@@ -256,10 +265,6 @@ class Placement : private Arrays {
     // one pass along the numbering: a block holds a node a row, far apart in the numbering, and
     // walking down it reads memory a node at a time.
     std::vector<std::uint32_t>& edge_at = edgeAt_;
-    edge_at.assign(std::size_t(blocks_) + 1, 0);
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (slots_[i].step != kLast) ++edge_at[slots_[i].block + 1];
-    }
     for (std::uint32_t b = 0; b < blocks_; ++b) edge_at[b + 1] += edge_at[b];
     std::vector<RowEdge>& row_edges = rowEdges_;
     row_edges.resize(edge_at[blocks_]);

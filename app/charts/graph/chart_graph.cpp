@@ -46,8 +46,9 @@ class NodePool {
   // The first slabs are small blocks of the heap, enough for a chart of a small file; later ones
   // double up to a few megabytes and are mapped from the system with their pages made at once:
   // a chart of a large file takes hundreds of megabytes of nodes, and taking each page at its
-  // first write cost more than building the chart. Nodes start on a cache line: the fields every
-  // pass reads then share the node's first line.
+  // first write cost more than building the chart. A slab's nodes start on a cache line and lie
+  // side by side, so the passes that walk a row (whose nodes mostly come one after another)
+  // read memory in order.
   static constexpr std::size_t kFirstSlab = 512;
   static constexpr std::size_t kMappedFrom = 4096;  // nodes
   static constexpr std::size_t kLargestSlab = 32768;
@@ -153,8 +154,8 @@ void ChartElem::operator delete(void* block, std::size_t bytes) {
   node_pool().Give(block);
 }
 
-// Two cache lines (see the header).
-static_assert(sizeof(ChartElem) <= 128);
+// See the header.
+static_assert(sizeof(ChartElem) <= 104);
 
 ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t family_,
                      std::int32_t kind_)
@@ -172,41 +173,50 @@ ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t fam
 
 ChartElem::~ChartElem() {
   for (int d = 0; d < 2; ++d) {
-    if (count_[d] > 1) Chart_Free(reinterpret_cast<void**>(&upDown_[d].many));
+    if (Many(d)) Chart_Free(reinterpret_cast<void**>(&upDown_[d].many.links));
   }
-  if (sides_ != nullptr) {
-    for (ChartLink*& links : sides_->links) Chart_Free(reinterpret_cast<void**>(&links));
+  if (Sided()) {
+    for (ChartLink*& links : sides_->links) {
+      if (links != nullptr) Chart_Free(reinterpret_cast<void**>(&links));
+    }
     Chart_Free(reinterpret_cast<void**>(&sides_));
   }
 }
 
 std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
                                     std::int32_t data) {
-  std::uint32_t& count = count_[direction];
   const ChartLink link{target, counterpart, data};
   // The capacity is the count rounded up to a power of two: a node keeps no capacity field, and
   // most nodes hold one link of a direction.
   if (direction < 2) {
     UpDown& u = upDown_[direction];
+    const std::uint32_t count = UpDownCount(direction);
     if (count == 0) {
       u.one = link;
     } else if (count == 1) {
       auto* grown = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink) * 2));
       grown[0] = u.one;
       grown[1] = link;
-      u.many = grown;
+      u.many.links = grown;
+      u.many.count = 2;
+      shape_ |= std::uint8_t(kManyUp << direction);
     } else {
       if (std::has_single_bit(count)) {
-        u.many = static_cast<ChartLink*>(Chart_ReAlloc(u.many, sizeof(ChartLink) * count * 2));
+        u.many.links =
+            static_cast<ChartLink*>(Chart_ReAlloc(u.many.links, sizeof(ChartLink) * count * 2));
       }
-      u.many[count] = link;
+      u.many.links[count] = link;
+      u.many.count = count + 1;
     }
-    return count++;
+    return count;
   }
-  if (sides_ == nullptr) {
-    sides_ = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
-    sided_ = true;
+  if (!Sided()) {
+    auto* sides = static_cast<Sides*>(Chart_Alloc(sizeof(Sides)));
+    *sides = Sides{};
+    sides_ = sides;  // a line's box, if any, gives way
+    shape_ |= kSided;
   }
+  std::uint32_t& count = sides_->count[direction - 2];
   ChartLink*& links = sides_->links[direction - 2];
   if (count == 0) {
     links = static_cast<ChartLink*>(Chart_Alloc(sizeof(ChartLink)));
@@ -215,6 +225,20 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
   }
   links[count] = link;
   return count++;
+}
+
+void ChartElem::SpliceFirst(ChartElem* node, int direction) {
+  const int reverse = Link_Reverse(direction);
+  ChartLink& link = node->Link(direction, 0);
+  ChartElem* old = link.target;
+  const std::uint32_t old_at = link.counterpart;
+  upDown_[reverse].one = ChartLink{node, 0, link.data};
+  upDown_[direction].one = ChartLink{old, old_at, link.data};
+  link.target = this;
+  link.counterpart = 0;
+  ChartLink& back = old->Link(reverse, old_at);
+  back.target = this;
+  back.counterpart = 0;
 }
 
 ChartElem* ChartElem::OtherParentAt(std::uint32_t n) const {
@@ -286,15 +310,21 @@ ChartElem* Node_InsertBetween(ChartElem* node, ChartTree* tree, std::int32_t ind
   old_back.target = made;
   old_back.counterpart = onward;
   if (direction == kLinkUp && kind != kNodeBox) {
-    made->lineBox = node->kind == kNodeBox ? node : node->lineBox;
+    made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
   }
   return owned.release();
 }
 
 ChartElem* Node_AddConnector(ChartElem* node, ChartTree* tree, int direction) {
   if (node->Count(direction) == 0) return nullptr;
-  return Node_InsertBetween(node, tree, 0, 0, direction, node->Link(direction, 0).data,
-                            kNodeConnector, 0);
+  if (direction > kLinkDown) {
+    return Node_InsertBetween(node, tree, 0, 0, direction, node->Link(direction, 0).data,
+                              kNodeConnector, 0);
+  }
+  auto* made = new ChartElem(tree, 0, 0, kNodeConnector);
+  made->SpliceFirst(node, direction);
+  if (direction == kLinkUp) made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
+  return made;
 }
 
 bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other) {
@@ -306,7 +336,7 @@ bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other
 
 ChartElem* Node_FirstBox(ChartElem* node, int direction) {
   while (node != nullptr && node->kind != kNodeBox) {
-    if (direction == kLinkDown && node->lineBox != nullptr) return node->lineBox;
+    if (direction == kLinkDown && node->LineBox() != nullptr) return node->LineBox();
     node = node->FirstLink(direction);
   }
   return node;
@@ -340,9 +370,9 @@ void Node_SwapLinkSlots(ChartElem* node, int direction, ChartElem* a, ChartElem*
   lb.target->Link(reverse, lb.counterpart).counterpart = ib;
 }
 
-void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {
+ChartElem* Node_SkipConnector(ChartElem* node, int direction) {
   ChartElem* connector = node->FirstLink(direction);
-  if (connector == nullptr || connector->kind != kNodeConnector) return;
+  if (connector == nullptr || connector->kind != kNodeConnector) return nullptr;
   const int reverse = Link_Reverse(direction);
   // The connector's onward link (its first of the direction) now starts at the node.
   ChartLink& from_node = node->Link(direction, 0);
@@ -354,14 +384,24 @@ void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {
     back.target = node;
     back.counterpart = 0;
   }
+  return connector;
+}
+
+void Node_DeleteConnector(ChartElem* connector, ChartTree* tree) {
+  delete connector;  // its links are released with it; nothing else points at it now
+  --tree->nodeCount;
+  tree->owner->UncountNode();
+}
+
+void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {
+  ChartElem* connector = Node_SkipConnector(node, direction);
+  if (connector == nullptr) return;
   // The node stands where the connector stood.
   ChartRow* from = node->row;
   ChartRow* to = connector->row;
   ChartElem* before = connector->prev;
   Row_Remove(to, connector);
-  delete connector;  // its links are released with it; nothing else points at it now
-  --tree->nodeCount;
-  tree->owner->UncountNode();
+  Node_DeleteConnector(connector, tree);
   if (from != nullptr) Row_Remove(from, node);
   Row_PutAfter(to, node, before);
   if (from != nullptr && from->count == 0) Row_Unlink(from, tree);

@@ -70,16 +70,16 @@ class ChartElem {
   static void* operator new(std::size_t bytes);
   static void operator delete(void* block, std::size_t bytes);
 
-  std::uint32_t UpCount() const { return count_[kLinkUp]; }
-  std::uint32_t DownCount() const { return count_[kLinkDown]; }
+  std::uint32_t UpCount() const { return UpDownCount(kLinkUp); }
+  std::uint32_t DownCount() const { return UpDownCount(kLinkDown); }
   std::uint32_t PartnerCount() const { return LeftPartnerCount() + RightSpouseCount(); }
   std::uint32_t LeftPartnerCount() const { return Count(kLinkLeftPartner); }
   std::uint32_t RightSpouseCount() const { return Count(kLinkRightSpouse); }
   std::uint32_t SameCount() const { return Count(kLinkSame); }
   // A node without partner, spouse or same-person links (every line's) answers for those from
-  // its first cache line.
+  // its own first bytes.
   std::uint32_t Count(int direction) const {
-    return direction < 2 || sided_ ? count_[direction] : 0;
+    return direction < 2 ? UpDownCount(direction) : Sided() ? sides_->count[direction - 2] : 0;
   }
   // The n-th target of the direction; null when n is not below its count.
   ChartElem* LinkAt(std::uint32_t n, int direction) const {
@@ -107,6 +107,10 @@ class ChartElem {
   // Appends a link and answers its position (raises 407 when the array cannot grow).
   std::uint32_t AppendLink(int direction, ChartElem* target, std::uint32_t counterpart,
                            std::int32_t data);
+  // A fresh node (no links yet) put between the node and the target of the node's first link of
+  // the direction (up or down), with that link's data: both of its links are single, so they
+  // live in it and nothing can fail. The builds put millions of connectors in this way.
+  void SpliceFirst(ChartElem* node, int direction);
 
   std::int32_t individual;
   std::int32_t family;  // the marriage through which the node was placed
@@ -120,7 +124,13 @@ class ChartElem {
   std::int8_t natural = 1;    // 0: the first parent family's parents are not the natural ones
 
  private:
-  bool sided_ = false;  // the block of partner, spouse and same-person links is made
+  // Which of the node's links are made apart from it: kSided, the block of partner, spouse and
+  // same-person links; kManyUp << direction, an array of up or down links.
+  static constexpr std::uint8_t kSided = 1;
+  static constexpr std::uint8_t kManyUp = 2;
+  std::uint8_t shape_ = 0;
+  bool Sided() const { return (shape_ & kSided) != 0; }
+  bool Many(int direction) const { return (shape_ & (kManyUp << direction)) != 0; }
 
  public:
   ChartRow* row = nullptr;
@@ -129,37 +139,55 @@ class ChartElem {
   // A connector's box at the bottom of its line (null: not known, walk down to it). A line grows
   // a connector at a time just above its lower end, through thousands of rows on a large file;
   // each new connector learns the box from the node it is put above, so finding a line's box
-  // never walks the line.
-  ChartElem* lineBox = nullptr;
+  // never walks the line. Only a node without partner, spouse or same-person links keeps one
+  // (they share its room): for any other it is null, and setting it does nothing.
+  ChartElem* LineBox() const { return Sided() ? nullptr : lineBox_; }
+  void SetLineBox(ChartElem* box) {
+    if (!Sided()) lineBox_ = box;
+  }
 
  private:
+  // The block of partner, spouse and same-person links, which only boxes have, made at the first
+  // of them; or, before it, a line's box.
+  struct Sides;
+  union {
+    Sides* sides_;
+    ChartElem* lineBox_ = nullptr;
+  };
+
   // A chart of a large file has millions of nodes, nearly all of them connectors with one link
-  // up and one down, and every pass over the chart reads them: a node is kept to two cache lines.
-  // A link up or down lives in the node while it is the only one of its direction; from the
-  // second on the direction's links are an array of the heap. The partner, spouse and
-  // same-person links, which only boxes have, hang from one block made at the first of them.
+  // up and one down, and every pass over the chart reads them all: a node is kept to 104 bytes,
+  // everything a pass reads of a line's node in them. A link up or down lives in the node while
+  // it is the only one of its direction (none: its target is null); from the second on the
+  // direction's links are an array of the heap, whose count takes the lone link's place. The
+  // other directions' links and their counts live in the block of sides.
   union UpDown {
     ChartLink one;
-    ChartLink* many;
+    struct {
+      ChartLink* links;
+      std::uint32_t count;
+    } many;
   };
+  std::uint32_t UpDownCount(int direction) const {
+    const UpDown& u = upDown_[direction];
+    return Many(direction) ? u.many.count : u.one.target != nullptr ? 1 : 0;
+  }
   struct Sides {
     ChartLink* links[kLinkDirections - 2];
+    std::uint32_t count[kLinkDirections - 2];
   };
   ChartLink* Links(int direction) const {
     if (direction < 2) {
       const UpDown& u = upDown_[direction];
-      return count_[direction] <= 1 ? const_cast<ChartLink*>(&u.one) : u.many;
+      return Many(direction) ? u.many.links : const_cast<ChartLink*>(&u.one);
     }
     return sides_->links[direction - 2];
   }
 
   UpDown upDown_[2] = {};
-  Sides* sides_ = nullptr;
-  std::uint32_t count_[kLinkDirections] = {};
 
  public:
-  // Free for a pass over a tree to number its nodes (the layout's placement does); kept here,
-  // beside the counts, where it takes no room of its own.
+  // Free for a pass over a tree to number its nodes (the layout's placement does).
   std::uint32_t order = 0;
 };
 
@@ -242,6 +270,13 @@ void Node_SwapLinkSlots(ChartElem* node, int direction, ChartElem* a, ChartElem*
 // Removes the connector that is the node's first neighbour in the direction: the node takes its
 // place in its row and its link onwards; a row left empty is removed.
 void Node_Collapse(ChartElem* node, ChartTree* tree, int direction);
+// The links of Node_Collapse alone: the node's first link of the direction passes its connector
+// to that one's onward link. Answers the connector, now joined to nothing but still in its row
+// (null, nothing changed, when that neighbour is not a connector).
+ChartElem* Node_SkipConnector(ChartElem* node, int direction);
+// Deletes a connector taken out of the chart's links, uncounting it from its tree and chart; the
+// caller has taken it out of its row, or drops the row's list.
+void Node_DeleteConnector(ChartElem* connector, ChartTree* tree);
 
 // ---- Rows ----
 

@@ -130,12 +130,6 @@ bool FanChartBase::CheckSize(std::uint32_t count, int which) {
   }
 }
 
-void FanChartBase::CountNode(bool box, bool distinct) {
-  ++nodes_;
-  boxes_ += box ? 1 : 0;
-  distinct_ += distinct ? 1 : 0;
-}
-
 void FanChartBase::MarkDuplicate(std::uint32_t id) {
   if (placed_.Test(2 * id + 1)) return;
   placed_.Set(2 * id + 1);

@@ -120,7 +120,11 @@ class FanChartBase {
   std::uint32_t TotalBoxes() const { return boxes_; }
   std::uint32_t TotalDistinct() const { return distinct_; }
   // Kept by the nodes as they are made and removed.
-  void CountNode(bool box, bool distinct);
+  void CountNode(bool box, bool distinct) {
+    ++nodes_;
+    boxes_ += box ? 1 : 0;
+    distinct_ += distinct ? 1 : 0;
+  }
   void UncountNode() { --nodes_; }
   void UncountNodes(std::uint32_t n) { nodes_ -= n; }
 

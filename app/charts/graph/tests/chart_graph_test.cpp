@@ -186,6 +186,40 @@ TEST(ChartLinks, PrimitivesKeepBothEndsInStep) {
   ExpectCounterparts({tree, a, b, c});
 }
 
+// A line's node keeps the box at its foot in the room of the partner, spouse and same-person
+// links: one that gains such links gives the box up and finds it by walking the line.
+TEST(ChartLinks, ALineThatGainsSideLinksStillFindsItsBox) {
+  TestChart chart;
+  ChartTree* tree = chart.NewTree(1, 0, 0);
+  ChartRow* middle = Row_InsertNeighbour(tree->rootRow, tree, kLinkDown);
+  ChartRow* bottom = Row_InsertNeighbour(middle, tree, kLinkDown);
+  auto* child = new ChartElem(tree, 2, 0, kNodeBox);
+  auto* other = new ChartElem(tree, 3, 0, kNodeBox);
+  Row_Append(bottom, child);
+  Row_Append(bottom, other);
+  Node_Link(tree, kLinkDown, 0, child);
+  ChartElem* line = Node_AddConnector(child, tree, kLinkUp);
+  ASSERT_NE(line, nullptr);
+  Row_Append(middle, line);
+  EXPECT_EQ(line->LineBox(), child);
+  ChartElem* upper = Node_AddConnector(line, tree, kLinkUp);
+  Row_Append(tree->rootRow, upper);
+  EXPECT_EQ(upper->LineBox(), child) << "learnt from the node it was put above";
+  for (int d = kLinkLeftPartner; d < kLinkDirections; ++d) EXPECT_EQ(line->Count(d), 0u);
+  Node_Link(line, kLinkSame, kLinkDataSame, other);
+  Node_Link(line, kLinkRightSpouse, kLinkDataSpouse, other);
+  EXPECT_EQ(line->LineBox(), nullptr);
+  line->SetLineBox(other);
+  EXPECT_EQ(line->LineBox(), nullptr) << "the side links keep their room";
+  EXPECT_EQ(line->SameCount(), 1u);
+  EXPECT_EQ(line->RightSpouseCount(), 1u);
+  EXPECT_EQ(line->LeftPartnerCount(), 0u);
+  EXPECT_EQ(line->FirstSame(), other);
+  EXPECT_EQ(Node_FirstBox(upper, kLinkDown), child);
+  EXPECT_EQ(Node_FirstBox(line, kLinkDown), child);
+  ExpectCounterparts({tree, child, other, line, upper});
+}
+
 TEST(ChartLinks, GroupEndFollowsTheSpouses) {
   TestChart chart;
   ChartTree* tree = chart.NewTree(1, 0, 0);
