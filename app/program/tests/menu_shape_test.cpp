@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/familypage/fpage.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/viewer/ks_menu.h"
@@ -20,13 +23,18 @@
 #include "app/program/tests/support/archcd_frame_fixture.h"
 #include "app/scrapbook/view/scrap_view.h"
 #include "app/records/family_links.h"
+#include "app/scrapbook/attach_ops.h"
+#include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/family_file.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/menu.h"
 #include "platform/win/menu_internal.h"
@@ -127,18 +135,71 @@ class MenuShapeTest : public ViewFrameFixture {
     Draw_Term();
   }
 
-  // The menu with no file, on the Family Page of a small file and in its ancestor tree.
+  // The menu with no file, on the Family Page of a small file and in its ancestor tree, and on
+  // the Family Page with the focus on someone whose first scrapbook item is a picture, a media
+  // clip (whose own verbs join the Picture/Object menu) or a packaged file.
   std::vector<Faults> ReadInEachState() {
     std::vector<Faults> states = {Read(frame_, "no file")};
     const std::string path = Path("Shape.gvx");
     MakeFile(path, 7, 3);
+    AddScrapbookItems(path);
     OpenFile(path);
     states.push_back(Read(frame_, "Family Page"));
+    const struct {
+      const char* name;
+      std::uint32_t husband;
+      int field;
+    } items[] = {{"a picture", 1, kFpHusbandName},
+                 {"a media clip", 1, kFpWifeName},
+                 {"a packaged file", 3, kFpHusbandName}};
+    for (const auto& item : items) {
+      const std::uint32_t marriage = Ind_GetMarriage(State().current.file, item.husband, 1);
+      FamPage_SetCurrent(FamPage_Record(State().view_window), marriage, item.husband, 0, false,
+                         true, 0);
+      Pump();
+      SetFocus(GetDlgItem(State().view_window, item.field));
+      Pump();
+      states.push_back(Read(frame_, std::string("Family Page, ") + item.name));
+    }
     ShowView(3);
     Pump();
     EXPECT_EQ(State().view, 3);
     states.push_back(Read(frame_, "ancestor tree"));
     return states;
+  }
+  // Individual 1 gets a picture, 2 a media clip and 3 a packaged text file, each the first
+  // item of the person's scrapbook.
+  void AddScrapbookItems(const std::string& path) {
+    const std::string bmp = Path("portrait.bmp"), wav = Path("clip.wav"), txt = Path("notes.txt");
+    // A 2 x 2 picture, 24 bits, and a tenth of a second of silence.
+    const unsigned char picture[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                                     2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0,
+                                     0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(picture),
+                                               sizeof picture);
+    std::string clip = "RIFF....WAVEfmt ";
+    const unsigned char format[] = {16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0,
+                                    2, 0, 16, 0};
+    clip.append(reinterpret_cast<const char*>(format), sizeof format);
+    clip += "data";
+    const std::uint32_t samples = 1600;
+    for (int i = 0; i < 4; ++i) clip += static_cast<char>((samples >> (8 * i)) & 0xFF);
+    clip.append(samples, '\0');
+    const std::uint32_t riff = static_cast<std::uint32_t>(clip.size() - 8);
+    for (int i = 0; i < 4; ++i) clip[4 + i] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+    std::ofstream(wav, std::ios::binary) << clip;
+    std::ofstream(txt) << "a packaged note\n";
+    FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    const std::uint32_t made[] = {Pic_InsertFromFile(file, bmp.c_str(), 0),
+                                  Obj_InsertObjectDialog(file, 0, nullptr, wav.c_str()),
+                                  Obj_InsertObjectDialog(file, 0, nullptr, txt.c_str())};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      ASSERT_NE(made[i], 0u) << i;
+      Clip_AddToScrapbook(file, i + 1, made[i]);
+    }
+    DB_Close(file);
   }
 };
 
@@ -248,6 +309,7 @@ TEST_F(EveryViewMenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOneAtAnEndOrAnIt
     const Faults f = Read(frame_, where);
     EXPECT_EQ(f.separators, std::vector<std::string>{});
     EXPECT_EQ(f.blanks, std::vector<std::string>{});
+    EXPECT_EQ(f.mnemonics, std::vector<std::string>{});
   });
 }
 
