@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/viewer/ks_menu.h"
+#include "app/views/window/view_kinds.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/archcd_frame_fixture.h"
@@ -218,8 +220,18 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
   std::vector<int> RealPages() const override { return {2, 13, 14, 15, 16, 17, 18, 19}; }
 
   // Each view kind shown in turn, on a writable file of three generations and on the same file
-  // opened read-only; `look` reads what the user sees, under the kind's name.
+  // opened read-only, with a data CD in the drive for the archive-CD viewer; `look` reads what
+  // the user sees, under the kind's name. Every kind the frame shows is reached: only the
+  // slide show, which takes the screen and gives it back at once without pictures, the text
+  // item view, which opens only on a book's text item (the Books window's road), the print-only
+  // views of an archive CD's pages and of a picture, which never stand in the frame, and the
+  // box-grid kind of the tests, which the program does not have, are not.
   void ForEachViewKind(const std::function<void(const std::string& where)>& look) {
+    std::string error;
+    const std::string cd = Path("searchcd");
+    ASSERT_TRUE(SearchCd_Write(cd, 5, 1, &numbers_, &error)) << error;
+    drive_ = std::make_unique<TestCdDrive>(cd, "SEARCHCD");
+    drives_count();
     const std::string path = Path("Kinds.gvx");
     MakeFile(path, 0);
     OpenFile(path);
@@ -229,22 +241,27 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
     Frame_CloseFile(frame_, true);
     for (const bool read_only : {false, true}) {
       OpenFile(path, read_only);
-      int shown = 0;
       for (int kind = kViewKindFamilyPage; kind < kViewKindLimit; ++kind) {
-        // The slide show takes the screen and gives it back at once without pictures; the text
-        // item view opens only on a book's text item (the Books window's road).
-        if (kind == kViewKindSlideShow || kind == kViewKindTextEditor) continue;
+        const ViewCreator creator = View_KindInfo(kind).creator;
+        if (creator == ViewCreator::kNone || creator == ViewCreator::kInsideArchive ||
+            creator == ViewCreator::kByScrapbook || kind == kViewKindSlideShow ||
+            kind == kViewKindTextEditor || kind == kViewKindBoxGrid) {
+          continue;
+        }
         // Bert and his marriage, as the marriage pages need one.
         Frame_SetSelection(frame_, 2, Ind_GetMarriage(State().current.file, 2, 1));
         asking_ = true;
+        boxes_.clear();
         Frame_SwitchView(frame_, kind, true, false, false, true, false);
         Pump();
         asking_ = false;
+        const std::string where = "kind " + std::to_string(kind) + (read_only ? " read-only" : "");
+        EXPECT_EQ(State().view, kind) << where << (boxes_.empty() ? "" : ": " + boxes_.front());
         if (State().view != kind) continue;
-        ++shown;
-        look("kind " + std::to_string(kind) + (read_only ? " read-only" : ""));
+        // The viewer's watch of the drive would keep the queue from ever running dry.
+        if (kind == kViewKindArchiveCdViewer) KillTimer(State().view_window, kKsTimerCd);
+        look(where);
       }
-      EXPECT_GT(shown, 40);
       ShowView(kViewKindFamilyPage);
       Frame_CloseFile(frame_, true);
     }
@@ -252,6 +269,11 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
 
   void SetUp() override {
     MenuShapeTest::SetUp();
+    Ini_PutSection("KithseekCD", "");
+    // The data CD's About box and terms close as they appear.
+    KsAbout_SetShownHook([](HWND box) { PostMessage(box, WM_COMMAND, IDOK, 0); });
+    TextViewer_SetOpenedHook(
+        [](const TextViewerRecord& viewer) { PostMessage(viewer.dialog, WM_COMMAND, IDOK, 0); });
     // A view that asks something as it opens (the map's place check) is answered Cancel; a
     // context menu that opens is read, then closed.
     headless_set_idle_handler([this] {
@@ -270,7 +292,12 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
   }
   void TearDown() override {
     headless_set_idle_handler({});
+    KsAbout_SetShownHook(nullptr);
+    TextViewer_SetOpenedHook(nullptr);
     MenuShapeTest::TearDown();
+    drive_.reset();
+    drives_count();
+    Ini_PutSection("KithseekCD", "");
   }
 
   // The popup a right click opened, as its owner built it (the menu loop tells the owner, the
@@ -294,6 +321,8 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
     spied_.erase(window);
   }
 
+  std::unique_ptr<TestCdDrive> drive_;
+  std::vector<std::vector<std::int32_t>> numbers_;
   bool asking_ = false;
   HMENU menu_ = nullptr;
   std::string where_;
