@@ -227,8 +227,8 @@ void KsMenu_RemoveViewerItems(HMENU menu_bar) {
   for (int i = 0; menu_bar != nullptr && i < GetMenuItemCount(menu_bar); ++i) {
     HMENU popup = GetSubMenu(menu_bar, i);
     if (popup == nullptr || !has_item(popup, kCmdSelectEntry)) continue;
-    for (int id : {kCmdSelectEntry, kCmdSelectMatching, kCmdDeselectAll, kCmdGoTo,
-                   kCmdClearSearch}) {
+    for (int id :
+         {kCmdSelectEntry, kCmdSelectMatching, kCmdDeselectAll, kCmdGoTo, kCmdClearSearch}) {
       DeleteMenu(popup, static_cast<UINT>(id), MF_BYCOMMAND);
     }
     // The separator that led them.

@@ -19,7 +19,6 @@
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/viewer/ks_menu.h"
-#include "app/views/window/view_kinds.h"
 #include "app/program/frame/file_commands.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/tests/support/archcd_frame_fixture.h"
@@ -34,6 +33,7 @@
 #include "app/store/family_file.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
@@ -174,12 +174,12 @@ class MenuShapeTest : public ViewFrameFixture {
   void AddScrapbookItems(const std::string& path) {
     const std::string bmp = Path("portrait.bmp"), wav = Path("clip.wav"), txt = Path("notes.txt");
     // A 2 x 2 picture, 24 bits, and a tenth of a second of silence.
-    const unsigned char picture[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                     2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-                                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0,
-                                     0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
-    std::ofstream(bmp, std::ios::binary).write(reinterpret_cast<const char*>(picture),
-                                               sizeof picture);
+    const unsigned char picture[] = {
+        'B', 'M', 70, 0, 0,  0, 0, 0, 0,   0, 54, 0,   0, 0, 40, 0, 0,   0, 2, 0,   0, 0, 2, 0,
+        0,   0,   1,  0, 24, 0, 0, 0, 0,   0, 16, 0,   0, 0, 0,  0, 0,   0, 0, 0,   0, 0, 0, 0,
+        0,   0,   0,  0, 0,  0, 0, 0, 255, 0, 0,  255, 0, 0, 0,  0, 255, 0, 0, 255, 0, 0};
+    std::ofstream(bmp, std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture), sizeof picture);
     std::string clip = "RIFF....WAVEfmt ";
     const unsigned char format[] = {16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0,
                                     2, 0, 16, 0};
