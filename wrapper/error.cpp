@@ -30,6 +30,10 @@ struct FrameSlot {
   int cursor_depth;
   ErrorFilter filter;
   std::intptr_t data;
+  // The progress ranges open when the frame was pushed, and whether an unwind reached it: the
+  // ranges its work opened and could not close are closed when it is popped.
+  int wait_ranges;
+  bool unwound;
 };
 
 struct ErrorHandlerStack {
@@ -183,7 +187,8 @@ void ErrorClear() { state.pending = 0; }
 
 std::intptr_t ErrorRegisterSetJmp(ErrorJmpBuf* buffer, ErrorFilter filter, std::intptr_t data) {
   if (state.depth >= kMaxErrorFrames) Error(kErrTooManyFrames, 0);
-  state.frames[state.depth] = FrameSlot{buffer, Cursor_GetStackPtr(), filter, data};
+  state.frames[state.depth] =
+      FrameSlot{buffer, Cursor_GetStackPtr(), filter, data, WaitBox_ActiveRanges(), false};
   ++state.depth;
   return data;
 }
@@ -201,6 +206,7 @@ void ErrorLongJmp(ErrorCode code) {
   }
   FrameSlot& frame = state.frames[state.depth - 1];
   Cursor_SetStackPtr(frame.cursor_depth);
+  frame.unwound = true;
   frame.buffer->code = code;
   throw ErrorUnwind{code, frame.buffer};
 }
@@ -314,5 +320,12 @@ void ErrorFrame::Pop() {
   registered_ = false;
   // Frames close in the reverse order of opening; a frame that is still open also drops any
   // inner frame left open by mistake. After Error_FlushBuffers there is nothing to drop.
-  if (state.depth > index_ && state.frames[index_].buffer == &buffer_) state.depth = index_;
+  if (state.depth > index_ && state.frames[index_].buffer == &buffer_) {
+    // An unwind skips the WaitBox_End of every range the work opened without a guard. Error
+    // closes them all before it shows its box, but an error raised while another is pending,
+    // or an ErrorLongJmp of a code of its own, does not pass there: left open, they would keep
+    // the program thinking a long operation runs.
+    if (state.frames[index_].unwound) WaitBox_CloseTo(state.frames[index_].wait_ranges);
+    state.depth = index_;
+  }
 }

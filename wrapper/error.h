@@ -10,7 +10,8 @@
 //
 // The unwind is one exception type, ErrorUnwind, that only frames catch; destructors of
 // everything between the raise and the frame run on the way. The frame is popped before Run
-// returns, by either road.
+// returns, by either road; popped after an unwind, it also closes the progress ranges
+// (wait_box.h) that its work opened and left open.
 #pragma once
 
 #include <cstdint>

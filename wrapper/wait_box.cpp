@@ -548,6 +548,21 @@ void WaitBox_Reset() {
   ShowWindow(b.dialog, SW_HIDE);
 }
 
+void WaitBox_CloseTo(int ranges) {
+  if (!exists()) return;
+  WaitBoxInfo& b = *current;
+  if (b.level < std::max(ranges, 0)) return;
+  b.level = static_cast<std::int16_t>(std::max(ranges, 0) - 1);
+  if (b.level >= 0) {
+    if (b.ranges[b.level].label != 0) show_label(b, b.ranges[b.level].label);
+    return;
+  }
+  enable_remembered_popup(b, true);
+  b.active = 0;
+  b.hidden = 1;
+  ShowWindow(b.dialog, SW_HIDE);
+}
+
 void WaitBox_Allow() {
   if (exists()) current->allowed = read_allowed();
 }

@@ -115,6 +115,10 @@ int WaitBox_Unhide();
 bool WaitBox_IsHidden();
 // Closes every range and hides the box (the error layer does before it unwinds).
 void WaitBox_Reset();
+// Closes the innermost ranges until `ranges` remain open, whether or not the box is allowed
+// (an error frame does for the ranges its unwound work opened); with none left the box hides
+// at once.
+void WaitBox_CloseTo(int ranges);
 void WaitBox_Allow();
 void WaitBox_Disallow();
 // Keeps the box away for its life (a job with a progress display of its own, a commit), then

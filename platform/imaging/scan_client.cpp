@@ -26,7 +26,8 @@ namespace {
 constexpr char kHelperName[] = "gvxscan";
 // How long one wait for the helper lasts before the caller is asked again whether to go on.
 constexpr int kSliceMs = 50;
-// The device list has no Cancel: a driver that probes for longer is given up.
+// A driver that probes for longer than this for the device list is given up, whether or not
+// anyone is there to cancel it.
 constexpr int kListMs = 30000;
 // A helper told to stop that has not ended by then is stuck in its driver.
 constexpr int kCancelGraceMs = 2000;
@@ -269,18 +270,29 @@ ScanStatus failed(Wait w, Helper& helper, std::string* error) {
 
 }  // namespace
 
-std::vector<ScanDevice> Scan_ListDevices(std::string* error) {
+ScanStatus Scan_ListDevicesWhile(const std::function<bool()>& keep_going,
+                                 std::vector<ScanDevice>* devices, std::string* error) {
+  if (devices != nullptr) devices->clear();
   Helper helper;
-  if (!helper.Start({kHelperName, "--list"}, error)) return {};
+  if (!helper.Start({kHelperName, "--list"}, error)) return ScanStatus::kFailed;
   ScanAnswer answer;
-  const Wait w = read_answer(helper, {}, now_ms() + kListMs, &answer, nullptr);
+  const Wait w = read_answer(helper, keep_going, now_ms() + kListMs, &answer, nullptr);
   if (w != Wait::kOk) {
-    failed(w, helper, error);
-    return {};
+    const ScanStatus status = failed(w, helper, error);
+    // A driver stuck in its probe cannot hear the cancel: the helper is ended all the same.
+    helper.Stop(kCancelGraceMs, {});
+    return status;
   }
-  helper.Stop(kEndGraceMs, {});
+  helper.Stop(kEndGraceMs, keep_going);
   if (answer.devices.empty()) say(error, answer.error);
-  return std::move(answer.devices);
+  if (devices != nullptr) *devices = std::move(answer.devices);
+  return ScanStatus::kOk;
+}
+
+std::vector<ScanDevice> Scan_ListDevices(std::string* error) {
+  std::vector<ScanDevice> devices;
+  Scan_ListDevicesWhile({}, &devices, error);
+  return devices;
 }
 
 ScanStatus Scan_AcquirePage(const std::string& device, const ScanOptions& options, Image* out,

@@ -39,6 +39,12 @@ enum class ScanStatus {
 // The devices SANE finds; empty (with the reason in *error when given) when none, also when the
 // helper fails or does not answer within half a minute.
 std::vector<ScanDevice> Scan_ListDevices(std::string* error = nullptr);
+// The same, with `keep_going` asked about every 50 ms while the drivers probe (it may pump the
+// window's messages); false cancels: kCancelled, no devices, and a driver that does not stop is
+// ended within two seconds. kOk with the devices found (none is kOk too, with the reason in
+// *error); kFailed when the helper is missing, dies, answers damaged or not in time.
+ScanStatus Scan_ListDevicesWhile(const std::function<bool()>& keep_going,
+                                 std::vector<ScanDevice>* devices, std::string* error = nullptr);
 
 // Options set before the scan, by their SANE names ("mode", "resolution", "test-picture", ...),
 // their values as text: numbers for integer and fixed options (fixed ones may have a fraction),

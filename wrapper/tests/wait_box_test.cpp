@@ -47,6 +47,8 @@ class WaitBoxTest : public ProgramTest {
   }
   void TearDown() override {
     WaitBox_HoldOnHeadlessDisplay(false);
+    // The record goes with the test: no later frame or window may read it.
+    WaitBox_Forget(&info_);
     box_ = nullptr;
     ProgramTest::TearDown();
   }
@@ -343,6 +345,52 @@ TEST_F(WaitBoxTest, ErrorsHideTheBoxWhileTheyAreShownAndCloseEveryRange) {
   EXPECT_EQ(WaitBox_ActiveRanges(), 0);
 }
 
+// Each road by which an unwind reaches a frame past ranges its work opened and had no guard to
+// close: the frame closes them as it is popped, and keeps the ones opened before it. Error
+// closes them all itself; an error raised while another is pending, and an ErrorLongJmp of the
+// caller's own code, passed the box by before, and the program then took every later command
+// for one given during a long operation.
+TEST_F(WaitBoxTest, AnUnwindClosesTheRangesTheUnwoundWorkOpened) {
+  struct Road {
+    const char* name;
+    std::function<void()> raise;
+    int open_after;  // ranges open once the frame has caught the unwind
+  } const roads[] = {
+      {"an error shown", [] { Error(512, 0); }, 0},
+      {"an error while another is pending",
+       [] {
+         ErrorSet(530);
+         Error(512, 0);
+       },
+       1},
+      {"a code of the caller's own", [] { ErrorLongJmp(493); }, 1},
+  };
+  for (const Road& road : roads) {
+    WaitBox_Begin();  // the command's own range, opened before its frame
+    After(600);
+    WaitBox(1, 2, FALSE);
+    ErrorFrame frame;
+    const ErrorCode code = frame.Run([&] {
+      WaitBox_Begin();
+      WaitBox_Begin();
+      road.raise();
+    });
+    EXPECT_NE(code, 0) << road.name;
+    ErrorClear();
+    EXPECT_EQ(WaitBox_ActiveRanges(), road.open_after) << road.name;
+    EXPECT_EQ(Shown(), road.open_after != 0) << road.name;
+    WaitBox_End();
+    EXPECT_EQ(WaitBox_ActiveRanges(), 0) << road.name;
+    EXPECT_FALSE(Shown()) << road.name;
+    EXPECT_TRUE(IsWindowEnabled(main_)) << road.name;
+  }
+  // A frame whose work ends normally leaves alone what the work left open for its caller.
+  ErrorFrame frame;
+  EXPECT_EQ(frame.Run([] { WaitBox_Begin(); }), 0);
+  EXPECT_EQ(WaitBox_ActiveRanges(), 1);
+  WaitBox_End();
+}
+
 TEST_F(WaitBoxTest, HideAndUnhideOnlyWhileAnOperationShowsTheBox) {
   WaitBox_Hide();
   EXPECT_EQ(WaitBox_Unhide(), 0);  // no operation
@@ -397,6 +445,7 @@ TEST_F(WaitBoxTest, ADisallowedBoxStaysAway) {
   WaitBox(1, 2, TRUE);
   EXPECT_EQ(WaitBox_ActiveRanges(), 0);
   EXPECT_TRUE(WaitBox_IsHidden());
+  WaitBox_Forget(&other);
 }
 
 // A job with its own progress display keeps the box away; a commit inside it (a scope of its

@@ -86,7 +86,6 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
   FamilyFile* temp = nullptr;
   const bool in_memory = text != nullptr;
   std::int32_t result = 0;
-  int ranges = 0;                // progress ranges open, closed again on the error road
   FamilyFile* paused = nullptr;  // the file whose index upkeep waits for the end of the run
 
   ErrorFrame frame;
@@ -122,7 +121,6 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
 
     // 4. Pass 1.
     WaitBox_Begin();
-    ++ranges;
     WaitBox_SetRange(0, 100);
     WaitBox_SetLabel(int(in_memory ? kLabelReadingText : kLabelReadingFile));
     GedLog_Write(&context, 1, 0, 0);
@@ -130,7 +128,6 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     GedImp_SettleCharSet(&context);
     GedImp_Prescan(&context);
     WaitBox_End();
-    --ranges;
 
     // 5. Anything to import?
     if (GedTag_NextFound(&context, 1) == 0) {
@@ -168,7 +165,6 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     // 8. The options and the mapping of the run.
     GedImp_FreeSchema(&context);
     WaitBox_Begin();
-    ++ranges;
     ReadOptions(&context);
     GedMap_Load(&context);
 
@@ -182,31 +178,25 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
       paused = file;
     }
     WaitBox_Begin();
-    ++ranges;
     WaitBox_SetRange(0, 4);
     WaitBox_SetLabel(int(in_memory ? kLabelReadingText : kLabelReadingFile));
     GedXref_CreateRecords(&context);
     WaitBox_End();
-    --ranges;
 
     // 10-12. The header and the records.
     GedTag_ClearCounts();
     g.problemCount = 0;
     WaitBox_Begin();
-    ++ranges;
     WaitBox_SetRange(4, 5);
     GedLog_Write(&context, 1, 0, kGedLogHeader);
     GedImp_Pass(&context, 2);
     WaitBox_End();
-    --ranges;
     WaitBox_Begin();
-    ++ranges;
     WaitBox_SetRange(5, 99);
     GedLog_Write(&context, 1, 0, 0);
     GedLog_Write(&context, 1, 0, kGedLogRecords);
     GedImp_Pass(&context, 3);
     WaitBox_End();
-    --ranges;
 
     // 13. Ids pointed to but never defined.
     GedLog_Write(&context, 1, 0, 0);
@@ -242,7 +232,6 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
     // 18. A new step commits what the import wrote.
     Undo_Begin(filled, 0);
     WaitBox_End();
-    --ranges;
 
     // 19-20.
     if (program != nullptr) std::memcpy(program, g.sourceProgram, sizeof g.sourceProgram);
@@ -272,7 +261,6 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
 
   // Every road out of a failed run: the inputs closed, the lists freed, the family file back at
   // the state it had before the import.
-  while (ranges-- > 0) WaitBox_End();
   if (paused != nullptr) {
     // The indexes are whole again before the file is rolled back or closed.
     ErrorFrame resume;

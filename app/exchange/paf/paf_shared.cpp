@@ -318,7 +318,6 @@ void Paf_RunImport(FamilyFile* holder, HWND owner, FamilyFile* target, const cha
   if (first != nullptr) *first = -1;
   if (second != nullptr) *second = -1;
   PafLog log;
-  int ranges = 0;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
     Undo_Begin(target, 0);
@@ -329,10 +328,8 @@ void Paf_RunImport(FamilyFile* holder, HWND owner, FamilyFile* target, const cha
     b.commit = holder == nullptr || holder != b.file;
     log.Open(db_path, family_path);
     WaitBox_Begin();
-    ++ranges;
     build(b);
     WaitBox_End();
-    --ranges;
     Undo_Begin(target, 0);
     const std::int32_t counted_first = log.first();
     const std::int32_t counted_second = log.second();
@@ -340,7 +337,6 @@ void Paf_RunImport(FamilyFile* holder, HWND owner, FamilyFile* target, const cha
     if (first != nullptr) *first = counted_first;
     if (second != nullptr) *second = counted_second;
   });
-  while (ranges-- > 0) WaitBox_End();
   log.Close();
   if (code == 0) return;
   if (first != nullptr) *first = -1;

@@ -35,6 +35,7 @@
 #include "platform/win/font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/input.h"
+#include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -185,6 +186,7 @@ void on_destroy(HWND window, KsViewRecord* record) {
   record->pagePainter = nullptr;
   if (record->recreate == 0) ArchCD_Close(record);
   KillTimer(window, kKsTimerCd);
+  if (HWND frame = GetParent(window)) KsMenu_RemoveViewerItems(GetMenu(frame));
   record->navRequest.cdNumber = 0;
   record->navRequest.mode = 0;
   record->navRequest.text = nullptr;

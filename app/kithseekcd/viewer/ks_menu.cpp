@@ -94,9 +94,10 @@ void add_viewer_items(HMENU menu) {
   if (has_item(menu, kCmdSelectEntry)) return;
   Menu_AppendItem(menu, MF_SEPARATOR, 0, nullptr);
   Menu_AppendItem(menu, MF_STRING, kCmdSelectEntry, String_Load(kKsTextSelectEntry));
-  Menu_AppendItem(menu, MF_STRING, kCmdDeselectAll, "&Deselect All");
+  // Letters that none of the Edit popup's own items holds.
+  Menu_AppendItem(menu, MF_STRING, kCmdDeselectAll, "Deselect &All");
   Menu_AppendItem(menu, MF_STRING, kCmdGoTo, "&Go To...");
-  Menu_AppendItem(menu, MF_STRING, kCmdClearSearch, "C&lear Search");
+  Menu_AppendItem(menu, MF_STRING, kCmdClearSearch, "Clear Searc&h");
 }
 
 // 235 and 234 by the frame's book state, as the Books popup sets them.
@@ -221,6 +222,21 @@ void KsMenu_Books(KsViewRecord* record, HMENU menu) {
 }
 
 void KsMenu_GrayAll(KsViewRecord*, HMENU menu) { Menu_GrayAll(menu); }
+
+void KsMenu_RemoveViewerItems(HMENU menu_bar) {
+  for (int i = 0; menu_bar != nullptr && i < GetMenuItemCount(menu_bar); ++i) {
+    HMENU popup = GetSubMenu(menu_bar, i);
+    if (popup == nullptr || !has_item(popup, kCmdSelectEntry)) continue;
+    for (int id :
+         {kCmdSelectEntry, kCmdSelectMatching, kCmdDeselectAll, kCmdGoTo, kCmdClearSearch}) {
+      DeleteMenu(popup, static_cast<UINT>(id), MF_BYCOMMAND);
+    }
+    // The separator that led them.
+    const int last = GetMenuItemCount(popup) - 1;
+    if (last >= 0 && (GetMenuState(popup, static_cast<UINT>(last), MF_BYPOSITION) & MF_SEPARATOR))
+      DeleteMenu(popup, static_cast<UINT>(last), MF_BYPOSITION);
+  }
+}
 
 void KsMenu_OnInitPopup(KsViewRecord* record, HMENU popup) {
   switch (Menu_GetPopupNumber(popup)) {

@@ -35,5 +35,8 @@ void KsMenu_View(KsViewRecord* record, HMENU menu);
 void KsMenu_Books(KsViewRecord* record, HMENU menu);
 // Greys every item of the People, Picture/Object, Format and Contents popups.
 void KsMenu_GrayAll(KsViewRecord* record, HMENU menu);
+// The viewer's own Edit items (Select Entry to Clear Search), which its Edit popup adds to the
+// main menu, taken out again as the viewer goes: no other view has them.
+void KsMenu_RemoveViewerItems(HMENU menu_bar);
 // WM_INITMENUPOPUP of the viewer: the rules of the popup's number (0-6 and 15).
 void KsMenu_OnInitPopup(KsViewRecord* record, HMENU popup);

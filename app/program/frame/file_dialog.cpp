@@ -667,8 +667,10 @@ unsigned FileDlg_TitleId(std::uint32_t flags) {
     if (flags & kFdRestore) return 1871;
     return 1868;
   }
-  if (flags & kFdNewFile) return 1869;
+  // Every copying run also names a new file (Copy/Export, a backup or a file on removable media
+  // copied under a new name): the copy's own title comes first, or it would never show.
   if (flags & kFdCopyAndOpen) return 1870;
+  if (flags & kFdNewFile) return 1869;
   if (flags & kFdFromCurrent) {
     if (flags & kFdBackupTemplate) return 1871;
     if (flags & kFdCompactName) return 1872;

@@ -137,15 +137,40 @@ TEST_F(ArchiveCdRoadTest, ArchiveCdOpensTheViewerOnTheCdInTheDrive) {
     }
   }
 
-  // Back on the Family Page the CD is closed with its position; the viewer again shows no terms.
+  // Back on the Family Page the CD is closed with its position, and the Edit menu is the
+  // program's own again; the viewer again shows no terms.
   Command(201);
   EXPECT_EQ(State().view, kViewKindFamilyPage);
   EXPECT_EQ(viewer->dbOpen, 0u);
+  edit = OpenPopup(kPopupEdit);
+  for (int id : {127, 128, 129, 130, 131}) EXPECT_EQ(ItemState(edit, id), "-") << id;
+  EXPECT_NE(ItemIds(edit).back(), 0) << "no separator left at the end";
   shown.clear();
   Command(219);
   Pump();
   EXPECT_EQ(State().view, kViewKindArchiveCdViewer);
   EXPECT_EQ(shown, std::vector<std::string>{"About this Telvarin Data CD"});
+}
+
+// With no CD drive at all, Archive CD sent to the frame (the menu offers none then) says so,
+// where it said the memory had run out, and the Family Page stays; with the drive back the
+// viewer opens.
+TEST_F(ArchiveCdRoadTest, WithoutACdDriveArchiveCdSaysSoAndTheFamilyPageStays) {
+  drive_.reset();
+  drives_count();
+  Command(219);
+  Pump();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], String_Load(10435));
+  EXPECT_EQ(State().view, kViewKindFamilyPage);
+  EXPECT_TRUE(shown.empty());
+  boxes_.clear();
+  drive_ = std::make_unique<TestCdDrive>(Path("disc") + "/cd", "NAMECD");
+  drives_count();
+  ASSERT_TRUE(Choose(219));
+  Pump();
+  EXPECT_EQ(State().view, kViewKindArchiveCdViewer);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 // A data CD of trees: choosing its record tab shows the tree behind the entry read-only in place

@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/familypage/fpage.h"
 #include "app/kithseekcd/engine/ks_id_set.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
 #include "app/kithseekcd/viewer/ks_menu.h"
@@ -20,13 +24,19 @@
 #include "app/program/tests/support/archcd_frame_fixture.h"
 #include "app/scrapbook/view/scrap_view.h"
 #include "app/records/family_links.h"
+#include "app/scrapbook/attach_ops.h"
+#include "app/scrapbook/clip_board.h"
+#include "app/scrapbook/pic_insert.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/family_file.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/global_memory.h"
 #include "platform/win/menu.h"
 #include "platform/win/menu_internal.h"
@@ -127,18 +137,71 @@ class MenuShapeTest : public ViewFrameFixture {
     Draw_Term();
   }
 
-  // The menu with no file, on the Family Page of a small file and in its ancestor tree.
+  // The menu with no file, on the Family Page of a small file and in its ancestor tree, and on
+  // the Family Page with the focus on someone whose first scrapbook item is a picture, a media
+  // clip (whose own verbs join the Picture/Object menu) or a packaged file.
   std::vector<Faults> ReadInEachState() {
     std::vector<Faults> states = {Read(frame_, "no file")};
     const std::string path = Path("Shape.gvx");
     MakeFile(path, 7, 3);
+    AddScrapbookItems(path);
     OpenFile(path);
     states.push_back(Read(frame_, "Family Page"));
+    const struct {
+      const char* name;
+      std::uint32_t husband;
+      int field;
+    } items[] = {{"a picture", 1, kFpHusbandName},
+                 {"a media clip", 1, kFpWifeName},
+                 {"a packaged file", 3, kFpHusbandName}};
+    for (const auto& item : items) {
+      const std::uint32_t marriage = Ind_GetMarriage(State().current.file, item.husband, 1);
+      FamPage_SetCurrent(FamPage_Record(State().view_window), marriage, item.husband, 0, false,
+                         true, 0);
+      Pump();
+      SetFocus(GetDlgItem(State().view_window, item.field));
+      Pump();
+      states.push_back(Read(frame_, std::string("Family Page, ") + item.name));
+    }
     ShowView(3);
     Pump();
     EXPECT_EQ(State().view, 3);
     states.push_back(Read(frame_, "ancestor tree"));
     return states;
+  }
+  // Individual 1 gets a picture, 2 a media clip and 3 a packaged text file, each the first
+  // item of the person's scrapbook.
+  void AddScrapbookItems(const std::string& path) {
+    const std::string bmp = Path("portrait.bmp"), wav = Path("clip.wav"), txt = Path("notes.txt");
+    // A 2 x 2 picture, 24 bits, and a tenth of a second of silence.
+    const unsigned char picture[] = {
+        'B', 'M', 70, 0, 0,  0, 0, 0, 0,   0, 54, 0,   0, 0, 40, 0, 0,   0, 2, 0,   0, 0, 2, 0,
+        0,   0,   1,  0, 24, 0, 0, 0, 0,   0, 16, 0,   0, 0, 0,  0, 0,   0, 0, 0,   0, 0, 0, 0,
+        0,   0,   0,  0, 0,  0, 0, 0, 255, 0, 0,  255, 0, 0, 0,  0, 255, 0, 0, 255, 0, 0};
+    std::ofstream(bmp, std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture), sizeof picture);
+    std::string clip = "RIFF....WAVEfmt ";
+    const unsigned char format[] = {16, 0, 0, 0, 1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0,
+                                    2, 0, 16, 0};
+    clip.append(reinterpret_cast<const char*>(format), sizeof format);
+    clip += "data";
+    const std::uint32_t samples = 1600;
+    for (int i = 0; i < 4; ++i) clip += static_cast<char>((samples >> (8 * i)) & 0xFF);
+    clip.append(samples, '\0');
+    const std::uint32_t riff = static_cast<std::uint32_t>(clip.size() - 8);
+    for (int i = 0; i < 4; ++i) clip[4 + i] = static_cast<char>((riff >> (8 * i)) & 0xFF);
+    std::ofstream(wav, std::ios::binary) << clip;
+    std::ofstream(txt) << "a packaged note\n";
+    FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    const std::uint32_t made[] = {Pic_InsertFromFile(file, bmp.c_str(), 0),
+                                  Obj_InsertObjectDialog(file, 0, nullptr, wav.c_str()),
+                                  Obj_InsertObjectDialog(file, 0, nullptr, txt.c_str())};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      ASSERT_NE(made[i], 0u) << i;
+      Clip_AddToScrapbook(file, i + 1, made[i]);
+    }
+    DB_Close(file);
   }
 };
 
@@ -157,8 +220,18 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
   std::vector<int> RealPages() const override { return {2, 13, 14, 15, 16, 17, 18, 19}; }
 
   // Each view kind shown in turn, on a writable file of three generations and on the same file
-  // opened read-only; `look` reads what the user sees, under the kind's name.
+  // opened read-only, with a data CD in the drive for the archive-CD viewer; `look` reads what
+  // the user sees, under the kind's name. Every kind the frame shows is reached: only the
+  // slide show, which takes the screen and gives it back at once without pictures, the text
+  // item view, which opens only on a book's text item (the Books window's road), the print-only
+  // views of an archive CD's pages and of a picture, which never stand in the frame, and the
+  // box-grid kind of the tests, which the program does not have, are not.
   void ForEachViewKind(const std::function<void(const std::string& where)>& look) {
+    std::string error;
+    const std::string cd = Path("searchcd");
+    ASSERT_TRUE(SearchCd_Write(cd, 5, 1, &numbers_, &error)) << error;
+    drive_ = std::make_unique<TestCdDrive>(cd, "SEARCHCD");
+    drives_count();
     const std::string path = Path("Kinds.gvx");
     MakeFile(path, 0);
     OpenFile(path);
@@ -168,22 +241,27 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
     Frame_CloseFile(frame_, true);
     for (const bool read_only : {false, true}) {
       OpenFile(path, read_only);
-      int shown = 0;
       for (int kind = kViewKindFamilyPage; kind < kViewKindLimit; ++kind) {
-        // The slide show takes the screen and gives it back at once without pictures; the text
-        // item view opens only on a book's text item (the Books window's road).
-        if (kind == kViewKindSlideShow || kind == kViewKindTextEditor) continue;
+        const ViewCreator creator = View_KindInfo(kind).creator;
+        if (creator == ViewCreator::kNone || creator == ViewCreator::kInsideArchive ||
+            creator == ViewCreator::kByScrapbook || kind == kViewKindSlideShow ||
+            kind == kViewKindTextEditor || kind == kViewKindBoxGrid) {
+          continue;
+        }
         // Bert and his marriage, as the marriage pages need one.
         Frame_SetSelection(frame_, 2, Ind_GetMarriage(State().current.file, 2, 1));
         asking_ = true;
+        boxes_.clear();
         Frame_SwitchView(frame_, kind, true, false, false, true, false);
         Pump();
         asking_ = false;
+        const std::string where = "kind " + std::to_string(kind) + (read_only ? " read-only" : "");
+        EXPECT_EQ(State().view, kind) << where << (boxes_.empty() ? "" : ": " + boxes_.front());
         if (State().view != kind) continue;
-        ++shown;
-        look("kind " + std::to_string(kind) + (read_only ? " read-only" : ""));
+        // The viewer's watch of the drive would keep the queue from ever running dry.
+        if (kind == kViewKindArchiveCdViewer) KillTimer(State().view_window, kKsTimerCd);
+        look(where);
       }
-      EXPECT_GT(shown, 40);
       ShowView(kViewKindFamilyPage);
       Frame_CloseFile(frame_, true);
     }
@@ -191,6 +269,11 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
 
   void SetUp() override {
     MenuShapeTest::SetUp();
+    Ini_PutSection("KithseekCD", "");
+    // The data CD's About box and terms close as they appear.
+    KsAbout_SetShownHook([](HWND box) { PostMessage(box, WM_COMMAND, IDOK, 0); });
+    TextViewer_SetOpenedHook(
+        [](const TextViewerRecord& viewer) { PostMessage(viewer.dialog, WM_COMMAND, IDOK, 0); });
     // A view that asks something as it opens (the map's place check) is answered Cancel; a
     // context menu that opens is read, then closed.
     headless_set_idle_handler([this] {
@@ -209,7 +292,12 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
   }
   void TearDown() override {
     headless_set_idle_handler({});
+    KsAbout_SetShownHook(nullptr);
+    TextViewer_SetOpenedHook(nullptr);
     MenuShapeTest::TearDown();
+    drive_.reset();
+    drives_count();
+    Ini_PutSection("KithseekCD", "");
   }
 
   // The popup a right click opened, as its owner built it (the menu loop tells the owner, the
@@ -233,6 +321,8 @@ class EveryViewMenuShapeTest : public MenuShapeTest {
     spied_.erase(window);
   }
 
+  std::unique_ptr<TestCdDrive> drive_;
+  std::vector<std::vector<std::int32_t>> numbers_;
   bool asking_ = false;
   HMENU menu_ = nullptr;
   std::string where_;
@@ -248,6 +338,7 @@ TEST_F(EveryViewMenuShapeTest, NoPopupShowsTwoSeparatorsTogetherOneAtAnEndOrAnIt
     const Faults f = Read(frame_, where);
     EXPECT_EQ(f.separators, std::vector<std::string>{});
     EXPECT_EQ(f.blanks, std::vector<std::string>{});
+    EXPECT_EQ(f.mnemonics, std::vector<std::string>{});
   });
 }
 

@@ -49,14 +49,18 @@ constexpr int kSlotMapSet = 48;
 
 class OlderExportTest : public FrameFixture {
  protected:
-  // Through File > Copy/Export: the type and the name in the file dialog, the slot box (format
-  // 29 only) confirmed as it stands.
+  // Through File > Copy/Export: the type and the name in the file dialog (titled for the copy),
+  // the slot box (format 29 only) confirmed as it stands.
   void CopyAs(const std::string& copy, int type) {
     int dialogs = 0;
+    std::string title;
     headless_set_idle_handler([&] {
       HWND dialog = GetActiveWindow();
       if (dialog == nullptr || dialog == frame_) return;
       if (++dialogs == 1) {
+        char text[128] = {};
+        GetWindowText(dialog, text, sizeof text);
+        title = text;
         SendDlgItemMessage(dialog, cmb1, CB_SETCURSEL, type, 0);
         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE),
                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, cmb1)));
@@ -68,6 +72,7 @@ class OlderExportTest : public FrameFixture {
     Pump();
     headless_set_idle_handler(nullptr);
     EXPECT_EQ(dialogs, type == kTypeFormat29 ? 2 : 1);
+    EXPECT_EQ(title, "Copy Family File");
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   }
   // The file checker's findings on an open file, empty when it is clean.

@@ -140,7 +140,6 @@ std::uint16_t ReportTable_BuildPages(ReportTable* table) {
   table->pagesBuilt = 0;
   table->tableWidth = 0;
   std::uint16_t flags = 0;
-  const int ranges = WaitBox_ActiveRanges();
   ReportDevice device(table->view);
   DrawCtx ctx{};
   DrawCtx_Begin(&ctx, device.get(), device.get(), 1, nullptr, 0);
@@ -148,7 +147,6 @@ std::uint16_t ReportTable_BuildPages(ReportTable* table) {
   const ErrorCode code = frame.Run([&] { build(table, &ctx, &flags); });
   DrawCtx_End(&ctx);
   if (code != 0) {
-    while (WaitBox_ActiveRanges() > ranges) WaitBox_End();
     if (code == kErrCancelled) {
       // The next build counts again.
       table->pageCount = 1;

@@ -1,6 +1,7 @@
 #include "app/scrapbook/insert/pic_scan.h"
 
 #include <cstring>
+#include <functional>
 
 #include "app/scrapbook/attach_data.h"
 #include "app/scrapbook/attach_ops.h"
@@ -27,6 +28,7 @@ namespace img = gvx::imaging;
 
 constexpr int kLabelScanWait = 766;
 constexpr char kScanSourceDialog[] = "GVXDlgScanSource";
+constexpr char kScanListDialog[] = "GVXDlgScanList";
 constexpr int kScanSourceList = 101;
 constexpr UINT kMsgScanStart = WM_USER + 766;
 constexpr int kScanLevelKept = 5;
@@ -69,17 +71,15 @@ LRESULT source_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
 }
 
+// A wait for the scanning helper (the device list, or a page) in a box whose Cancel stops it.
 struct WaitRec {
-  std::string device;
-  img::ScanOptions options;
-  img::Image page;
+  std::function<img::ScanStatus(const std::function<bool()>& keep_going)> job;
   img::ScanStatus status = img::ScanStatus::kCancelled;
-  std::string error;
   bool cancel = false;
   bool running = false;
 };
 
-// Between two reads the box answers its messages: closing it or Cancel stops the scan.
+// While the helper works the box answers its messages: closing it or Cancel stops the job.
 bool pump(WaitRec* r) {
   MSG msg;
   while (!r->cancel && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -105,8 +105,7 @@ LRESULT wait_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (r == nullptr) return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
   if (message == kMsgScanStart && !r->running) {
     r->running = true;
-    r->status = img::Scan_AcquirePage(
-        r->device, r->options, &r->page, [r] { return pump(r); }, &r->error);
+    r->status = r->job([r] { return pump(r); });
     r->running = false;
     Dialog_End(dialog, r->status == img::ScanStatus::kOk ? 1 : 0);
     return 0;
@@ -117,6 +116,16 @@ LRESULT wait_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   return GvxDlg_DefWndProc(dialog, message, wparam, lparam);
+}
+
+// Runs the job in the wait box of the template; what it answered (kCancelled when the user
+// stopped it).
+img::ScanStatus run_in_wait_box(const char* box, HWND owner,
+                                std::function<img::ScanStatus(const std::function<bool()>&)> job) {
+  WaitRec r;
+  r.job = std::move(job);
+  GvxDlg_Box(box, owner, wait_proc, nullptr, reinterpret_cast<LPARAM>(&r));
+  return r.status;
 }
 
 }  // namespace
@@ -138,7 +147,13 @@ img::ScanOptions Scan_ParseOptions(const std::string& text) {
 
 std::string Scan_SelectSource(HWND owner) {
   std::string why;
-  const std::vector<img::ScanDevice> devices = img::Scan_ListDevices(&why);
+  std::vector<img::ScanDevice> devices;
+  // Drivers may probe for long (up to half a minute): the user can stop them.
+  const img::ScanStatus listed =
+      run_in_wait_box(kScanListDialog, owner, [&](const std::function<bool()>& keep_going) {
+        return img::Scan_ListDevicesWhile(keep_going, &devices, &why);
+      });
+  if (listed == img::ScanStatus::kCancelled) return {};
   if (devices.empty()) {
     MsgBox_StringId(owner, kStrScanNoDevice, MB_OK | MB_ICONEXCLAMATION);
     return {};
@@ -158,16 +173,19 @@ std::string Scan_SelectSource(HWND owner) {
 }
 
 int Scan_AcquireWithBox(HWND owner, const std::string& device, PicImage* picture) {
-  WaitRec r;
-  r.device = device;
-  r.options = Scan_ParseOptions(Ini_GetString("Scanner", "Options", ""));
-  GvxDlg_Box(Label(kLabelScanWait), owner, wait_proc, nullptr, reinterpret_cast<LPARAM>(&r));
-  if (r.status == img::ScanStatus::kOk) {
-    OTImg_FromImage(std::move(r.page), picture);
+  const img::ScanOptions options = Scan_ParseOptions(Ini_GetString("Scanner", "Options", ""));
+  img::Image page;
+  std::string error;
+  const img::ScanStatus status =
+      run_in_wait_box(Label(kLabelScanWait), owner, [&](const std::function<bool()>& keep_going) {
+        return img::Scan_AcquirePage(device, options, &page, keep_going, &error);
+      });
+  if (status == img::ScanStatus::kOk) {
+    OTImg_FromImage(std::move(page), picture);
     return 1;
   }
-  if (r.status != img::ScanStatus::kCancelled)
-    MsgBox_StringId(owner, kStrScanFailed, MB_OK | MB_ICONEXCLAMATION, r.error);
+  if (status != img::ScanStatus::kCancelled)
+    MsgBox_StringId(owner, kStrScanFailed, MB_OK | MB_ICONEXCLAMATION, error);
   return 0;
 }
 

@@ -105,7 +105,6 @@ bool under_wait_box(unsigned label, Count&& count) {
     WaitBox_End();
   });
   if (code == 0) return true;
-  WaitBox_End();
   if (code != kErrCancelled) ErrorLongJmp(code);
   ErrorClear();
   return false;

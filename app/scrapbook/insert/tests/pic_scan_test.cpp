@@ -33,6 +33,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
+#include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 #include "wrapper/dialog_manager.h"
@@ -253,6 +254,35 @@ TEST_F(ScanTest, ADriverThatHangsOrDiesTakesOnlyTheHelper) {
       img::ScanStatus::kOk)
       << why;
   EXPECT_FALSE(page.empty());
+}
+
+// A driver whose probe for devices never comes back: Insert Picture from a scanner shows its
+// wait for the device list with Cancel, and the user's Cancel ends the wait at once (the helper
+// ended soon after, none left behind) with nothing said, where the window was held up for half a
+// minute and then told that no scanner was found. The next list is whole again.
+std::string listing_flag;
+void cancel_once_listing(HWND window, UINT, std::uintptr_t id, DWORD) {
+  if (!std::filesystem::exists(listing_flag)) return;
+  KillTimer(window, id);
+  PostMessage(GetActiveWindow(), WM_COMMAND, IDCANCEL, 0);
+}
+
+TEST_F(ScanTest, TheUserCancelsADeviceListWhoseDriverHangs) {
+  UseStallBackend();
+  std::ofstream(Path("sane") + "/list-hangs") << "";
+  listing_flag = Path("sane") + "/listing";
+  SetTimer(main_, 1, 20, &cancel_once_listing);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Picture_AcquireTwain(file_, main_), 0u);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(std::filesystem::exists(listing_flag)) << "cancelled inside the driver's probe";
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a helper is left behind";
+  KillTimer(main_, 1);
+
+  std::filesystem::remove(Path("sane") + "/list-hangs");
+  EXPECT_EQ(img::Scan_ListDevices().size(), 3u);
 }
 
 TEST_F(ScanTest, AScanFromTheChosenSourceIsStoredAsAScannedPicture) {

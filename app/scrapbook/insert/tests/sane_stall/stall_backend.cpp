@@ -2,7 +2,9 @@
 // read waits three seconds and gives nothing; a read without blocking gives nothing at once, and
 // its select descriptor never becomes readable. Opened by the name "hangs", its read never comes
 // back at all (a driver stuck in the kernel; the file "hanging" in SANE_CONFIG_DIR says it is
-// there); by "dies", its read ends the process (a driver that crashes). Loaded by SANE's dll
+// there); by "dies", its read ends the process (a driver that crashes). While the file
+// "list-hangs" is in SANE_CONFIG_DIR, asking for its devices never comes back (a driver that
+// probes for ever; the file "listing" says it is there). Loaded by SANE's dll
 // backend from LD_LIBRARY_PATH, named in the test's private dll.conf.
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -48,6 +50,13 @@ SANE_Status sane_gvxstall_init(SANE_Int* version, SANE_Auth_Callback) {
 void sane_gvxstall_exit() { close_pipe(); }
 
 SANE_Status sane_gvxstall_get_devices(const SANE_Device*** list, SANE_Bool) {
+  if (const char* folder = std::getenv("SANE_CONFIG_DIR"); folder != nullptr) {
+    if (FILE* f = std::fopen((std::string(folder) + "/list-hangs").c_str(), "r")) {
+      std::fclose(f);
+      if (FILE* g = std::fopen((std::string(folder) + "/listing").c_str(), "w")) std::fclose(g);
+      for (;;) ::pause();
+    }
+  }
   *list = devices;
   return SANE_STATUS_GOOD;
 }
