@@ -448,12 +448,22 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   return known >= 0 ? known : RecentSlot(kind, page) = FindOrLoad(file, page, kind);
 }
 
+namespace {
+
+// A look-up that its memory did not answer: out of line, so that the answered one stays short.
+[[gnu::noinline]] unsigned char* GetPageDataByHash(FamilyFile* file, std::uint32_t offset,
+                                                   std::uint32_t kind, int dirty) {
+  return Cache_PageData(Cache_GetPage(file, offset, kind), dirty);
+}
+
+}  // namespace
+
 unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
                                  int dirty) {
   const std::uint32_t page = offset / kPageSize * kPageSize;
   FamilyFileRuntime* rt = Runtime(file);
   const int r = LooksUpByMemory(rt, kind) ? RememberedRow(file, page, kind) : -1;
-  if (r < 0) return Cache_PageData(Cache_GetPage(file, offset, kind), dirty);
+  if (r < 0) [[unlikely]] return GetPageDataByHash(file, offset, kind, dirty);
   // Cache_PageData's steps for a transactional page of a clean or changed file.
   CacheRow& row = g_pool.rows[std::size_t(r)];
   if (dirty) {
