@@ -230,11 +230,47 @@ namespace {
 // answer: a format with its own rule (19 and 26 without a surname, the possessive 33, the
 // exchange and as-typed forms), an empty result (the placeholder), or a text that does not fit
 // max_len (the fall-back through the group).
+// The parts a plain format writes, in its order: which part (given, middle, surname, suffix),
+// whether as an initial and whether a comma follows it. Title and nickname slots are absent.
+struct PlainSlot {
+  std::uint8_t part;
+  bool initial, comma;
+};
+struct PlainPlan {
+  bool plain = false;
+  std::uint8_t count = 0;
+  PlainSlot slots[4] = {};
+};
+constexpr std::int32_t kPlainFormats = 67;
+
+const PlainPlan& PlainPlanOf(std::int32_t format) {
+  static const std::array<PlainPlan, kPlainFormats> kPlans = [] {
+    std::array<PlainPlan, kPlainFormats> plans{};
+    for (std::int32_t f = 0; f < kPlainFormats; ++f) {
+      const FormatSpec* spec = SpecOf(f);
+      if (spec == nullptr || f == 19 || f == 26 || f == 33) continue;
+      PlainPlan& plan = plans[static_cast<std::size_t>(f)];
+      plan.plain = true;
+      for (int i = 0; spec->slots[i] != 0; ++i) {
+        const char slot = spec->slots[i];
+        const int part = slot == 'F' ? 0 : slot == 'M' ? 1 : slot == 'S' ? 2 : slot == 'X' ? 3 : -1;
+        if (part < 0) continue;
+        const int at = i + 1;
+        plan.slots[plan.count++] = {static_cast<std::uint8_t>(part),
+                                    spec->initial_a == at || spec->initial_b == at,
+                                    spec->comma_after == at};
+      }
+    }
+    return plans;
+  }();
+  static const PlainPlan kNone;
+  return format >= 0 && format < kPlainFormats ? kPlans[static_cast<std::size_t>(format)] : kNone;
+}
+
 bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, std::int32_t format,
                  LCID locale) {
-  if (format == 19 || format == 26 || format == 33) return false;
-  const FormatSpec* spec = SpecOf(format);
-  if (spec == nullptr) return false;
+  const PlainPlan& plan = PlainPlanOf(format);
+  if (!plan.plain) return false;
   // The joins are fixed texts of the label table.
   struct Joins {
     const char* blank;
@@ -257,8 +293,9 @@ bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, st
     String_ConvertLC(surname, locale, LCMAP_UPPERCASE);
     s = surname;
   }
-  // The parts that are not empty, in the format's order (title and nickname are absent): an
-  // empty part writes nothing and is passed over when a part looks at the one after it.
+  const char* const texts[4] = {p.given, p.middle, s, p.suffix};
+  // The parts that are not empty, in the format's order: an empty part writes nothing and is
+  // passed over when a part looks at the one after it.
   struct Part {
     const char* text;
     std::size_t length;
@@ -266,17 +303,11 @@ bool FormatPlain(const names::NameParts& p, char* out, std::uint16_t max_len, st
   };
   Part parts[4];
   int count = 0;
-  for (int i = 0; spec->slots[i] != 0; ++i) {
-    const char slot = spec->slots[i];
-    const char* text = slot == 'F'   ? p.given
-                       : slot == 'M' ? p.middle
-                       : slot == 'S' ? s
-                       : slot == 'X' ? p.suffix
-                                     : nullptr;
-    if (text == nullptr || text[0] == 0) continue;
-    const int at = i + 1;
-    parts[count++] = {text, std::strlen(text), spec->initial_a == at || spec->initial_b == at,
-                      spec->comma_after == at};
+  for (int i = 0; i < plan.count; ++i) {
+    const PlainSlot& slot = plan.slots[i];
+    const char* text = texts[slot.part];
+    if (text[0] == 0) continue;
+    parts[count++] = {text, std::strlen(text), slot.initial, slot.comma};
   }
   char work[kNameWorkLength];
   std::size_t length = 0;

@@ -53,6 +53,21 @@ int NarrowText(const StoredName* name, char* out) {
   char16_t cells[kNameMaxLength + 1];
   char16_t seen = 0;
   int length = 0;
+  // Four cells at a time while none of them ends the text.
+  std::uint64_t seen4 = 0;
+  for (; length + 4 <= kNameMaxLength; length += 4) {
+    const std::uint64_t four = Le_Get64(name->bytes, kNameTextOffset + 2 * std::size_t(length));
+    constexpr std::uint64_t kLow = 0x0001000100010001u, kHigh = 0x8000800080008000u;
+    if (((four - kLow) & ~four & kHigh) != 0) break;  // a zero cell among them
+    for (int i = 0; i < 4; ++i) {
+      const auto cell = static_cast<char16_t>(four >> (16 * i));
+      cells[length + i] = cell;
+      out[length + i] = static_cast<char>(cell);
+    }
+    seen4 |= four;
+  }
+  seen4 |= seen4 >> 32;
+  seen = static_cast<char16_t>(seen4 | (seen4 >> 16));
   for (; length < kNameMaxLength; ++length) {
     const auto cell = static_cast<char16_t>(Cell(name, length));
     if (cell == 0) break;

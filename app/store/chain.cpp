@@ -106,13 +106,17 @@ std::uint32_t Chain_GetLength(FamilyFile* file, std::uint32_t first) {
 std::uint32_t Chain_Read(FamilyFile* file, std::uint32_t first, void* destination,
                          std::uint32_t offset, std::uint32_t count) {
   if (first == 0) return 0;
-  if (std::uint64_t{offset} + count > Chain_GetLength(file, first)) return 0;
+  // The first block gives the length and starts the walk: it is looked up once.
+  ChainWalk walk;
+  const unsigned char* block = walk.Block(file, first, 0);
+  const std::uint32_t length = Le_Get32(block, kChainLength);
+  if (length > kMaxChainLength) DB_BadRecord(file, first, 1);
+  if (std::uint64_t{offset} + count > length) return 0;
   auto* out = static_cast<unsigned char*>(destination);
   std::uint32_t left = count;
   // The length bounds the walk: a link of 0 before the end reaches block 0 (523).
-  ChainWalk walk;
-  for (std::uint32_t n = first; left > 0;) {
-    const unsigned char* block = walk.Block(file, n, 0);
+  for (bool at_first = true; left > 0; at_first = false) {
+    if (!at_first) block = walk.Block(file, Le_Get32(block, kChainNext), 0);
     if (offset >= kChainBytesPerBlock) {
       offset -= kChainBytesPerBlock;
     } else {
@@ -122,7 +126,6 @@ std::uint32_t Chain_Read(FamilyFile* file, std::uint32_t first, void* destinatio
       left -= take;
       offset = 0;
     }
-    if (left > 0) n = Le_Get32(block, kChainNext);
   }
   return count;
 }

@@ -112,6 +112,20 @@ void UseOrderAppend(int r) {
   row.flags |= kRowInUseOrder;
 }
 
+// A look-up's touch: a row of the order that is not the newest becomes the newest (what
+// UseOrderAppend does, in the steps a row with a newer one needs).
+inline void UseOrderTouch(int r) {
+  CacheRow* rows = g_pool.rows.data();
+  CacheRow& row = rows[r];
+  if (row.newer < 0) return;  // the newest already, or not in the order
+  (row.older >= 0 ? rows[row.older].newer : g_pool.oldest) = row.newer;
+  rows[row.newer].older = row.older;
+  row.older = g_pool.newest;
+  row.newer = -1;
+  rows[g_pool.newest].newer = r;
+  g_pool.newest = r;
+}
+
 int FindFreeRun(int n, std::uint32_t kind) {
   for (int r = g_pool.free_head; r != -1; r = g_pool.rows[r].next_free) {
     if (r + n > g_pool.size || !InOneWindow(r, n)) continue;
@@ -402,7 +416,7 @@ unsigned char* Cache_PageData(int r, int dirty) {
     Pool_Changed(row);
   }
   row.stamp = Pool_Tick();
-  if (row.newer >= 0) UseOrderAppend(r);
+  UseOrderTouch(r);
   return Pool_Frame(r);
 }
 
@@ -434,12 +448,22 @@ int Cache_GetPage(FamilyFile* file, std::uint32_t offset, std::uint32_t kind) {
   return known >= 0 ? known : RecentSlot(kind, page) = FindOrLoad(file, page, kind);
 }
 
+namespace {
+
+// A look-up that its memory did not answer: out of line, so that the answered one stays short.
+[[gnu::noinline]] unsigned char* GetPageDataByHash(FamilyFile* file, std::uint32_t offset,
+                                                   std::uint32_t kind, int dirty) {
+  return Cache_PageData(Cache_GetPage(file, offset, kind), dirty);
+}
+
+}  // namespace
+
 unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
                                  int dirty) {
   const std::uint32_t page = offset / kPageSize * kPageSize;
   FamilyFileRuntime* rt = Runtime(file);
   const int r = LooksUpByMemory(rt, kind) ? RememberedRow(file, page, kind) : -1;
-  if (r < 0) return Cache_PageData(Cache_GetPage(file, offset, kind), dirty);
+  if (r < 0) [[unlikely]] return GetPageDataByHash(file, offset, kind, dirty);
   // Cache_PageData's steps for a transactional page of a clean or changed file.
   CacheRow& row = g_pool.rows[std::size_t(r)];
   if (dirty) {
@@ -449,7 +473,7 @@ unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::ui
     Pool_Changed(row);
   }
   row.stamp = Pool_Tick();
-  if (row.newer >= 0) UseOrderAppend(r);
+  UseOrderTouch(r);
   return Pool_Frame(r);
 }
 

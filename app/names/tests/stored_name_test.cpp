@@ -21,6 +21,7 @@
 #include "app/records/tests/support/data_layer.h"
 #include "app/store/tests/support/block_fixture.h"
 #include "app/store/text_chain.h"
+#include "app/store/wide_string.h"
 #include "platform/le_bytes.h"
 #include "wrapper/locale.h"
 #include "wrapper/string_res.h"
@@ -265,6 +266,28 @@ TEST_F(StoredNameTest, LongTextsAreCutToTheStoredFormBeforeParsing) {
   blanks += "Smith";
   Name_Parse(&name, blanks.c_str());
   EXPECT_EQ(Name_StoredSize(&name), 0u);  // the name fell off the end of the cut
+}
+
+TEST_F(StoredNameTest, TheTextNarrowsAlikeAtEveryLengthWithAWideCharacterInAnyCell) {
+  // The text is read several cells at a time: a terminator in any of them, or a character
+  // outside plain ASCII in any of them (the euro sign's low byte is not its code-page byte; the
+  // L with stroke has a plain letter there), must read as the whole text converted at once.
+  for (const char16_t wide : {u'\u20AC', u'\u0141'}) {
+    for (int length = 0; length <= kNameMaxLength; ++length) {
+      for (int at = -1; at < length; ++at) {
+        StoredName name = {};
+        char16_t cells[kNameMaxLength + 1] = {};
+        for (int i = 0; i < length; ++i) {
+          cells[i] = i == at ? wide : static_cast<char16_t>('a' + i % 26);
+          Le_Put16(name.bytes, kNameTextOffset + 2 * std::size_t(i), cells[i]);
+        }
+        char expected[kNamePartSize] = {}, text[kNamePartSize];
+        WStr_ToNarrowN(cells, expected, length);
+        ASSERT_EQ(std::string(Name_GetText(&name, text)), expected)
+            << "length " << length << ", wide at " << at;
+      }
+    }
+  }
 }
 
 TEST_F(StoredNameTest, DamagedStoredBytesAreReadWithinTheName) {

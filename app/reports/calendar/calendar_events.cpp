@@ -112,9 +112,9 @@ void append_years(CalendarRecord* cal, const EventDate& d, unsigned zero_phrase,
   if (!years_to(d, cal->year, 12, 31, &n)) {
     out->append(" - ?");
   } else if (n != 0) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out->append(" - ").append(digits, end);
+    char text[24] = {' ', '-', ' '};
+    const auto end = std::to_chars(text + 3, text + sizeof text, n).ptr;
+    out->append(text, end);
   } else {
     out->append(note(cal, zero_phrase));
   }

@@ -207,6 +207,8 @@ TEST_F(ChainTest, DamagedChainsRaiseInsteadOfLoopingOrFreeingTwice) {
        copy_chain},
       {"a block links to itself, grown", [&](auto& b) { PutU32(b[1], kChainNext, b[1]); }, grow},
       {"second links to the first, cut", [&](auto& b) { PutU32(b[1], kChainNext, b[0]); }, cut},
+      {"the first links to itself, read", [&](auto& b) { PutU32(b[0], kChainNext, b[0]); },
+       read_all},
       {"first block freed, read", [&](auto& b) { Block_Free(file_, b[0]); }, read_all},
   };
   const Bytes keep_bytes = Pattern(500, 77);
