@@ -47,6 +47,7 @@ constexpr int kLabelGvx = 337;
 constexpr int kLabelCompacted = 349;   // "FCT"
 constexpr int kLabelPrivatized = 350;  // "TMP"
 constexpr unsigned kViewNames = 1248;
+constexpr std::uint32_t kMarkChunk = 1024;
 // Raised when the privatizing pass stopped before every individual was handled: a copy that
 // still shows some living people's details is never shown as a privatized copy.
 constexpr ErrorCode kErrPrivatizeIncomplete = 243;
@@ -157,7 +158,8 @@ namespace {
 // birth-date indexes are built once at the end in one sorted pass: an insertion per individual
 // copied, and another per birth date made private, costs many times that. A failure removes the
 // new file and passes the error on.
-void build_copy(FamilyFile* file, const std::string& path, bool privatize) {
+void build_copy(FamilyFile* file, const std::string& path, bool privatize,
+                std::uint32_t* current_ind, std::uint32_t* current_mrg) {
   FamilyFile* copy = nullptr;
   bool paused = false;
   const int label = privatize ? kLabelPrivatizing : kLabelCompacting;
@@ -183,6 +185,19 @@ void build_copy(FamilyFile* file, const std::string& path, bool privatize) {
     }
     paused = false;
     Index_ResumeUpkeep(copy);
+    // While the selection's marks still stand, the current couple is found again in the copy
+    // (the ranks of the marked give the copy's numbers).
+    if (current_ind != nullptr || current_mrg != nullptr) {
+      struct RankIndex {
+        FamilyFile* file;
+        ~RankIndex() { Ind_FreeMarkIndex(file); }
+      } ranks{file};
+      Ind_BuildMarkIndex(file, IND_TEMP_1, kMarkChunk);
+      if (current_mrg != nullptr && *current_mrg != 0) {
+        *current_mrg = CopyRec_FindCopiedMarriage(file, *current_mrg, copy, IND_TEMP_1);
+      }
+      if (current_ind != nullptr) *current_ind = DB_MapIndividual(file, *current_ind, copy, 0);
+    }
     FamilyFile* done = copy;
     copy = nullptr;
     DB_Close(done);
@@ -205,12 +220,14 @@ void build_copy(FamilyFile* file, const std::string& path, bool privatize) {
 
 }  // namespace
 
-void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path) {
-  build_copy(file, path, true);
+void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path,
+                               std::uint32_t* current_ind, std::uint32_t* current_mrg) {
+  build_copy(file, path, true, current_ind, current_mrg);
 }
 
-void Frame_BuildCompactedCopy(FamilyFile* file, const std::string& path) {
-  build_copy(file, path, false);
+void Frame_BuildCompactedCopy(FamilyFile* file, const std::string& path,
+                              std::uint32_t* current_ind, std::uint32_t* current_mrg) {
+  build_copy(file, path, false, current_ind, current_mrg);
 }
 
 namespace {
@@ -264,13 +281,16 @@ bool Frame_Privatize(HWND frame, bool privatize) {
   const std::string copy_path = FileDlg_WithExtension(open_path, kLabelPrivatized);
   const std::string real_path = privatize ? open_path : Frame_RealFilePathOf(open_path.c_str());
   bool made = false;
+  // The current couple under the copy's numbers.
+  std::uint32_t copy_ind = state.current.current_ind;
+  std::uint32_t copy_mrg = state.current.current_mrg;
   ErrorFrame guard;
   bool result = false;
   const ErrorCode code = guard.Run([&] {
     begin_incoming(state, frame);
     leave_view(frame, state);
     if (privatize) {
-      Frame_BuildPrivatizedCopy(state.current.file, copy_path);
+      Frame_BuildPrivatizedCopy(state.current.file, copy_path, &copy_ind, &copy_mrg);
       made = true;
     } else {
       bool exists = false;
@@ -297,6 +317,10 @@ bool Frame_Privatize(HWND frame, bool privatize) {
       Frame_ReleaseHeldFile();
     }
     const std::string next = privatize ? copy_path : real_path;
+    if (privatize) {
+      state.incoming.current_ind = copy_ind;
+      state.incoming.current_mrg = copy_mrg;
+    }
     if (!adopt_path(frame, state, next, privatize)) {
       if (privatize) {
         Frame_ReleaseHeldFile();
@@ -335,7 +359,9 @@ bool Frame_Compact(HWND frame) {
   const ErrorCode code = guard.Run([&] {
     begin_incoming(state, frame);
     leave_view(frame, state);
-    Frame_BuildCompactedCopy(state.current.file, copy_path);
+    std::uint32_t copy_ind = state.current.current_ind;
+    std::uint32_t copy_mrg = state.current.current_mrg;
+    Frame_BuildCompactedCopy(state.current.file, copy_path, &copy_ind, &copy_mrg);
     close_current(frame, state);
     if (!replace_with_copy(copy_path, path)) {
       // The family file was never touched: it is opened again, and the user learns where the
@@ -344,6 +370,8 @@ bool Frame_Compact(HWND frame) {
       adopt_path(frame, state, path);
       return;
     }
+    state.incoming.current_ind = copy_ind;
+    state.incoming.current_mrg = copy_mrg;
     result = adopt_path(frame, state, path);
   });
   if (code != 0) return end_with_error(frame, state, code, 6, path);

@@ -15,6 +15,7 @@
 // stays as it was, is opened again, and the user is told where the compacted copy lies.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win/types.h"
@@ -48,9 +49,15 @@ void Frame_CompactCommand(HWND frame, FrameState& state);
 // The two copies on their own: every individual of file that is not deleted copied into a new
 // family file at path (an older one there is replaced), everyone in it who may be living made
 // private for the first. A failure removes the new file and passes the error on; the open file
-// gains only the marks of the selection.
-void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path);
-void Frame_BuildCompactedCopy(FamilyFile* file, const std::string& path);
+// gains only the marks of the selection. The copy numbers its individuals and marriages anew:
+// current_ind and current_mrg, when given, are turned from the file's numbers into the copy's
+// (0 for one the copy does not hold).
+void Frame_BuildPrivatizedCopy(FamilyFile* file, const std::string& path,
+                               std::uint32_t* current_ind = nullptr,
+                               std::uint32_t* current_mrg = nullptr);
+void Frame_BuildCompactedCopy(FamilyFile* file, const std::string& path,
+                              std::uint32_t* current_ind = nullptr,
+                              std::uint32_t* current_mrg = nullptr);
 
 // The real family file's path for a privatized copy's path (the extension GVX).
 std::string Frame_RealFilePathOf(const char* copy_path);

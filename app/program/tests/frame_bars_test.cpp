@@ -297,6 +297,37 @@ TEST_F(FrameBarsTest, EveryItemAndPopupOfTheMainMenuHasAPrompt) {
   EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
 }
 
+// The prompt of an item says what that item does: each item of the View menu's pages and reports
+// and of the Books menu pointed at in turn, as the menu loop does, and the words of its own
+// subject read back from the status bar (the prompts had slid onto their neighbours' commands).
+TEST_F(FrameBarsTest, EachItemsPromptSpeaksOfWhatThatItemDoes) {
+  const StatusBarRec* rec = StatusBar_Record(doc_->status_bar);
+  HMENU menu = GetMenu(frame_);
+  const struct {
+    int id;
+    const char* words;
+  } items[] = {
+      {390, "facts of the individual"},  {391, "individual's notes"},
+      {392, "address"},                  {393, "medical"},
+      {394, "lineage"},                  {205, "related"},
+      {248, "lay out yourself"},         {223, "addresses"},
+      {249, "alternate facts"},          {222, "medical information"},
+      {224, "birthdays"},                {225, "marriages"},
+      {226, "parents"},                  {237, "sources"},
+      {221, "errors"},                   {236, "facts that have sources"},
+      {402, "settings of the book"},     {403, "header and footer"},
+      {405, "Add an item"},              {406, "selected item"},
+      {408, "settings of the selected item"}, {409, "Remove the selected item"},
+  };
+  for (const auto& item : items) {
+    SendMessage(frame_, WM_MENUSELECT, MAKEWPARAM(item.id, 0), reinterpret_cast<LPARAM>(menu));
+    ASSERT_TRUE(rec->prompting) << item.id;
+    EXPECT_NE(std::string(rec->prompt).find(item.words), std::string::npos)
+        << item.id << ": " << rec->prompt;
+  }
+  SendMessage(frame_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+}
+
 TEST_F(FrameBarsTest, TheStatusBarAnswersTheBubbleQuestionForItsPanes) {
   SendMessage(frame_, WM_COMMAND, 201, 0);
   ASSERT_EQ(Frame_GetViewId(frame_), kViewKindFamilyPage);

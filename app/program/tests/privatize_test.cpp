@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/exchange/gedcom/ged_import.h"
 #include "app/familypage/estimate/date_estimate.h"
@@ -29,6 +30,7 @@
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "platform/storage/file_system.h"
@@ -329,6 +331,101 @@ TEST_F(PrivatizeTest, PrivatizeFailingAtAnyStepLeavesTheRealFileAndNoStrayCopy) 
     DB_Close(real);
   }
   EXPECT_TRUE(succeeded);
+}
+
+// Both copies on the program's own Family Page, which shows the couple the frame holds as current.
+// The copy numbers individuals and marriages anew (in the order of its individuals, without the
+// deleted ones and without families nobody is in), so the couple shown before must be found
+// again under the copy's numbers.
+class PrivatizeFamilyPageTest : public PrivatizeTest {
+ protected:
+  bool RealViews() const override { return true; }
+  std::vector<int> RealPages() const override { return {kViewKindFamilyPage}; }
+
+  // Individuals 1-6 named PersonN, `deleted` of them deleted again after the first; `empty`
+  // families without anyone first, then the couples (5, 6), (3, 4) and (1, 2) in that order;
+  // the file opens on `current`.
+  void MakeCouples(const std::string& path, int empty, int deleted, std::uint32_t current) {
+    FamilyFile* file = DB_CreateDefault(path.c_str());
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 6 + deleted; ++i) {
+      const std::uint32_t id = Fam_NewIndividual(file, 1 + i % 2);
+      StoredName name{};
+      Name_Parse(&name, ("Person" + std::to_string(id) + " /Family/").c_str());
+      Ind_SetName(file, id, IND_NAME, name.bytes);
+      Ind_SetFactDate(file, id, IND_DATE_0, date_low(DateSet(1800 + i, 3, 1, kDateExact)), 0);
+      Ind_SetFactDate(file, id, IND_DATE_1, date_low(DateSet(1870 + i, 5, 1, kDateExact)), 0);
+    }
+    for (int i = 0; i < empty; ++i) Fam_NewMarriage(file);
+    const auto shift = [&](std::uint32_t n) { return n == 1 ? 1 : n + deleted; };
+    for (std::uint32_t husband : {5u, 3u, 1u}) {
+      const std::uint32_t mrg = Fam_NewMarriage(file);
+      Fam_AttachSpouse(file, shift(husband), mrg, 1, 0);
+      Fam_AttachSpouse(file, shift(husband + 1), mrg, 0, 0);
+    }
+    for (int i = 0; i < deleted; ++i) Ind_Delete(file, 2 + i);
+    Prefs_SetCurrentInd(file, shift(current));
+    DB_Close(file);
+  }
+  // The names of the couple the frame shows, and of its current individual.
+  std::string Shown() {
+    FamilyFile* file = State().current.file;
+    const std::uint32_t mrg = State().current.current_mrg;
+    if (file == nullptr || mrg == 0) return "no couple";
+    std::string shown;
+    ErrorFrame guard;
+    const ErrorCode code = guard.Run([&] {
+      shown = name_of(file, Mrg_GetHusband(file, mrg)) + " & " +
+              name_of(file, Mrg_GetWife(file, mrg)) + ", " +
+              name_of(file, State().current.current_ind);
+    });
+    if (code != 0) {
+      ErrorClear();
+      return "error " + std::to_string(code);
+    }
+    return shown;
+  }
+};
+
+TEST_F(PrivatizeFamilyPageTest, TheCopyShowsTheCoupleShownBefore) {
+  struct Case {
+    const char* what;
+    int command;
+    int empty, deleted;
+    std::uint32_t current;
+  };
+  const Case cases[] = {
+      {"privatized, the couple renumbered", 331, 0, 0, 5},
+      {"privatized, past the copy's last family", 331, 2, 0, 1},
+      {"compacted, the people renumbered", 714, 1, 2, 3},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("Couples" + std::to_string(++n) + ".gvx");
+    MakeCouples(path, c.empty, c.deleted, c.current);
+    OpenFile(path);
+    Pump();
+    const std::string before = Shown();
+    ASSERT_NE(before, "no couple");
+    boxes_.clear();
+    answers_ = {IDYES, IDOK};
+    if (c.command == 331) {
+      ASSERT_TRUE(Choose(331));
+    } else {
+      Command(c.command);
+    }
+    ASSERT_NE(State().current.file, nullptr);
+    // No damage reported: only the question and the notice of the privatized copy.
+    for (const std::string& box : boxes_) EXPECT_FALSE(Says(box, 10523)) << box;
+    EXPECT_EQ(boxes_.size(), c.command == 331 ? 2u : 0u);
+    EXPECT_EQ(Shown(), before);
+    if (c.command == 331) {
+      answers_ = {IDYES};
+      ASSERT_TRUE(Choose(331));
+    }
+    Frame_CloseFile(frame_, true);
+  }
 }
 
 }  // namespace
