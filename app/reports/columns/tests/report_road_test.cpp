@@ -216,6 +216,57 @@ TEST_F(ReportRoadTest, ThePdfHoldsEveryRowInOrderWithTheHeadsOnEveryPage) {
                                << (next < rows.size() ? rows[next][0] : "");
 }
 
+// The lines of a PDF as pdftotext lays them out.
+std::vector<std::string> PdfLines(const std::string& pdf) {
+  std::vector<std::string> lines;
+  std::istringstream in(CommandOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> WordsOfLine(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// A new file's birthday report heads its third column with what it shows, the age at the next
+// birthday (it was headed with the birth place), and each row's age stands under that head.
+TEST_F(ReportRoadTest, TheBirthdayReportHeadsItsAgeColumn) {
+  Command(224);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindBirthdaysReport);
+  ColReportState* r = ColReportView_Record(State().view_window);
+  ASSERT_NE(r, nullptr);
+  const auto rows = Rows(r);
+  ASSERT_GE(rows.size(), 2u) << "the living born from 1906 on";
+  // A row with an age (one born 120 years ago or more has none).
+  std::vector<std::string> aged;
+  for (const auto& row : rows) {
+    if (!row[2].empty() && aged.empty()) aged = row;
+  }
+  ASSERT_FALSE(aged.empty());
+  const std::string pdf = Path("birthdays.pdf");
+  Export(658, pdf);
+  const auto lines = PdfLines(pdf);
+  std::size_t heads = lines.size();
+  for (std::size_t i = 0; i < lines.size() && heads == lines.size(); ++i) {
+    if (lines[i].find("Name") != std::string::npos) heads = i;
+  }
+  ASSERT_LT(heads, lines.size());
+  EXPECT_NE(lines[heads].find("Age at next birthday"), std::string::npos) << lines[heads];
+  EXPECT_EQ(lines[heads].find("place"), std::string::npos) << lines[heads];
+  // That row: its name, its birth date and, last, its age below the third head.
+  std::size_t row = heads + 1;
+  while (row < lines.size() && lines[row].find(aged[0]) == std::string::npos) ++row;
+  ASSERT_LT(row, lines.size()) << aged[0];
+  const auto words = WordsOfLine(lines[row]);
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back(), aged[2]);
+  EXPECT_GE(lines[row].rfind(aged[2]), lines[heads].find("Age at next birthday"));
+}
+
 // The printed heading and heads are set in the fonts of the view's title and cell items (a
 // heading drawn in whatever font the printer's page held came out a fraction of its size).
 TEST_F(ReportRoadTest, ThePrintedHeadingAndHeadsHaveTheirItemsSizes) {
