@@ -657,6 +657,10 @@ int G32_ExtTextOut(G32Device* d, std::int32_t x, std::int32_t y, UINT options, R
     *rect = {to32(std::int64_t{rect->left} + ox), to32(std::int64_t{rect->top} + oy),
              to32(std::int64_t{rect->right} + ox), to32(std::int64_t{rect->bottom} + oy)};
     device = device_rect(d, *rect, true);
+    // A box reduced to less than a device unit keeps one: rounded to nothing, it would clip its
+    // whole text away.
+    if (rect->right > rect->left && device.right == device.left) ++device.right;
+    if (rect->bottom > rect->top && device.bottom == device.top) ++device.bottom;
   }
   const RECT* r = rect ? &device : nullptr;
   auto outside_vertically = [&] {

@@ -290,13 +290,13 @@ void SetDefaults(const Writer& w, int n) {
       Columns(w, {{IND_NAME, 2.0f}, {IND_STREET_1, 2.0f}, {IND_PHONE, 1.25f}, {IND_EMAIL, 1.5f}});
       break;
     case 22:  // birthdays
-      Columns(w, {{IND_NAME, 2.5f}, {IND_DATE_0, 1.25f}, {IND_LINE_0, 2.0f}});
+      Columns(w, {{IND_NAME, 2.5f}, {IND_DATE_0, 1.25f}, {IND_AGEATNEXTBDAY, 1.5f}});
       break;
     case 23:  // marriages
       Columns(w, {{MRG_HUSBAND, 2.0f}, {MRG_WIFE, 2.0f}, {MRG_DATE_0, 1.25f}, {MRG_LINE_0, 2.0f}});
       break;
     case 24:  // parents
-      Columns(w, {{IND_NAME, 2.0f}, {IND_DATE_0, 1.25f}, {MRG_HUSBAND, 2.0f}, {MRG_WIFE, 2.0f}});
+      Columns(w, {{IND_NAME, 2.0f}, {IND_PARENT_MULTILINE, 3.0f}, {IND_PRNTREL_MULTILINE, 2.0f}});
       break;
     case 25: {  // LDS ordinances: the user's own ordinance facts, when the file has them
       Columns(w, {{IND_NAME, 2.0f}, {IND_DATE_0, 1.25f}, {IND_DATE_1, 1.25f}});

@@ -199,6 +199,7 @@ void AltFacts_Build(ColReportState* r) {
   t->cb.NextRow = alt_next_row;
   t->wrapCells = 1;
   t->maximumLines = 99;
+  ColReport_KeepRowSizes(r);
   for (std::uint16_t c = 0; c < t->columnCount; ++c) {
     t->columns[c].CellText = alt_cell_text;
     if (c < 3) ReportColumn_SetHead(&t->columns[c], String_Load(kStrHeads[c]));

@@ -139,6 +139,10 @@ struct ColReportState {
   std::uint8_t errorChecks[6];
   std::uint32_t errorOptions[2];
   NameKeyContext* errorTitles;
+  // Each row's measured size, by running row number, for the reports of several lines a row.
+  std::uint32_t rowSizeCapacity;
+  std::uint32_t rowSizeCount;
+  ReportSize* rowSizes;
 };
 
 // Fills a record for the first time (kind 9), as the frame does once for all column reports.
@@ -159,6 +163,9 @@ FamilyFile* ColReport_File(const ColReportState* record);
 // The table's title takes the font and colour of the view's title item, centred: what every
 // column report's table shares.
 void ColReport_SetTitleFormat(ColReportState* record);
+// The table of a report of several lines a row keeps each row's measured size, so that every row
+// takes its own height.
+void ColReport_KeepRowSizes(ColReportState* record);
 // The text of a row's cell (column from 1) as the table would draw it.
 void ColReport_CellText(ColReportState* record, const ReportRow& row, std::uint16_t column,
                         int shrink, char* out);

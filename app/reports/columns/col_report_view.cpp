@@ -22,6 +22,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
+#include "wrapper/memory.h"
 #include "wrapper/date_compare.h"
 #include "wrapper/error.h"
 #include "wrapper/string_res.h"
@@ -161,6 +162,42 @@ ColReportState* record_of(ViewState* v) { return reinterpret_cast<ColReportState
 void free_table(ColReportState* r) {
   ReportTable_Free(r->table);
   r->table = nullptr;
+  void* sizes = r->rowSizes;
+  Huge_Free(&sizes);
+  r->rowSizes = nullptr;
+  r->rowSizeCapacity = r->rowSizeCount = 0;
+}
+
+// The row sizes, by running row number (from 1): stored as the table measures each row, read
+// back as it places, draws and hits them.
+constexpr std::uint32_t kRowSizeGrowth = 256;
+constexpr ErrorCode kErrRowSizesAlloc = 406;
+constexpr ErrorCode kErrRowSizesGrow = 407;
+
+void store_row_size(ReportTable* t, ReportRow* row, ReportSize* size) {
+  auto* r = static_cast<ColReportState*>(t->owner);
+  if (r == nullptr || row->value[4] == 0) return;
+  const std::uint32_t at = row->value[4] - 1;
+  if (at >= r->rowSizeCapacity) {
+    const std::uint32_t capacity = (at / kRowSizeGrowth + 1) * kRowSizeGrowth;
+    void* grown = r->rowSizes == nullptr
+                      ? Huge_Alloc(sizeof(ReportSize) * capacity, kErrRowSizesAlloc)
+                      : Huge_ReAlloc(r->rowSizes, sizeof(ReportSize) * capacity, kErrRowSizesGrow);
+    r->rowSizes = static_cast<ReportSize*>(grown);
+    r->rowSizeCapacity = capacity;
+  }
+  r->rowSizes[at] = *size;
+  r->rowSizeCount = std::max(r->rowSizeCount, at + 1);
+}
+
+void load_row_size(ReportTable* t, ReportRow* row, ReportSize* size) {
+  auto* r = static_cast<ColReportState*>(t->owner);
+  const std::uint32_t at = row->value[4] - 1;
+  if (r != nullptr && row->value[4] != 0 && at < r->rowSizeCount) {
+    *size = r->rowSizes[at];
+  } else {
+    *size = ReportSize{0, t->rowHeight};
+  }
 }
 
 void default_free(ColReportState* r) { ListReport_Free(r); }
@@ -456,6 +493,15 @@ bool ColReport_IsKind(int kind) { return row_of(kind) != nullptr; }
 
 FamilyFile* ColReport_File(const ColReportState* record) {
   return record->head.owner != nullptr ? record->head.owner->file : nullptr;
+}
+
+void ColReport_KeepRowSizes(ColReportState* record) {
+  ReportTable* t = record->table;
+  if (t == nullptr) return;
+  t->owner = record;
+  record->rowSizeCount = 0;
+  t->cb.AfterMeasureRow = store_row_size;
+  t->cb.RowSize = load_row_size;
 }
 
 void ColReport_SetTitleFormat(ColReportState* record) {

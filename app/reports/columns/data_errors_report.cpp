@@ -443,6 +443,7 @@ void configure_table(ColReportState* r, FamilyFile* file) {
   ColReport_SetTitleFormat(r);
   t->wrapCells = 1;
   t->maximumLines = 99;
+  ColReport_KeepRowSizes(r);
   const ViewItem* cells = View_GetItem(&r->head, kItemNumberBlock);
   for (std::uint16_t c = 0; c < t->columnCount; ++c) {
     ReportColumn& column = t->columns[c];

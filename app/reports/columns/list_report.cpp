@@ -455,8 +455,12 @@ void default_items(ColReportState* r, std::uint32_t* codes, int* count) {
     case kViewKindAddressReport:
       codes[0] = IND_NAME, codes[1] = IND_ADDR_MULTILINE, *count = 2;
       return;
+    case kViewKindBirthdaysReport:
+      codes[0] = IND_NAME, codes[1] = IND_DATE_0, codes[2] = IND_AGEATNEXTBDAY, *count = 3;
+      return;
     case kViewKindParentageReport:
-      codes[0] = IND_NAME, codes[1] = IND_PARENTAGES_1, codes[2] = IND_PARENTAGES_2, *count = 3;
+      codes[0] = IND_NAME, codes[1] = IND_PARENT_MULTILINE, codes[2] = IND_PRNTREL_MULTILINE;
+      *count = 3;
       return;
     case kViewKindIndividualOrdinancesReport:
       codes[0] = IND_NAME, codes[1] = IND_DATE_0, codes[2] = IND_DATE_1, *count = 3;
@@ -654,6 +658,7 @@ void configure(ColReportState* r, bool fact_report) {
   if (multi) {
     t->wrapCells = 1;
     t->maximumLines = kMultiLines;
+    ColReport_KeepRowSizes(r);
   }
 }
 

@@ -1,5 +1,7 @@
 // Mode 0, the column report: one row a line and one column a field, column widths grown to the
-// texts or fixed by the owner, cells cut on one line or wrapped onto a few.
+// texts or fixed by the owner, cells cut on one line or wrapped onto a few. A table of several
+// lines a row with widths grown to the texts shows each cell's own lines (CR LF ends one), and
+// takes each row's height from the owner's row sizes when it keeps them.
 #include <algorithm>
 
 #include "app/reports/table/report_table.h"
@@ -14,6 +16,12 @@ namespace {
 std::int32_t page_bound(const ReportTable* t, std::int32_t length) {
   const std::int32_t page = std::max(t->pageWidth, 1);
   return std::clamp(length, 0, page);
+}
+
+// Lines a cell may take when it is not wrapped: a table of several lines a row keeps the lines
+// its texts have.
+std::uint16_t own_lines(const ReportTable* t) {
+  return t->wrapCells != 0 ? std::max<std::uint16_t>(t->maximumLines, 1) : 1;
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ std::uint16_t ColumnReport_MeasureRow(ReportTable* table, ReportRow* row, Report
       size->height = std::max(size->height, box.height);
     } else {
       ReportTable_LayoutText(dc, &column.cellBox, &table->textLines, &column.cellRun,
-                             table->rowText);
+                             table->rowText, own_lines(table));
       size->height = std::max(size->height, column.cellBox.height);
       column.cellHeight = std::max(column.cellHeight, column.cellBox.height);
       if (table->fixedWidths == 0) column.width = std::max(column.width, column.cellBox.width);
@@ -91,7 +99,7 @@ void ColumnReport_FinishWidths(ReportTable* table, DrawCtx*) {
 
 std::int32_t ColumnReport_RowHeight(ReportTable* table, ReportRow* row) {
   if (!table->cb.IsRow(table, row)) return 0;
-  if (table->fixedWidths != 0 && table->wrapCells != 0 && table->cb.RowSize != nullptr) {
+  if (table->wrapCells != 0 && table->cb.RowSize != nullptr) {
     ReportSize size{};
     table->cb.RowSize(table, row, &size);
     return size.height;
@@ -133,6 +141,10 @@ void ColumnReport_DrawRow(ReportTable* table, ReportRow* row, ReportPos* positio
     ReportPos at{column.x, position->y, 0};
     if (wrapped) {
       ReportTable_DrawWrappedCell(dc, &at, &column.cellBox, &table->textLines, &breaks,
+                                  &column.cellRun, table->rowText, 0, table->maximumLines);
+    } else if (own_lines(table) > 1) {
+      // The column is as wide as the cell's widest line: only its CR LF pairs end lines.
+      ReportTable_DrawWrappedCell(dc, &at, &column.cellBox, &table->textLines, &kReportNoBreaks,
                                   &column.cellRun, table->rowText, 0, table->maximumLines);
     } else {
       ReportTable_DrawCell(dc, &at, &column.cellBox, &table->textLines, &column.cellRun,

@@ -268,9 +268,10 @@ void ReportTable_MeasurePageHead(ReportTable* table, std::uint16_t page, DrawCtx
                                  std::int32_t* remaining);
 void ReportTable_PlaceChartTitle(ReportTable* table, std::uint16_t page, DrawCtx* dc,
                                  ReportRow* last, ReportPos* last_position);
-// The natural size of a text on one line (an empty text: a box of 0 by 0).
+// The natural size of a text on one line, or on its own lines (those its CR LF pairs end, never
+// wrapped) up to maximum_lines (an empty text: a box of 0 by 0).
 void ReportTable_LayoutText(DrawCtx* dc, BoxFormat* box, BoxLineSet* lines, TextRun* run,
-                            const char* text);
+                            const char* text, std::uint16_t maximum_lines = 1);
 // A text wrapped at width on at most maximum_lines lines; 0 when it fitted, non-zero when cut.
 int ReportTable_LayoutFitted(DrawCtx* dc, BoxFormat* box, BoxLineSet* lines, const BreakSet* breaks,
                              TextRun* run, const char* text, std::int32_t width,

@@ -228,9 +228,10 @@ int Pdf_PrintOnePage(ViewState* v, PRINTDLG* pd, int zoom) {
     View_SetMapMode(v->dc, static_cast<std::uint16_t>(zoom * 100));
     G32_SetWindowOrgEx(v->dc, v->docOriginX - v->margins.left, v->docOriginY - v->margins.top,
                        nullptr);
+    // The whole drawing, also where it is wider or taller than the view's page grid.
     v->pageRect = {v->docOriginX, v->docOriginY,
-                   v->docOriginX + static_cast<std::int32_t>(v->extentWidth),
-                   v->docOriginY + static_cast<std::int32_t>(v->extentHeight)};
+                   v->docOriginX + static_cast<std::int32_t>(PdfPage_DrawingWidth(v)),
+                   v->docOriginY + static_cast<std::int32_t>(PdfPage_DrawingHeight(v))};
     // The whole page: the drawing, its title and its page bottom.
     G32_IntersectClipRect(
         v->dc, v->pageRect.left - v->margins.left - 1, v->pageRect.top - v->margins.top - 1,

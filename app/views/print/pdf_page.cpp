@@ -45,10 +45,18 @@ int PdfPage_SetSize(HWND window, std::int32_t width, std::int32_t height,
   return 1;
 }
 
+std::uint32_t PdfPage_DrawingWidth(const ViewState* view) {
+  return std::max(view->extentWidth, view->docWidth);
+}
+
+std::uint32_t PdfPage_DrawingHeight(const ViewState* view) {
+  return std::max(view->extentHeight, view->docHeight);
+}
+
 int ChartLayout_PageExtent(ViewState* view, std::uint16_t* scale) {
   const std::int64_t width =
-      std::int64_t{view->extentWidth} + view->margins.left + view->margins.right;
-  const std::int64_t height = std::int64_t{view->extentHeight} + view->titleHeight +
+      std::int64_t{PdfPage_DrawingWidth(view)} + view->margins.left + view->margins.right;
+  const std::int64_t height = std::int64_t{PdfPage_DrawingHeight(view)} + view->titleHeight +
                               view->footnoteHeight + view->margins.top + view->margins.bottom;
   constexpr std::int64_t kMost = INT32_MAX;
   return PdfPage_SetSize(view->hwnd, static_cast<std::int32_t>(std::min(width, kMost)),

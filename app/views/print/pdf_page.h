@@ -23,6 +23,11 @@ std::uint16_t PdfPage_FitScale(std::int32_t width, std::int32_t height, int reso
 int PdfPage_SetSize(HWND window, std::int32_t width, std::int32_t height,
                     std::int32_t horizontal_margin, std::int32_t vertical_margin,
                     std::uint16_t* scale);
+// The area the one page holds, in 1/2400 inch: the view's page grid, or the document where it
+// reaches beyond the grid (a grid laid out for a sheet narrower than its page overlap counts one
+// page however wide the drawing is).
+std::uint32_t PdfPage_DrawingWidth(const ViewState* view);
+std::uint32_t PdfPage_DrawingHeight(const ViewState* view);
 // The paper of the view's whole drawing: the document (the drawing with its title, footnote and
 // margins) and the mean of the margins each way.
 int ChartLayout_PageExtent(ViewState* view, std::uint16_t* scale);

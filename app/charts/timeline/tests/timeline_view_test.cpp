@@ -263,6 +263,50 @@ TEST_F(TimelineViewTest, ExportViewWritesEveryNameIntoAPdfAsFamtoolRendersIt) {
   EXPECT_EQ(WordsOf(PdfText(rendered)), text);
 }
 
+// How many texts a PDF shows: its text-showing operations, read from its content streams with
+// Python (poppler's pdftotext keeps only the first 50,000 characters of a page that are tinier
+// than 3 points, and a page of thousands of names reduced to 1 % holds more).
+long PdfTextCount(const std::string& pdf) {
+  const std::string count = CommandOutput(
+      "/usr/bin/python3 -c \"import re,sys,zlib\n"
+      "data=open(sys.argv[1],'rb').read()\n"
+      "shown=0\n"
+      "for s in re.findall(rb'stream\\r?\\n(.*?)\\r?\\nendstream',data,re.S):\n"
+      "  try: text=zlib.decompress(s)\n"
+      "  except zlib.error: continue\n"
+      "  shown+=len(re.findall(rb'(?:\\)Tj|\\]TJ)',text))\n"
+      "print(shown)\" '" +
+      pdf + "'");
+  return std::atol(count.c_str());
+}
+
+// A timeline of thousands exported as one PDF page is reduced to 1 %, where the export printer's
+// sheet, in the view's units, is narrower than the overlap of its pages: the page still draws
+// every row (its drawing area was the view's grid of one sheet, and the rows beyond it were
+// left out).
+TEST_F(TimelineViewTest, OneLargePdfPageOfThousandsDrawsEveryRow) {
+  const std::string big = Path("Thousands.gvx");
+  // Made by the benchmarks' generator, run as its users run it.
+  CommandOutput(std::string("'") + MAKE_FAMILY_PROGRAM + "' '" + big + "' 8000 1 --commit-every 0");
+  OpenFile(big);
+  HWND view = Show();
+  ASSERT_NE(view, nullptr);
+  const TimelineView* timeline = Timeline_Record(view);
+  ASSERT_NE(timeline, nullptr);
+  const std::uint32_t rows = timeline->row_count;
+  ASSERT_GT(rows, 7000u);
+  const std::string pdf = Path("thousands.pdf");
+  {
+    // The file's name, then One large page.
+    DialogScript user({[&] { DialogScript::EnterName(pdf); }, DialogScript::PressOk,
+                       DialogScript::Nothing});
+    Command(kCmdExportPdf);
+    Pump();
+  }
+  // A text a row, and the scale's year labels above and below.
+  EXPECT_GE(PdfTextCount(pdf), static_cast<long>(rows));
+}
+
 // ---- What the window shows, read back pixel by pixel ----
 
 // The window's pixel at a document point, as the screen shows it.

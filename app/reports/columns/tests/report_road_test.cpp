@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "app/records/field_text.h"
+#include "app/records/keywords.h"
 #include "app/reports/columns/tests/col_fixture.h"
 #include "app/reports/narrative/gen_report.h"
 #include "app/shell/bars/tool_bar.h"
@@ -214,6 +216,114 @@ TEST_F(ReportRoadTest, ThePdfHoldsEveryRowInOrderWithTheHeadsOnEveryPage) {
   }
   EXPECT_EQ(next, rows.size()) << "rows in order up to "
                                << (next < rows.size() ? rows[next][0] : "");
+}
+
+// The lines of a PDF as pdftotext lays them out.
+std::vector<std::string> PdfLines(const std::string& pdf) {
+  std::vector<std::string> lines;
+  std::istringstream in(CommandOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> WordsOfLine(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// A new file's birthday report heads its third column with what it shows, the age at the next
+// birthday (it was headed with the birth place), and each row's age stands under that head.
+TEST_F(ReportRoadTest, TheBirthdayReportHeadsItsAgeColumn) {
+  Command(224);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindBirthdaysReport);
+  ColReportState* r = ColReportView_Record(State().view_window);
+  ASSERT_NE(r, nullptr);
+  const auto rows = Rows(r);
+  ASSERT_GE(rows.size(), 2u) << "the living born from 1906 on";
+  // A row with an age (one born 120 years ago or more has none).
+  std::vector<std::string> aged;
+  for (const auto& row : rows) {
+    if (!row[2].empty() && aged.empty()) aged = row;
+  }
+  ASSERT_FALSE(aged.empty());
+  const std::string pdf = Path("birthdays.pdf");
+  Export(658, pdf);
+  const auto lines = PdfLines(pdf);
+  std::size_t heads = lines.size();
+  for (std::size_t i = 0; i < lines.size() && heads == lines.size(); ++i) {
+    if (lines[i].find("Name") != std::string::npos) heads = i;
+  }
+  ASSERT_LT(heads, lines.size());
+  EXPECT_NE(lines[heads].find("Age at next birthday"), std::string::npos) << lines[heads];
+  EXPECT_EQ(lines[heads].find("place"), std::string::npos) << lines[heads];
+  // That row: its name, its birth date and, last, its age below the third head.
+  std::size_t row = heads + 1;
+  while (row < lines.size() && lines[row].find(aged[0]) == std::string::npos) ++row;
+  ASSERT_LT(row, lines.size()) << aged[0];
+  const auto words = WordsOfLine(lines[row]);
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back(), aged[2]);
+  EXPECT_GE(lines[row].rfind(aged[2]), lines[heads].find("Age at next birthday"));
+}
+
+// The parentage report shows every parent of a member on a line of its own, the relationship to
+// each beside it, under heads that say so (the widths grown to the texts laid each row on one
+// line: only the first father showed); a row takes the height of its own lines.
+TEST_F(ReportRoadTest, TheParentageReportShowsEveryParentOnItsOwnLine) {
+  Command(226);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindParentageReport);
+  ColReportState* r = ColReportView_Record(State().view_window);
+  ASSERT_NE(r, nullptr);
+  const auto rows = Rows(r);
+  std::size_t sophie = rows.size();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i][0] == "Sophie Vale") sophie = i;
+  }
+  ASSERT_LT(sophie + 1, rows.size());
+  const std::string pdf = Path("parentage.pdf");
+  Export(658, pdf);
+  const auto lines = PdfLines(pdf);
+  std::size_t heads = lines.size(), at = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (heads == lines.size() && lines[i].find("Name") != std::string::npos) heads = i;
+    if (lines[i].find("Sophie Vale") != std::string::npos) at = i;
+  }
+  ASSERT_LT(heads, lines.size());
+  EXPECT_NE(lines[heads].find("Parents"), std::string::npos) << lines[heads];
+  EXPECT_EQ(lines[heads].find("Husband"), std::string::npos) << lines[heads];
+  ASSERT_LT(at + 4, lines.size());
+  const std::string natural = FldValue_ParentageText(1, 1);
+  const std::string adopted =
+      FldValue_ParentageText(ParentLink_FatherRelation(kParentLinkAdopted), 1);
+  const struct {
+    const char* parent;
+    std::string relation;
+  } want[] = {{"Vale, Felix", natural},
+              {"Brandt, Maria", natural},
+              {"Weber, Paul", adopted},
+              {"Weber, Ida", adopted}};
+  for (std::size_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(want[n].parent);
+    const std::string& line = lines[at + n];
+    const std::size_t parent = line.find(want[n].parent);
+    ASSERT_NE(parent, std::string::npos) << line;
+    EXPECT_NE(line.find(want[n].relation, parent), std::string::npos) << line;
+  }
+  // The next row follows Sophie's four lines, and a row of one line is one line high.
+  EXPECT_NE(lines[at + 4].find(rows[sophie + 1][0]), std::string::npos) << lines[at + 4];
+  for (std::size_t i = heads + 1; i + 1 < lines.size(); ++i) {
+    const auto words = WordsOfLine(lines[i]);
+    if (words.size() != 2 || words[1] != "Zeller") continue;
+    const auto next = WordsOfLine(lines[i + 1]);
+    if (next.size() != 2 || next[1] != "Zeller") continue;
+    EXPECT_EQ(lines[i + 1].find(next[0]), lines[i].find(words[0])) << "one row a line";
+    return;
+  }
+  ADD_FAILURE() << "no two people without parents one after the other";
 }
 
 // The printed heading and heads are set in the fonts of the view's title and cell items (a
