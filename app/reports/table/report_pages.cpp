@@ -288,39 +288,11 @@ void ReportTable_LayoutText(DrawCtx* dc, BoxFormat* box, BoxLineSet* lines, Text
   BoxText_Reset(dc, lines);
   box->width = box->height = 0;
   BoxFmt_Init(box);
-  if (maximum_lines <= 1) {
-    BoxText_Layout(dc, box, lines, run, &kReportNoBreaks, 0, 1, kBoxGrow | kBoxWiden, 0);
-    return;
-  }
-  // Each line on its own: the box is as wide as the widest and as tall as all of them.
-  std::int32_t width = 0, height = 0;
-  std::uint16_t from = 0;
-  for (std::uint16_t line = 0; line < maximum_lines && from < length; ++line) {
-    std::uint16_t end = from;
-    while (end < length && !(text[end] == '\r' && end + 1 < length && text[end + 1] == '\n')) {
-      ++end;
-    }
-    TextRun piece = *run;
-    piece.text = text + from;
-    piece.length = static_cast<std::uint16_t>(end - from);
-    BoxText_Reset(dc, lines);
-    box->width = box->height = 0;
-    BoxFmt_Init(box);
-    if (piece.length > 0) {
-      BoxText_Layout(dc, box, lines, &piece, &kReportNoBreaks, 0, 1, kBoxGrow | kBoxWiden, 0);
-    } else {
-      // An empty line is as tall as a blank.
-      piece.text = " ";
-      piece.length = 1;
-      BoxText_Layout(dc, box, lines, &piece, &kReportNoBreaks, 0, 1, kBoxGrow | kBoxWiden, 0);
-      box->width = 0;
-    }
-    width = std::max(width, box->width);
-    height += box->height;
-    from = static_cast<std::uint16_t>(std::min<int>(end + 2, length));
-  }
-  box->width = width;
-  box->height = height;
+  // Up to maximum_lines lines, each ended by a CR LF: the column widens to the widest, and the
+  // run ends with its text (it is not filled out with empty lines).
+  const unsigned one_run = maximum_lines > 1 ? kBoxOneLine : 0u;
+  BoxText_Layout(dc, box, lines, run, &kReportNoBreaks, 0,
+                 std::max<std::uint16_t>(maximum_lines, 1), kBoxGrow | kBoxWiden | one_run, 0);
 }
 
 int ReportTable_LayoutFitted(DrawCtx* dc, BoxFormat* box, BoxLineSet* lines, const BreakSet* breaks,
