@@ -147,8 +147,13 @@ cmd_ci_time() {
   echo "ci-time: load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
   local rc=0
   local TIMEFORMAT="ci-time: %R s wall, %U s user, %S s system CPU"
-  time (cd "$work/src" && CCACHE_DISABLE=1 GVX_JOBS=2 taskset -c "${GVX_CI_CPUS:-0,1}" ./go test "$@") ||
-    rc=$?
+  # As .ci/run: every test, then the benchmarks built in the test build.
+  time (cd "$work/src" && export CCACHE_DISABLE=1 GVX_JOBS=2 &&
+    taskset -c "${GVX_CI_CPUS:-0,1}" ./go test "$@" &&
+    local t2 && t2="$(now)" &&
+    { taskset -c "${GVX_CI_CPUS:-0,1}" ./go test-benchmarks >"$work/benchmarks.log" 2>&1 ||
+      { tail -40 "$work/benchmarks.log"; false; }; } &&
+    echo "ci-time: benchmarks built: $(elapsed "$t2") s") || rc=$?
   echo "ci-time: load after: $(cut -d' ' -f1-3 /proc/loadavg)"
   ci_time_longest "$work/src/$(cd "$work/src" && test_compiler | cut -d' ' -f1)"
   if [ "$rc" -eq 0 ] && [ -z "${GVX_KEEP:-}" ]; then rm -rf "$work"; fi

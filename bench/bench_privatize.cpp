@@ -45,9 +45,13 @@ void Run(benchmark::State& state, void (*build)(FamilyFile*, const std::string&)
 }
 
 void BM_PrivatizedCopy(benchmark::State& state) {
-  Run(state, Frame_BuildPrivatizedCopy, "work.TMP");
+  Run(state, [](FamilyFile* f, const std::string& p) { Frame_BuildPrivatizedCopy(f, p); },
+      "work.TMP");
 }
-void BM_CompactedCopy(benchmark::State& state) { Run(state, Frame_BuildCompactedCopy, "work.FCT"); }
+void BM_CompactedCopy(benchmark::State& state) {
+  Run(state, [](FamilyFile* f, const std::string& p) { Frame_BuildCompactedCopy(f, p); },
+      "work.FCT");
+}
 
 BENCHMARK(BM_PrivatizedCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CompactedCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
