@@ -41,6 +41,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/menu_internal.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/window.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 

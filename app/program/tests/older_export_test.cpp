@@ -35,6 +35,7 @@
 #include "platform/win/combo_box.h"
 #include "platform/win/common_dialog.h"
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/date_packed.h"

@@ -27,6 +27,7 @@
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
+#include "platform/win/shapes.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "wrapper/ini.h"
