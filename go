@@ -155,7 +155,7 @@ cmd_ci_time() {
       { tail -40 "$work/benchmarks.log"; false; }; } &&
     echo "ci-time: benchmarks built: $(elapsed "$t2") s") || rc=$?
   echo "ci-time: load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-  ci_time_longest "$work/src/$(cd "$work/src" && test_compiler | cut -d' ' -f1)"
+  ci_time_longest "$work/src/$(cd "$work/src" && test_compiler | cut -d' ' -f1)" || true
   if [ "$rc" -eq 0 ] && [ -z "${GVX_KEEP:-}" ]; then rm -rf "$work"; fi
   return "$rc"
 }
