@@ -373,15 +373,11 @@ TEST_F(KsReportViewTest, ATaskTooLongForItsColumnWrapsAtItsBlanksOnRowsOfTheirOw
   SendMessage(View(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
   Pump();
   EXPECT_EQ(CursorText().substr(0, CursorText().find('|')), added);
-  // On paper every word stands whole, each task's lines one after the other: pdftotext's text
-  // with its line ends as blanks holds each text as it is.
+  // On paper every word stands whole, each task's lines one after the other: pdftotext's words
+  // hold each text as it is.
   const std::string pdf = Path("journal.pdf");
   ASSERT_NE(Pdf_ExportFile(&Record()->head, pdf.c_str()), 0);
-  std::string text;
-  for (char ch : PdfText(pdf)) {
-    const bool blank = ch == '\n' || ch == ' ';
-    if (!blank || (!text.empty() && text.back() != ' ')) text += blank ? ' ' : ch;
-  }
+  const std::string text = WordsOf(PdfText(pdf));
   for (const std::string& title : {added, fixed}) {
     EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text;
   }
