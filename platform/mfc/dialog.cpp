@@ -36,7 +36,12 @@ INT_PTR AfxDlgProc(HWND window, UINT message, WPARAM, LPARAM) {
   }
   if (message != WM_INITDIALOG) return FALSE;
   auto* dialog = dynamic_cast<CDialog*>(object);
-  return dialog != nullptr ? dialog->OnInitDialog() : TRUE;
+  if (dialog == nullptr) return TRUE;
+  RECT made_at{};
+  ::GetWindowRect(window, &made_at);
+  const BOOL result = dialog->OnInitDialog();
+  if (::IsWindow(window) && dialog->m_hWnd == window) dialog->CenterIfUnplaced(made_at);
+  return result;
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)

@@ -60,7 +60,10 @@ int AfxSheetCallback(HWND sheet, UINT message, LPARAM lparam) {
     CPropertySheet* object = sheet_being_made();
     sheet_being_made() = nullptr;
     object->SubclassWindow(sheet);
+    RECT made_at{};
+    ::GetWindowRect(sheet, &made_at);
     object->OnInitDialog();
+    if (::IsWindow(sheet) && object->m_hWnd == sheet) object->CenterIfUnplaced(made_at);
   }
   return 0;
 }

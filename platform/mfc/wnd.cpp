@@ -1,6 +1,7 @@
 // The window object, its handle map and message routing.
 #include "platform/mfc/wnd.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/owner_draw.h"
 #include "platform/win/paint.h"
+#include "platform/win/system_metrics.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -359,6 +361,35 @@ void CWnd::MoveWindow(const RECT& r, BOOL repaint) {
 }
 void CWnd::GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
 void CWnd::GetWindowRect(RECT* rect) const { ::GetWindowRect(m_hWnd, rect); }
+
+void CWnd::CenterWindow(CWnd* alternate_owner) {
+  HWND reference = alternate_owner != nullptr ? alternate_owner->m_hWnd : nullptr;
+  if (reference == nullptr) reference = ::GetWindow(m_hWnd, GW_OWNER);
+  if (reference == nullptr) reference = ::GetParent(m_hWnd);
+  if (reference == nullptr || ::IsIconic(reference) || !::IsWindowVisible(reference)) {
+    reference = GetDesktopWindow();
+  }
+  RECT around{};
+  ::GetWindowRect(reference, &around);
+  RECT own{};
+  ::GetWindowRect(m_hWnd, &own);
+  const int width = own.right - own.left;
+  const int height = own.bottom - own.top;
+  const int screen_w = GetSystemMetrics(SM_CXSCREEN);
+  const int screen_h = GetSystemMetrics(SM_CYSCREEN);
+  const int left =
+      std::max(0, std::min<int>((around.left + around.right - width) / 2, screen_w - width));
+  const int top =
+      std::max(0, std::min<int>((around.top + around.bottom - height) / 2, screen_h - height));
+  ::SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWnd::CenterIfUnplaced(const RECT& made_at) {
+  if (m_hWnd == nullptr || (GetStyle() & WS_CHILD) != 0) return;
+  RECT now{};
+  ::GetWindowRect(m_hWnd, &now);
+  if (now.left == made_at.left && now.top == made_at.top) CenterWindow();
+}
 void CWnd::Invalidate(BOOL erase) { InvalidateRect(m_hWnd, nullptr, erase); }
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 LRESULT CWnd::SendMessage(UINT message, WPARAM wparam, LPARAM lparam) const {

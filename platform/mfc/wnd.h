@@ -108,6 +108,12 @@ class CWnd : public CCmdTarget {
   void MoveWindow(const RECT& rect, BOOL repaint = TRUE);
   void GetClientRect(RECT* rect) const;
   void GetWindowRect(RECT* rect) const;
+  // Centres the window over its owner (or the given window), over the screen when that one is
+  // missing, hidden or minimised; kept wholly on the screen.
+  void CenterWindow(CWnd* alternate_owner = nullptr);
+  // A pop-up dialog or sheet that its initialisation left where it was made is centred over its
+  // owner, as the framework places every dialog it runs.
+  void CenterIfUnplaced(const RECT& made_at);
   void Invalidate(BOOL erase = TRUE);
   void UpdateWindow();
   LRESULT SendMessage(UINT message, WPARAM wparam = 0, LPARAM lparam = 0) const;

@@ -29,10 +29,15 @@ constexpr COLORREF kStarFill = RGB(255, 200, 0);
 constexpr COLORREF kStarEdge = RGB(128, 96, 0);
 constexpr COLORREF kCursorFill = RGB(200, 220, 255);
 constexpr std::uint32_t kRowMarker = 1;  // value 4 of every row
+// A task's texts wrap at their columns' widths, up to this many lines a cell.
+constexpr std::uint16_t kTaskLinesMost = 64;
 // Names as the status bar shows them: given names, then the surname.
 constexpr std::int32_t kNameFormat = 1;
 
 KsViewSession* session_of(const ReportTable* t) { return static_cast<KsViewSession*>(t->owner); }
+
+// Line kinds 1 to 8 are the journal's tasks.
+bool is_task(std::uint32_t kind) { return kind >= 1 && kind <= 8; }
 
 // The depth of a line: the number of blocks between it and the root. An opened line is the first
 // content line of its own block and stands where it stood before, at its parent's depth.
@@ -126,7 +131,7 @@ std::string text_of(const HugeBuf& buffer) {
 
 // Stars of a row: a task's importance (its stored value, 0-5) or a match's score class.
 int stars_of(KsViewSession* s, const KsCursor& c, std::uint32_t kind) {
-  if (kind >= 1 && kind <= 8) {
+  if (is_task(kind)) {
     const std::uint32_t n = KsModel_TodoOf(&s->model, static_cast<std::uint32_t>(c.line));
     return n == 0 ? 0 : std::clamp(TodoList_Stars(&s->model.todo, n), 0, 5);
   }
@@ -163,6 +168,68 @@ void draw_check_box(DrawCtx* dc, std::int32_t x, std::int32_t y, std::int32_t si
   G32_LineTo(dc->dc, x + side * 2 / 5, y + side * 4 / 5);
   G32_LineTo(dc->dc, x + side * 4 / 5, y + side / 5);
 }
+
+BreakSet breaks_of(const ReportTable* t) {
+  return BreakSet{t->breakCharacters[0], t->breakCharacters[1], 0};
+}
+
+// The row height of every task whose texts do not fit on one line of their columns: each text
+// cell laid out wrapped at its column's width, as a column report's wrapped cells are.
+void measure_tasks(ReportTable* t, KsViewSession* s, DrawCtx* dc) {
+  s->tallTasks.clear();
+  const BreakSet breaks = breaks_of(t);
+  const std::uint32_t lines = KsModel_LineCount(&s->model);
+  for (std::uint32_t i = 0; i < lines; ++i) {
+    if (!KsModel_IsTodoLine(KsModel_Line(&s->model, i))) continue;
+    KsCursor c;
+    c.valid = 1;
+    c.line = static_cast<std::int32_t>(i);
+    ReportRow row = KsReportView_RowOf(s, c);
+    std::int32_t height = t->rowHeight;
+    for (std::uint16_t n = 1; n < t->columnCount; ++n) {
+      ReportColumn& column = t->columns[n];
+      ReportColumn_ApplyStyle(&column, &row, &column.cellRun);
+      column.CellText(t, &row, column.columnId, 0, t->rowText);
+      BoxFormat box = column.cellBox;
+      TextRun run = column.cellRun;
+      ReportTable_LayoutFitted(dc, &box, &t->textLines, &breaks, &run, t->rowText, column.width,
+                               kTaskLinesMost);
+      height = std::max(height, box.height);
+    }
+    if (height > t->rowHeight) s->tallTasks.emplace_back(c.line, height);
+  }
+  s->textRow = ReportRow{};
+}
+
+// The height of a row that tallTasks holds; 0 for one of a single line.
+std::int32_t tall_height(const KsViewSession* s, const ReportRow& row) {
+  if (s->tallTasks.empty() || row.value[0] == 0) return 0;
+  const auto line = static_cast<std::int32_t>(row.value[0] - 1);
+  const auto at = std::lower_bound(
+      s->tallTasks.begin(), s->tallTasks.end(), line,
+      [](const std::pair<std::int32_t, std::int32_t>& e, std::int32_t l) { return e.first < l; });
+  return at != s->tallTasks.end() && at->first == line ? at->second : 0;
+}
+
+// The table's cells wrapped at their columns' widths while a tall task's row is drawn.
+class WrappedCells {
+ public:
+  explicit WrappedCells(ReportTable* t) : t_(t), wrap_(t->wrapCells), lines_(t->maximumLines) {
+    t_->wrapCells = 1;
+    t_->maximumLines = kTaskLinesMost;
+  }
+  ~WrappedCells() {
+    t_->wrapCells = wrap_;
+    t_->maximumLines = lines_;
+  }
+  WrappedCells(const WrappedCells&) = delete;
+  WrappedCells& operator=(const WrappedCells&) = delete;
+
+ private:
+  ReportTable* t_;
+  std::uint32_t wrap_;
+  std::uint16_t lines_;
+};
 
 }  // namespace
 
@@ -255,7 +322,8 @@ void KsReportView_RowTexts(KsViewSession* s, const KsCursor& c, std::string* fir
       // what the category holds.
       const std::uint32_t more = KsModel_MoreCount(m, &c);
       if (KsModel_RowFlag(m, &c) == 0 && KsModel_RowAll(m, &c) == 0 && more != 0) {
-        *first = indent + osprintf_string(String_Load(more == 1 ? kStrKsMoreOne : kStrKsMore), more);
+        *first =
+            indent + osprintf_string(String_Load(more == 1 ? kStrKsMoreOne : kStrKsMore), more);
       } else {
         *first = indent + String_Load(kStrKsCategoryTitles + KsModel_RowCategory(m, &c));
       }
@@ -269,9 +337,9 @@ void KsReportView_RowTexts(KsViewSession* s, const KsCursor& c, std::string* fir
       // The model counts the summary line among the lines shown; the row counts the matches.
       const std::uint32_t shown = KsModel_ShownCount(m);
       const std::uint32_t matches = shown > 0 ? shown - 1 : 0;
-      *first = indent + osprintf_string(
-                            String_Load(matches == 1 ? kStrKsSummaryOne : kStrKsSummary), matches,
-                            KsModel_NewCount(m));
+      *first =
+          indent + osprintf_string(String_Load(matches == 1 ? kStrKsSummaryOne : kStrKsSummary),
+                                   matches, KsModel_NewCount(m));
       return;
     }
     default:
@@ -338,17 +406,21 @@ void KithseekReport_Prepare(ReportTable* t, DrawCtx* dc) {
   column.cellHeight = column.cellBox.height;
   t->rowHeight = column.cellHeight;
   t->columnHeadsShown = 0;
+  measure_tasks(t, session_of(t), dc);
 }
 
 std::uint16_t KithseekReport_MeasureRow(ReportTable* t, ReportRow* row, ReportSize* size,
                                         DrawCtx* dc) {
   const std::uint16_t flags = ColumnReport_MeasureRow(t, row, size, dc);
-  size->height = std::max(size->height, t->columns[1].cellHeight);
+  size->height =
+      std::max({size->height, t->columns[1].cellHeight, tall_height(session_of(t), *row)});
   return flags;
 }
 
 std::int32_t KithseekReport_RowHeight(ReportTable* t, ReportRow* row) {
-  return t->cb.IsRow(t, row) ? t->rowHeight : 0;
+  if (!t->cb.IsRow(t, row)) return 0;
+  const std::int32_t tall = tall_height(session_of(t), *row);
+  return tall != 0 ? tall : t->rowHeight;
 }
 
 int KithseekReport_PlaceRow(ReportTable* t, std::uint16_t page, ReportRow* previous, ReportRow* row,
@@ -366,14 +438,21 @@ void KithseekReport_DrawRow(ReportTable* t, ReportRow* row, ReportPos* position,
     Draw_FillRect(dc, POINT{0, position->y}, std::max(t->tableWidth, t->pageWidth), height,
                   kCursorFill);
   }
-  ColumnReport_DrawRow(t, row, position, dc);
+  if (height > t->rowHeight) {
+    const WrappedCells wrapped(t);
+    ColumnReport_DrawRow(t, row, position, dc);
+  } else {
+    ColumnReport_DrawRow(t, row, position, dc);
+  }
   if (!c.valid || c.line < 0 || static_cast<std::uint32_t>(c.line) >= KsModel_LineCount(&s->model))
     return;
   const std::uint32_t kind = KsModel_LineKind(&s->model, &c);
-  const std::int32_t side = std::max<std::int32_t>(height * 3 / 4, 1);
-  const std::int32_t top = position->y + (height - side) / 2;
+  // The check box and the stars stand on the row's first line.
+  const std::int32_t line = std::min(height, t->rowHeight);
+  const std::int32_t side = std::max<std::int32_t>(line * 3 / 4, 1);
+  const std::int32_t top = position->y + (line - side) / 2;
   std::int32_t x = t->columns[0].x + kIndentStep / 2;
-  if (kind >= 1 && kind <= 8) {
+  if (is_task(kind)) {
     draw_check_box(dc, x, top, side, KsModel_IsChecked(&s->model, &c));
   }
   x += side + kIndentStep / 2;

@@ -52,12 +52,12 @@ inline constexpr unsigned kStrKsStateJournal = 5204;  // the journal's tasks
 inline constexpr unsigned kStrKsHeaderName = 5210;
 inline constexpr unsigned kStrKsHeaderVolume = 5211;
 inline constexpr unsigned kStrKsHeaderRecord = 5212;
-inline constexpr unsigned kStrKsMore = 5213;     // "%u more results"
-inline constexpr unsigned kStrKsSummary = 5214;  // "%u matches shown, %u of them new"
+inline constexpr unsigned kStrKsMore = 5213;        // "%u more results"
+inline constexpr unsigned kStrKsSummary = 5214;     // "%u matches shown, %u of them new"
 inline constexpr unsigned kStrKsMoreOne = 5217;     // "%u more result"
 inline constexpr unsigned kStrKsSummaryOne = 5218;  // "%u match shown, %u new"
-inline constexpr unsigned kStrKsEntries = 5215;  // a group's sub-header
-inline constexpr unsigned kStrKsRecord = 5216;   // "Record %u"
+inline constexpr unsigned kStrKsEntries = 5215;     // a group's sub-header
+inline constexpr unsigned kStrKsRecord = 5216;      // "Record %u"
 // The title row of result category n (2 to 7) has the text kStrKsCategoryTitles + n.
 inline constexpr unsigned kStrKsCategoryTitles = 5330;
 inline constexpr unsigned kStrKsMenuFirst = 5220;  // the context menu's items, in command order
@@ -76,6 +76,9 @@ struct KsViewSession {
   // pages are built or drawn (every change of the lines is followed by one or the other).
   ReportRow textRow{};
   std::string texts[3];
+  // The tasks whose texts wrap onto more than one line at their columns' widths, as (line, row
+  // height) in line order; every other row is one line high. Measured when the pages are built.
+  std::vector<std::pair<std::int32_t, std::int32_t>> tallTasks;
 };
 
 struct KsReportViewState {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,7 @@
 #include "app/shell/view_kind_ids.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
+#include "app/store/tests/support/read_only_fs.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/child_process.h"
 #include "platform/win/common_dialog_file.h"
@@ -527,6 +529,48 @@ TEST_F(FileCommandsTest, FilesHeldElsewhereOrOfUnknownKindsAreRefusedWithNothing
             boxes_.end());
   EXPECT_EQ(Caption(), "Open.gvx - Genvora");
   EXPECT_FALSE(fs::exists(Path("From Empty.gvx")));
+}
+
+TEST_F(FileCommandsTest, ReadersTestingAFileAtOnceNeverTurnOneAnotherAwayButAWriterIsRefused) {
+  const std::string path = Path("Shared.gvx");
+  MakeFile(path, 2);
+  {
+    // The file as famtool's renders read it: the store may only read it. Four readers test it
+    // at once, over and over, as four renders of one file open it.
+    ReadOnlyFileSystem read_only(path);
+    DB_SetFileSystem(&read_only);
+    std::atomic<int> refused{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+      readers.emplace_back([&] {
+        for (int i = 0; i < 400; ++i) {
+          if (File_IsInUse(path.c_str())) ++refused;
+        }
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(refused.load(), 0);
+    // A reader that has it open refuses no other reader.
+    int version = 0;
+    FamilyFile* reading = DB_OpenReadOnly(path.c_str(), &version);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_FALSE(File_IsInUse(path.c_str()));
+    DB_Close(reading);
+    DB_SetFileSystem(nullptr);
+  }
+  // A writer holding it: another writer is refused, and so is a reader.
+  int version = 0;
+  FamilyFile* writing = DB_OpenPath(path.c_str(), &version);
+  ASSERT_NE(writing, nullptr);
+  EXPECT_TRUE(File_IsInUse(path.c_str()));
+  {
+    ReadOnlyFileSystem read_only(path);
+    DB_SetFileSystem(&read_only);
+    EXPECT_TRUE(File_IsInUse(path.c_str()));
+    DB_SetFileSystem(nullptr);
+  }
+  DB_Close(writing);
+  EXPECT_FALSE(File_IsInUse(path.c_str()));
 }
 
 TEST_F(FileCommandsTest, ASaveThatFailsAtAnyStepLeavesTheOldFileWhole) {

@@ -25,6 +25,7 @@
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/tests/support/bar_fixture.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "platform/win/button.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
@@ -216,6 +217,38 @@ TEST_F(FrameBarsTest, AToolBarPressTravelsTheCommandRoad) {
   Pump();
   ASSERT_NE(ButtonOf(doc_->tool_bar, 218), nullptr);
   EXPECT_FALSE(IsWindowEnabled(ButtonOf(doc_->tool_bar, 218)));
+}
+
+TEST_F(FrameBarsTest, CustomizeToolbarAndPreferencesOpenCentredOverTheFrame) {
+  // The frame away from the screen's corner, as a user leaves it.
+  MoveWindow(frame_, 160, 120, 900, 600, TRUE);
+  Pump();
+  RECT frame{};
+  GetWindowRect(frame_, &frame);
+  // File > Customize Toolbar, a dialog of the dialog library; File > Preferences, its sheet.
+  for (const auto& [command, caption] :
+       {std::pair{kCmdCustomizeToolbar, "Customize Toolbar"}, std::pair{330, "Preferences"}}) {
+    SCOPED_TRACE(caption);
+    RECT box{};
+    std::string title;
+    {
+      DialogScript user({[&] {
+        HWND d = GetActiveWindow();
+        char text[128] = {};
+        GetWindowText(d, text, sizeof text);
+        title = text;
+        GetWindowRect(d, &box);
+        DialogScript::PressCancel();
+      }});
+      // The frame is the window in front, as it is when the user chooses from its menu.
+      SetActiveWindow(frame_);
+      SendMessage(frame_, WM_COMMAND, static_cast<WPARAM>(command), 0);
+      Pump();
+    }
+    EXPECT_EQ(title, caption);
+    EXPECT_NEAR((box.left + box.right) / 2, (frame.left + frame.right) / 2, 1);
+    EXPECT_NEAR((box.top + box.bottom) / 2, (frame.top + frame.bottom) / 2, 1);
+  }
 }
 
 TEST_F(FrameBarsTest, TheKeyPanesFollowTheInsertKeyAndTheLocks) {

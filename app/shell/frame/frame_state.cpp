@@ -217,11 +217,8 @@ bool File_IsInUse(const char* path) {
   const int shared = File_Open(path, &info, 0);
   if (shared < 0) return false;
   _lclose(shared);
-  const int alone = File_Open(path, &info, kFileShareExclusive);
-  if (alone < 0) return true;
-  _lclose(alone);
-  // The store holds the family files it opens with the storage layer's own locks, which the
-  // plain opens above do not see: ask for the whole file the way the store would.
+  // The store holds the family files it opens with the storage layer's own locks, which plain
+  // opens do not see: the file is asked for the way the store would ask for it.
   using gvx::storage::FsStatus;
   using gvx::storage::LockKind;
   using gvx::storage::OpenAccess;
@@ -230,9 +227,15 @@ bool File_IsInUse(const char* path) {
   gvx::storage::FileSystem* fs = DB_FileSystem();
   if (fs->Open(path, OpenAccess::kReadWrite, OpenDisposition::kOpenExisting, &file) ==
       FsStatus::kOk) {
+    // One who may write it needs it alone: no other open of any kind may hold it.
+    const int alone = File_Open(path, &info, kFileShareExclusive);
+    if (alone < 0) return true;
+    _lclose(alone);
     return file->Lock(LockKind::kExclusive) == FsStatus::kLocked;
   }
-  // A file this user may only read (a privatized copy): at least no writer may hold it.
+  // A file this user may only read (a privatized copy, a read-only medium): only a writer holding
+  // it stands in the way. Other readers, and the tests other readers make at the same moment,
+  // take shared locks only, so that readers never turn one another away.
   if (fs->Open(path, OpenAccess::kRead, OpenDisposition::kOpenExisting, &file) != FsStatus::kOk) {
     return false;
   }

@@ -274,7 +274,7 @@ int Print_Page(ViewState* v, PRINTDLG* pd, std::uint32_t column, std::uint32_t r
       right = x + static_cast<std::int32_t>(v->paperWidth) - (column == 1 ? v->margins.left : 0) -
               (column == last_column ? v->margins.right : 0);
     } else {
-      x = static_cast<std::int32_t>((column - 1) * (v->bodyWidth - v->overlapX));
+      x = static_cast<std::int32_t>((column - 1) * (v->bodyWidth - View_SheetOverlap(v, 0)));
       right = x + static_cast<std::int32_t>(v->bodyWidth);
     }
     if (v->pageMode != 0) {
@@ -285,7 +285,7 @@ int Print_Page(ViewState* v, PRINTDLG* pd, std::uint32_t column, std::uint32_t r
       bottom = y + static_cast<std::int32_t>(v->paperHeight) - (row == 1 ? v->margins.top : 0) -
                (row == last_row ? v->margins.bottom : 0);
     } else {
-      y = static_cast<std::int32_t>((row - 1) * (v->bodyHeight - v->overlapY));
+      y = static_cast<std::int32_t>((row - 1) * (v->bodyHeight - View_SheetOverlap(v, 1)));
       bottom = y + static_cast<std::int32_t>(v->bodyHeight);
     }
     x -= v->docOriginX;

@@ -480,6 +480,49 @@ TEST_F(PrintViewTest, PagesRangesAndCopiesComeOutInOrder) {
   }
 }
 
+TEST_F(PrintViewTest, SheetsNoWiderThanTheirOverlapStillPrintTheWholeDrawingOnPagesOfItsOwn) {
+  // One row of boxes across sheets of several widths and overlaps: a sheet no wider than its
+  // overlap would never advance, so it is laid side by side with the next.
+  const struct {
+    std::uint32_t sheet, overlap, columns, pages;
+  } cases[] = {
+      {6000, 600, 6, 4},   // ordinary overlapping sheets: (18600 - 600) / 5400 rounded up
+      {6000, 0, 6, 4},     // none
+      {6000, 6000, 6, 4},  // as wide as the overlap: 18600 / 6000 rounded up
+      {6000, 9000, 6, 4},  // narrower than the overlap
+      {6000, 9000, 1, 1},  // a drawing narrower than one sheet
+      {2400, 2400, 3, 4},  // an inch of body: 9600 / 2400
+  };
+  ViewState* v = ShowGrid();
+  BoxGridRecord* record = BoxGrid_Record(State().view_window);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sheet << " wide, overlap " << c.overlap << ", "
+                                    << c.columns << " columns");
+    BoxGridOptions& o = record->options;
+    o.rows = 1;
+    o.columns = c.columns;
+    o.rowsPerPage = 0;
+    o.pageBottom = false;
+    o.paperWidth = c.sheet;
+    o.paperHeight = 30000;
+    o.margins = {};
+    o.overlap = c.overlap;
+    View_Rebuild(v);
+    ASSERT_EQ(v->pagesAcross, c.pages);
+    ASSERT_EQ(v->pagesDown, 1u);
+    // Each page printed alone draws some of the boxes; all the pages draw every one.
+    std::uint64_t drawn = 0;
+    for (WORD page = 1; page <= c.pages; ++page) {
+      record->boxesDrawn = 0;
+      ASSERT_GE(PrintToFile(v, Path("sheets.pdf"), 1, PD_PAGENUMS, page, page), 0);
+      EXPECT_EQ(pdf_pages(Path("sheets.pdf")), 1);
+      EXPECT_GT(record->boxesDrawn, 0u) << "page " << page;
+      drawn += record->boxesDrawn;
+    }
+    EXPECT_GE(drawn, c.columns);
+  }
+}
+
 TEST_F(PrintViewTest, AnExportedViewHasItsPapersSizeInPoints) {
   const struct {
     std::uint32_t paper;

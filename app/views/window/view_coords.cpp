@@ -130,11 +130,11 @@ struct Axis {
 };
 
 Axis across(const ViewState* v) {
-  return {v->bodyWidth,    v->paperWidth,    v->overlapX,
+  return {v->bodyWidth,    v->paperWidth,    View_SheetOverlap(v, 0),
           v->margins.left, v->margins.right, v->joinAcross != 0};
 }
 Axis down(const ViewState* v) {
-  return {v->bodyHeight,  v->paperHeight,    v->overlapY,
+  return {v->bodyHeight,  v->paperHeight,    View_SheetOverlap(v, 1),
           v->margins.top, v->margins.bottom, v->joinDown != 0};
 }
 
@@ -315,6 +315,12 @@ std::uint32_t View_LastVisiblePage(HWND window) {
   const std::uint32_t first = View_FirstVisiblePage(window);
   if (v == nullptr || v->zoom == 0 || v->paperHeight == 0) return first;
   return first + static_cast<std::uint32_t>(ceil_div(v->clientHeight, v->paperHeight));
+}
+
+std::uint32_t View_SheetOverlap(const ViewState* view, int axis) {
+  const std::uint32_t overlap = axis == 0 ? view->overlapX : view->overlapY;
+  const std::uint32_t body = axis == 0 ? view->bodyWidth : view->bodyHeight;
+  return overlap < body ? overlap : 0;
 }
 
 std::uint32_t View_PagesFor(const ViewState* view, std::uint32_t width) {
@@ -540,9 +546,10 @@ bool View_Scroll(HWND window, ViewState* v, int axis, int code, std::int32_t pos
       return false;
     case kViewScrollNextSheet:
     case kViewScrollPrevSheet: {
-      const std::int64_t step = axis == 0          ? std::int64_t{v->bodyWidth} - v->overlapX
-                                : v->pageMode != 0 ? std::int64_t{v->paperHeight}
-                                                   : std::int64_t{v->bodyHeight} - v->overlapY;
+      const std::int64_t step = axis == 0 ? std::int64_t{v->bodyWidth} - View_SheetOverlap(v, 0)
+                                : v->pageMode != 0
+                                    ? std::int64_t{v->paperHeight}
+                                    : std::int64_t{v->bodyHeight} - View_SheetOverlap(v, 1);
       move = code == kViewScrollNextSheet ? step : -step;
       break;
     }

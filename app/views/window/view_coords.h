@@ -61,6 +61,10 @@ std::uint32_t View_LastVisiblePage(HWND window);
 
 // Sheet columns for a width; at least 1.
 std::uint32_t View_PagesFor(const ViewState* view, std::uint32_t width);
+// How far neighbouring sheets overlap across (axis 0) or down (1): the view's overlap, or none
+// where a sheet's body is no larger than that overlap, since such sheets could never advance.
+// The page grid, its lines, sheet scrolling and printing all step by the body less this.
+std::uint32_t View_SheetOverlap(const ViewState* view, int axis);
 // Set the document and its grid; true when the grid stays within what the printer accepts.
 bool View_SetExtent(HWND window, std::uint32_t width, std::uint32_t height);
 bool View_SetExtentPages(HWND window, std::uint32_t width, std::uint32_t pages);

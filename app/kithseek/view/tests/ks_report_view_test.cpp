@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -336,6 +336,51 @@ TEST_F(KsReportViewTest, KeysOpenCheckAndMarkTheJournalsTasks) {
   EXPECT_GT(after, before + 5) << "the check mark is drawn";
   Key(VK_SPACE);
   EXPECT_FALSE(KsModel_IsChecked(&Session()->model, &Session()->cursor));
+}
+
+TEST_F(KsReportViewTest, ATaskTooLongForItsColumnWrapsAtItsBlanksOnRowsOfTheirOwn) {
+  Command(kCmdResearchJournal);
+  Pump();
+  ASSERT_NE(Table(), nullptr);
+  // A task of the user's, far wider than its column, and a default task that is wider too.
+  const std::string added =
+      "Look for the will of Otto Berg among the probate records of every county he lived in, "
+      "and in the church books of the parishes around them";
+  const std::string fixed =
+      "Enter yourself, your parents and your grandparents, with the dates and places you know";
+  DialogScript user({[&] {
+    HWND d = GetActiveWindow();
+    SetDlgItemText(d, kKsTodoText, added.c_str());
+    PostMessage(d, WM_COMMAND, IDOK, 0);
+  }});
+  Command(kCmdNewTodo);
+  Pump();
+  for (const std::string& title : {added, fixed}) {
+    RECT box{};
+    ASSERT_TRUE(RowBox(title, &box)) << title;
+    EXPECT_GE(box.bottom - box.top, 2 * Table()->rowHeight) << "the row takes every line";
+  }
+  // A click on the added task's last line selects it.
+  for (UINT key : {VK_DOWN, VK_UP}) {
+    if (CursorText().find(added) != std::string::npos) Key(key);
+  }
+  ASSERT_EQ(CursorText().find(added), std::string::npos);
+  RECT box{};
+  ASSERT_TRUE(RowBox(added, &box));
+  POINT at{};
+  View_LPtoDP(View(), ViewPoint{box.left + 3000, box.bottom - Table()->rowHeight / 2, 0, 1}, &at);
+  SendMessage(View(), WM_LBUTTONDOWN, 0, MAKELPARAM(at.x, at.y));
+  SendMessage(View(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  Pump();
+  EXPECT_EQ(CursorText().substr(0, CursorText().find('|')), added);
+  // On paper every word stands whole, each task's lines one after the other: pdftotext's words
+  // hold each text as it is.
+  const std::string pdf = Path("journal.pdf");
+  ASSERT_NE(Pdf_ExportFile(&Record()->head, pdf.c_str()), 0);
+  const std::string text = WordsOf(PdfText(pdf));
+  for (const std::string& title : {added, fixed}) {
+    EXPECT_NE(text.find(title), std::string::npos) << title << "\n" << text;
+  }
 }
 
 TEST_F(KsReportViewTest, NewToDoAddsATaskThroughTheDialogAndTheJournalShowsIt) {
