@@ -138,13 +138,19 @@ struct CalendarWordingKey {
   bool operator==(const CalendarWordingKey&) const = default;
 };
 
-// An event to word and fit before a layout's pages are made: its kind (bits 61-62), record
-// (bits 29-60) and index (bits 0-28) as one sort key, and the day cell it is visited in.
+// An event to word and fit before a layout's pages are made: the records it is worded from
+// (bits 29-62: see kCalVisitCouple) and its index (bits 0-28) as one sort key, and the day cell
+// it is visited in.
 struct CalendarVisit {
   std::uint64_t key;
   std::uint32_t cell;
+  std::uint32_t subject;  // the event's
 };
 constexpr std::uint64_t kCalVisitEvent = (std::uint64_t{1} << 29) - 1;
+// Bits 61-62 of a key: the events worded with a marriage's couple (its anniversary and the
+// birthdays of those whose preferred marriage it is), with bits 29-60 the marriage; a birthday
+// of one without a marriage, with the individual; a date-file entry, with its line.
+constexpr std::uint64_t kCalVisitCouple = 0, kCalVisitAlone = 1, kCalVisitDateLine = 2;
 constexpr std::uint32_t kCalVisitLeapCell = 0x100;  // in cell: 28 February of a year without a 29th
 
 struct CalendarRecord {
@@ -203,12 +209,17 @@ struct CalendarRecord {
   std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
   std::vector<CalendarVisit> visitScratch;  // room for sorting them
 
-  // The people the wordings name, their names read and split into their parts once for all
-  // their events (a birthday and every anniversary): by individual, 0 or 1 + the entry in
-  // names. Emptied with the wordings and freed once every event is worded; read only while an
+  // The names of the people worded last, read and split into their parts once for the events
+  // worded together (a couple's anniversary and the birthdays worded with the couple's names):
+  // the least recently used entry makes room. Emptied with the wordings; read only while an
   // event is worded for them.
-  std::vector<std::uint32_t> nameIndex;
-  std::vector<StoredNameParsed> names;
+  struct KeptName {
+    std::uint32_t person = 0;  // 0: empty
+    std::uint64_t used = 0;
+    StoredNameParsed name;
+  };
+  std::array<KeptName, 4> names{};
+  std::uint64_t namesUsed = 0;
   bool namesKept = false;
 
   // The notes of the wordings, strings 16004-16010, as loaded for notesLocale from the string

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/records/record_view.h"
 #include "app/reports/calendar/calendar.h"
+#include "app/store/block.h"
 #include "app/store/change_count.h"
 #include "app/store/family_file.h"
 #include "app/views/boxes/box_text.h"
@@ -93,9 +95,7 @@ void begin_wordings(CalendarRecord* cal) {
     cal->wordings.assign(cal->events.size(), CalendarWording{});
     cal->wordingText.clear();
     cal->wordOrder.clear();
-    cal->nameIndex.clear();
-    cal->names.clear();
-    cal->names.reserve(cal->events.size());
+    for (CalendarRecord::KeptName& k : cal->names) k.person = 0;
     // Room for a name, a year and a note per event: the text is not copied over as it grows.
     cal->wordingText.reserve(cal->events.size() * kCalWordingRoom);
     cal->unworded = static_cast<std::uint32_t>(cal->events.empty() ? 0 : cal->events.size() - 1);
@@ -133,12 +133,7 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
       cal->wordOrder.push_back(CalendarMade{event, w.at, w.length});
     }
     w.state = shown ? 2 : 1;
-    // With every event worded, the people's names are not read again until the wordings are
-    // made afresh: their room (some 300 bytes a person) goes back.
-    if (cal->unworded != 0 && --cal->unworded == 0) {
-      std::vector<std::uint32_t>().swap(cal->nameIndex);
-      std::vector<StoredNameParsed>().swap(cal->names);
-    }
+    if (cal->unworded != 0) --cal->unworded;
   }
   e.word = (e.word & ~4u) | (w.state == 2 ? 4u : 0u);
   return w;
@@ -185,6 +180,44 @@ void sort_visits(std::vector<CalendarVisit>& visits, std::vector<CalendarVisit>&
   }
 }
 
+// Keys the visits, sorted by their events' kinds and records, by the records they are worded
+// from: an anniversary and the birthdays whose preferred marriage is that marriage name the same
+// couple, so that worded one after another they read the couple's records and names once. The
+// birthdays' records are read here in the order of the individuals.
+void group_visits(CalendarRecord* cal, std::vector<CalendarVisit>& visits) {
+  const bool birthdays = (cal->flags & kCalShowBirthdays) != 0;
+  IndRecordView person;
+  for (CalendarVisit& v : visits) {
+    const std::uint64_t kind = v.key >> 61;
+    const std::uint64_t subject = (v.key >> 29) & 0xFFFFFFFFu;
+    std::uint64_t group = kCalVisitDateLine, record = subject;
+    if (kind == kCalAnniversary) {
+      group = kCalVisitCouple;
+    } else if (kind == kCalBirthday) {
+      group = kCalVisitAlone;
+      // A birthday never shown is worded alone.
+      if (birthdays && subject != 0) {
+        IndView_Read(cal->file, static_cast<std::uint32_t>(subject), &person);
+        if (const std::uint32_t marriage = IndView_PreferredMarriageOf(person)) {
+          group = kCalVisitCouple;
+          record = marriage;
+        }
+      }
+    }
+    v.key = group << 61 | record << 29 | (v.key & kCalVisitEvent);
+  }
+}
+
+// Asks for the records a visit's wording reads first: the marriage of its couple, and the
+// individual of a birthday or the marriage of an anniversary.
+void prefetch_records(CalendarRecord* cal, const CalendarVisit& v) {
+  const std::uint64_t group = v.key >> 61;
+  if (group == kCalVisitDateLine) return;
+  const auto record = static_cast<std::uint32_t>(v.key >> 29);
+  if (group == kCalVisitCouple) Block_Prefetch(cal->file, record);
+  if (group == kCalVisitAlone || record != v.subject) Ind_PrefetchRecord(cal->file, v.subject);
+}
+
 // Words and fits the events of months first..last not yet worded (after February's leap-day
 // fold) in the order of their records, before their pages are made. A day's chain runs in the
 // group's order, which jumps about the family file; records read one after another are found in
@@ -218,16 +251,19 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
         const CalendarEvent& event = cal->events[e];
         visits.push_back(CalendarVisit{
             std::uint64_t{CalEvent_Kind(event)} << 61 | std::uint64_t{event.subject} << 29 | e,
-            cell});
+            cell, event.subject});
       }
     }
   }
   sort_visits(visits, cal->visitScratch);
+  group_visits(cal, visits);
+  sort_visits(visits, cal->visitScratch);
   // The progress box moves (and may be cancelled) here too: this is most of a layout's work.
   cal->progressTotal += static_cast<std::uint32_t>(visits.size());
   // The events' entries lie about their arrays in the order of the group, not of the records:
-  // those of a visit a few ahead are asked for while this one is worded.
-  constexpr std::size_t kAhead = 4;
+  // those of a visit a few ahead are asked for while this one is worded, and the records of one
+  // further ahead (its own, and its couple's marriage), which lie about the file.
+  constexpr std::size_t kAhead = 4, kRecordsAhead = 8;
   for (std::size_t i = 0; i < visits.size(); ++i) {
     if (i + kAhead < visits.size()) {
       const auto ahead = static_cast<std::uint32_t>(visits[i + kAhead].key & kCalVisitEvent);
@@ -235,6 +271,7 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
       __builtin_prefetch(&cal->events[ahead]);
       __builtin_prefetch(&cal->fits[ahead], 1);
     }
+    if (i + kRecordsAhead < visits.size()) prefetch_records(cal, visits[i + kRecordsAhead]);
     const CalendarVisit& v = visits[i];
     const auto e = static_cast<std::uint32_t>(v.key & kCalVisitEvent);
     const CalendarWording& w =
