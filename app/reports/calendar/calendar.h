@@ -151,7 +151,8 @@ constexpr std::uint64_t kCalVisitEvent = (std::uint64_t{1} << 29) - 1;
 // birthdays of those whose preferred marriage it is), with bits 29-60 the marriage; a birthday
 // of one without a marriage, with the individual; a date-file entry, with its line.
 constexpr std::uint64_t kCalVisitCouple = 0, kCalVisitAlone = 1, kCalVisitDateLine = 2;
-constexpr std::uint32_t kCalVisitLeapCell = 0x100;  // in cell: 28 February of a year without a 29th
+constexpr std::uint32_t kCalVisitLeapCell = 0x100;
+constexpr std::uint32_t kCalNoPlace = 0xFFFFFFFFu;  // in cell: 28 February of a year without a 29th
 
 struct CalendarRecord {
   // The view the pages draw for (fonts, colours, text buffer, style set); may be null for the
@@ -192,9 +193,21 @@ struct CalendarRecord {
 
   // The texts of the cell being laid out; the laid lines point into it.
   std::vector<char> cellText;
-  // While a month is paginated: per event, what its first visit found (see CalendarFit), used
-  // again on every later page that visits it. An entry counts while its stamp is fitStamp;
-  // each month's pagination takes a new stamp.
+  // The events of every month's days in their chains' order, after the leap-day fold of the
+  // year laid out: the pagination walks a day's events through them rather than through the
+  // chains, and reads their fits in the same order, so that it reads memory in turn rather than
+  // about the event array. chainAt gives an event's place (kCalNoPlace: on no day of its month),
+  // chainDays the place of each day's first event, cell i of month m for day i + 1 and cell
+  // days the month's end. Made again when the event list or the fold changes.
+  std::vector<std::uint32_t> chainEvents;
+  std::vector<std::uint32_t> chainAt;
+  std::array<std::array<std::uint32_t, 32>, 12> chainDays{};
+  std::uint32_t chainChanges = 0;
+  bool chainLeap = false;
+  bool chainsMade = false;
+  // While a month is paginated: per place in chainEvents, what the event's first visit found
+  // (see CalendarFit), used again on every later page that visits it. An entry counts while its
+  // stamp is fitStamp; each month's pagination takes a new stamp.
   std::vector<CalendarFit> fits;
   std::uint32_t fitStamp = 0;
   // The events' wordings and what they were made with; eventsChanged counts the changes of the

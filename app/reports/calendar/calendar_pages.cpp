@@ -102,10 +102,45 @@ void begin_wordings(CalendarRecord* cal) {
   }
 }
 
+bool leap_year(const CalendarRecord* cal) { return Calendar_MonthOf(1, cal->year).days == 29; }
+
+bool chains_current(const CalendarRecord* cal) {
+  return cal->chainsMade && cal->chainChanges == cal->eventsChanged &&
+         cal->chainLeap == leap_year(cal) && cal->chainAt.size() == cal->events.size();
+}
+
+// The events of every day in their chains' order (see chainEvents), after February's leap-day
+// fold for the year; their fits with them.
+void make_chains(CalendarRecord* cal) {
+  const bool leap = leap_year(cal);
+  Calendar_FoldLeapDay(cal, !leap);
+  cal->chainsMade = false;
+  cal->chainEvents.clear();
+  cal->chainAt.assign(cal->events.size(), kCalNoPlace);
+  for (std::uint32_t month = 0; month < 12; ++month) {
+    const std::uint32_t days = Calendar_MonthOf(month, cal->year).days;
+    std::array<std::uint32_t, 32>& starts = cal->chainDays[month];
+    starts.fill(0);
+    for (std::uint32_t i = 0; i < days; ++i) {
+      starts[i] = static_cast<std::uint32_t>(cal->chainEvents.size());
+      for (std::uint32_t e = cal->days[month][i]; e != 0 && e < cal->events.size();
+           e = CalEvent_Next(cal->events[e])) {
+        cal->chainAt[e] = static_cast<std::uint32_t>(cal->chainEvents.size());
+        cal->chainEvents.push_back(e);
+      }
+    }
+    starts[days] = static_cast<std::uint32_t>(cal->chainEvents.size());
+  }
+  cal->fits.assign(cal->chainEvents.size(), CalendarFit{});
+  cal->chainChanges = cal->eventsChanged;
+  cal->chainLeap = leap;
+  cal->chainsMade = true;
+}
+
 // A layout (or a month paginated alone) finds every event's fit afresh, and words the events
 // again when their wording has changed.
 void begin_fits(CalendarRecord* cal) {
-  if (cal->fits.size() < cal->events.size()) cal->fits.resize(cal->events.size());
+  if (!chains_current(cal)) make_chains(cal);
   if (++cal->fitStamp == 0) {
     for (CalendarFit& fit : cal->fits) fit.stamp = 0;
     cal->fitStamp = 1;
@@ -158,7 +193,8 @@ void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const 
   fit.shown = w.state == 2;
   fit.length = w.length;
   fit.stamp = cal->fitStamp;
-  cal->fits[event] = fit;
+  const std::uint32_t at = cal->chainAt[event];
+  if (at != kCalNoPlace) cal->fits[at] = fit;
 }
 
 // Sorts the visits by their keys' kind and record (bits 29 up), keeping the order of equal ones,
@@ -240,13 +276,20 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
   }
   std::vector<CalendarVisit>& visits = cal->visits;
   visits.clear();
+  // The days' events in turn: those of a place a little ahead are asked for, as they lie about
+  // the arrays.
+  constexpr std::uint32_t kChainAhead = 16;
+  const std::vector<std::uint32_t>& chain = cal->chainEvents;
   for (std::uint32_t month = first; month <= last; ++month) {
     const CalendarMonth m = Calendar_MonthOf(month, cal->year);
-    if (month == 1) Calendar_FoldLeapDay(cal, m.days == 28);
     for (std::uint32_t i = 0; i < m.days; ++i) {
       const std::uint32_t cell = i | (m.days == 28 && i == 27 ? kCalVisitLeapCell : 0u);
-      for (std::uint32_t e = cal->days[month][i]; e != 0 && e < cal->events.size();
-           e = CalEvent_Next(cal->events[e])) {
+      for (std::uint32_t at = cal->chainDays[month][i]; at < cal->chainDays[month][i + 1]; ++at) {
+        if (at + kChainAhead < chain.size()) {
+          __builtin_prefetch(&cal->wordings[chain[at + kChainAhead]]);
+          __builtin_prefetch(&cal->events[chain[at + kChainAhead]]);
+        }
+        const std::uint32_t e = chain[at];
         if (cal->wordings[e].state != 0) continue;
         const CalendarEvent& event = cal->events[e];
         visits.push_back(CalendarVisit{
@@ -269,7 +312,7 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
       const auto ahead = static_cast<std::uint32_t>(visits[i + kAhead].key & kCalVisitEvent);
       __builtin_prefetch(&cal->wordings[ahead]);
       __builtin_prefetch(&cal->events[ahead]);
-      __builtin_prefetch(&cal->fits[ahead], 1);
+      __builtin_prefetch(&cal->chainAt[ahead]);
     }
     if (i + kRecordsAhead < visits.size()) prefetch_records(cal, visits[i + kRecordsAhead]);
     const CalendarVisit& v = visits[i];
@@ -288,26 +331,29 @@ std::uint32_t fit_cell(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& 
                        std::uint32_t day_index, bool leap_day_cell, std::uint32_t* laid) {
   *laid = 0;
   if (day_index >= 31 || page[day_index] == 0) return 0;
-  if (cal->fits.size() < cal->events.size() || cal->wordings.size() != cal->events.size() ||
-      cal->fitStamp == 0) {
+  if (!chains_current(cal) || cal->wordings.size() != cal->events.size() || cal->fitStamp == 0) {
     begin_fits(cal);
   }
+  // The day's events from the page's first, in their chain's order (see chainEvents).
+  const std::uint32_t first = page[day_index];
+  const std::uint32_t month = page[31] & 15u;
+  if (first >= cal->chainAt.size() || month >= 12) return 0;
+  const std::uint32_t end = cal->chainDays[month][day_index + 1];
   const ViewItem* item = View_GetItem(cal->view, kCalItemCells);
   BoxFormat format = Calendar_CellFormat(cal->cellWidth, cal->cellHeight - cal->dayNumberHeight);
   std::size_t used = 0;
   std::int32_t height = 0;
   std::uint32_t lines = 0;
-  for (std::uint32_t e = page[day_index]; e != 0 && e < cal->events.size();
-       e = CalEvent_Next(cal->events[e])) {
-    // A fit of this layout carries what the pages need of its wording.
-    if (cal->fits[e].stamp != cal->fitStamp) {
+  for (std::uint32_t at = cal->chainAt[first]; at < end; ++at) {
+    const std::uint32_t e = cal->chainEvents[at];
+    // A fit of this layout carries what the pages need of its wording; the event's shown bit
+    // was set as it was worded.
+    if (cal->fits[at].stamp != cal->fitStamp) {
       find_fit(cal, ctx, format, item, e, word_event(cal, e, leap_day_cell, day_index));
     }
-    const bool shown = cal->fits[e].shown;
-    cal->events[e].word = (cal->events[e].word & ~4u) | (shown ? 4u : 0u);
+    const CalendarFit& fit = cal->fits[at];
     count_progress(cal);
-    if (!shown) continue;
-    const CalendarFit& fit = cal->fits[e];
+    if (!fit.shown) continue;
     if (used + fit.length + 1 > kCalCellCap) return e;
     if (fit.length != 0) {
       if (*laid == 0 && !(fit.laid && fit.height <= format.inner_height)) {
