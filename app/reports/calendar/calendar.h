@@ -221,6 +221,7 @@ struct CalendarRecord {
   std::vector<CalendarMade> wordOrder;      // the shown events in the order of their texts
   std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
   std::vector<CalendarVisit> visitScratch;  // room for sorting them
+  std::vector<std::uint32_t> visitMarriages;  // by individual: the preferred marriage of a birthday
 
   // The names of the people worded last, read and split into their parts once for the events
   // worded together (a couple's anniversary and the birthdays worded with the couple's names):

@@ -216,28 +216,44 @@ void sort_visits(std::vector<CalendarVisit>& visits, std::vector<CalendarVisit>&
   }
 }
 
-// Keys the visits, sorted by their events' kinds and records, by the records they are worded
-// from: an anniversary and the birthdays whose preferred marriage is that marriage name the same
-// couple, so that worded one after another they read the couple's records and names once. The
-// birthdays' records are read here in the order of the individuals.
+// Keys the visits by the records they are worded from: an anniversary and the birthdays whose
+// preferred marriage is that marriage name the same couple, so that worded one after another
+// they read the couple's records and names once. The preferred marriages are read first, in the
+// order of the individuals.
 void group_visits(CalendarRecord* cal, std::vector<CalendarVisit>& visits) {
+  constexpr std::uint32_t kNotAsked = 0xFFFFFFFFu, kAsked = 0xFFFFFFFEu;
   const bool birthdays = (cal->flags & kCalShowBirthdays) != 0;
-  IndRecordView person;
+  std::vector<std::uint32_t>& preferred = cal->visitMarriages;
+  preferred.clear();
+  std::uint32_t most = 0;
+  for (const CalendarVisit& v : visits) {
+    if ((v.key >> 61) == kCalBirthday) most = std::max(most, v.subject);
+  }
+  // A birthday never shown is worded alone, and so are all when their numbers lie far apart
+  // (the table by individual would outgrow the visits many times over).
+  if (birthdays && most <= 16 * visits.size() + 65536) {
+    preferred.assign(std::size_t{most} + 1, kNotAsked);
+    for (const CalendarVisit& v : visits) {
+      if ((v.key >> 61) == kCalBirthday) preferred[v.subject] = kAsked;
+    }
+    IndRecordView person;
+    for (std::uint32_t id = 1; id < preferred.size(); ++id) {
+      if (preferred[id] != kAsked) continue;
+      IndView_Read(cal->file, id, &person);
+      preferred[id] = IndView_PreferredMarriageOf(person);
+    }
+  }
   for (CalendarVisit& v : visits) {
     const std::uint64_t kind = v.key >> 61;
-    const std::uint64_t subject = (v.key >> 29) & 0xFFFFFFFFu;
-    std::uint64_t group = kCalVisitDateLine, record = subject;
+    std::uint64_t group = kCalVisitDateLine, record = v.subject;
     if (kind == kCalAnniversary) {
       group = kCalVisitCouple;
     } else if (kind == kCalBirthday) {
       group = kCalVisitAlone;
-      // A birthday never shown is worded alone.
-      if (birthdays && subject != 0) {
-        IndView_Read(cal->file, static_cast<std::uint32_t>(subject), &person);
-        if (const std::uint32_t marriage = IndView_PreferredMarriageOf(person)) {
-          group = kCalVisitCouple;
-          record = marriage;
-        }
+      const std::uint32_t marriage = v.subject < preferred.size() ? preferred[v.subject] : 0;
+      if (marriage != 0 && marriage < kAsked) {
+        group = kCalVisitCouple;
+        record = marriage;
       }
     }
     v.key = group << 61 | record << 29 | (v.key & kCalVisitEvent);
@@ -298,7 +314,6 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
       }
     }
   }
-  sort_visits(visits, cal->visitScratch);
   group_visits(cal, visits);
   sort_visits(visits, cal->visitScratch);
   // The progress box moves (and may be cancelled) here too: this is most of a layout's work.
