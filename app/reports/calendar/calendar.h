@@ -203,6 +203,7 @@ struct CalendarRecord {
   std::vector<std::uint32_t> chainAt;
   std::array<std::array<std::uint32_t, 32>, 12> chainDays{};
   std::uint32_t chainChanges = 0;
+  std::uint32_t chainYear = 0;  // a year of the fold's kind (leap or not) they were made for
   bool chainLeap = false;
   bool chainsMade = false;
   // While a month is paginated: per place in chainEvents, what the event's first visit found

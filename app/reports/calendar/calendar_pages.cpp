@@ -104,9 +104,17 @@ void begin_wordings(CalendarRecord* cal) {
 
 bool leap_year(const CalendarRecord* cal) { return Calendar_MonthOf(1, cal->year).days == 29; }
 
-bool chains_current(const CalendarRecord* cal) {
-  return cal->chainsMade && cal->chainChanges == cal->eventsChanged &&
-         cal->chainLeap == leap_year(cal) && cal->chainAt.size() == cal->events.size();
+// Whether the days' lists still hold: the year's leap day is known from the year they were last
+// found good for, without working it out for every cell.
+bool chains_current(CalendarRecord* cal) {
+  if (!cal->chainsMade || cal->chainChanges != cal->eventsChanged ||
+      cal->chainAt.size() != cal->events.size()) {
+    return false;
+  }
+  if (cal->chainYear == cal->year) return true;
+  if (cal->chainLeap != leap_year(cal)) return false;
+  cal->chainYear = cal->year;
+  return true;
 }
 
 // The events of every day in their chains' order (see chainEvents), after February's leap-day
@@ -134,6 +142,7 @@ void make_chains(CalendarRecord* cal) {
   cal->fits.assign(cal->chainEvents.size(), CalendarFit{});
   cal->chainChanges = cal->eventsChanged;
   cal->chainLeap = leap;
+  cal->chainYear = cal->year;
   cal->chainsMade = true;
 }
 
