@@ -247,16 +247,33 @@ std::uint32_t Ind_GetMarriageOf(FamilyFile* file, std::uint32_t id, std::uint32_
   return MarriageOf(file, Record(file, id, 0), position);
 }
 
+namespace {
+
+// The preferred position of a view's record, and its marriage count; false for no marriage.
+bool preferred_position(const IndRecordView& view, std::uint32_t* position, std::uint32_t* count) {
+  if (view.id == 0) return false;
+  *count = MarriageCountOf(view.file, view.bytes);
+  if (*count == 0) return false;
+  *position = IndView_Number(view, IND_PREF_MRG);
+  return true;
+}
+
+}  // namespace
+
 std::uint32_t IndView_PreferredMarriage(IndRecordView* view) {
-  if (view->id == 0) return 0;
-  const std::uint32_t count = MarriageCountOf(view->file, view->bytes);
-  if (count == 0) return 0;
-  const std::uint32_t p = IndView_Number(*view, IND_PREF_MRG);
+  std::uint32_t p = 0, count = 0;
+  if (!preferred_position(*view, &p, &count)) return 0;
   if (p != 0 && p <= count) return MarriageOf(view->file, view->bytes, p);
   // Out of range: the file-based call stores position 1 and answers from it.
   const std::uint32_t marriage = Ind_GetPreferredMarriage(view->file, view->id);
   IndView_Read(view->file, view->id, view);
   return marriage;
+}
+
+std::uint32_t IndView_PreferredMarriageOf(const IndRecordView& view) {
+  std::uint32_t p = 0, count = 0;
+  if (!preferred_position(view, &p, &count)) return 0;
+  return MarriageOf(view.file, view.bytes, p != 0 && p <= count ? p : 1);
 }
 
 void Ind_ReadLinks(FamilyFile* file, std::uint32_t id, unsigned code,

@@ -41,6 +41,9 @@ void IndView_Name(const IndRecordView& view, unsigned code, StoredName* name);
 // Ind_GetPreferredMarriage, which also stores position 1 when the preferred position is out of
 // range; the view is read again after such a write.
 std::uint32_t IndView_PreferredMarriage(IndRecordView* view);
+// The marriage IndView_PreferredMarriage answers, without storing anything: position 1 where the
+// preferred position is out of range.
+std::uint32_t IndView_PreferredMarriageOf(const IndRecordView& view);
 
 struct MrgRecordView {
   FamilyFile* file = nullptr;

@@ -109,6 +109,17 @@ unsigned char* Ind_RecordAddress(FamilyFile* file, std::uint32_t n, int for_writ
   return page + (n % kIndRecordsPerPage) * kIndRecordSize;
 }
 
+void Ind_PrefetchRecord(FamilyFile* file, std::uint32_t n) {
+  const std::uint32_t slots = Le_Get32(DB_Image(file), kGdIndLimit.offset);
+  if (n == 0 || n >= slots || n >= kMaxIndSlots) return;
+  Cache_PrefetchPageData(file, n * kIndRecordSize, kPageInd, kIndRecordSize);
+}
+
+void Block_Prefetch(FamilyFile* file, std::uint32_t n) {
+  if (n == 0 || n >= Block_GetCount(file) || n >= kMaxBlocks) return;
+  Cache_PrefetchPageData(file, n * kBlockSize, kPageAux, kBlockSize);
+}
+
 unsigned char* Mrg_RecordAddress(FamilyFile* file, std::uint32_t n, int for_write) {
   return Block_Get(file, n, for_write);
 }

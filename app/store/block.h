@@ -82,6 +82,10 @@ unsigned char* Block_GetOrCreate9(FamilyFile* file, std::uint32_t owner, std::ui
 unsigned char* Ind_RecordAddress(FamilyFile* file, std::uint32_t n, int for_write);
 // The block of marriage n.
 unsigned char* Mrg_RecordAddress(FamilyFile* file, std::uint32_t n, int for_write);
+// Hints that individual n's record or block n is read soon (Cache_PrefetchPageData); a number
+// out of range is passed over.
+void Ind_PrefetchRecord(FamilyFile* file, std::uint32_t n);
+void Block_Prefetch(FamilyFile* file, std::uint32_t n);
 
 // What the book model uses of the store.
 unsigned char* Store_BlockRead(FamilyFile* file, std::uint32_t n);

@@ -477,6 +477,17 @@ unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::ui
   return Pool_Frame(r);
 }
 
+void Cache_PrefetchPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
+                            std::uint32_t bytes) {
+  const std::uint32_t page = offset / kPageSize * kPageSize;
+  if (!LooksUpByMemory(Runtime(file), kind)) return;
+  const int r = RememberedRow(file, page, kind);
+  if (r < 0) return;
+  const unsigned char* at = Pool_Frame(r) + (offset - page);
+  const unsigned char* const end = at + std::min<std::uint32_t>(bytes, page + kPageSize - offset);
+  for (; at < end; at += 64) __builtin_prefetch(at);
+}
+
 namespace {
 
 int FindOrLoad(FamilyFile* file, std::uint32_t page, std::uint32_t kind) {

@@ -52,6 +52,11 @@ inline unsigned char* Cache_PageDataClean(int row) { return Cache_PageData(row, 
 // The page's bytes in one call: Cache_PageData(Cache_GetPage(file, offset, kind), dirty).
 unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
                                  int dirty);
+// A hint that the `bytes` bytes from `offset` (within one page) are read soon: their memory is
+// asked for where the look-up memory names the page's row. Nothing is loaded, touched or
+// changed, so that the pool behaves as it would without the hint.
+void Cache_PrefetchPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
+                            std::uint32_t bytes);
 
 // n consecutive frames labelled with consecutive pages from offset (kind 11: offset + 1 each).
 // With kind 2 and no file, a new context: the owner of the rows is the first frame's address.

@@ -12,6 +12,7 @@
 #include "app/records/family_links.h"
 #include "app/records/ind_flags.h"
 #include "app/records/tests/family_text_fixture.h"
+#include "app/store/change_count.h"
 #include "bench/family_gen.h"
 
 namespace {
@@ -41,8 +42,15 @@ class RecordViewTest : public FieldTextTest {
       IndView_Name(view, code, &seen);
       EXPECT_EQ(std::memcmp(seen.bytes, stored.bytes, sizeof stored.bytes), 0) << code;
     }
-    // The preferred marriage last: the file-based call may store position 1.
+    // The preferred marriage last: the file-based call may store position 1, which the answer
+    // without storing takes too and leaves unstored.
+    const std::uint32_t stored_position = Ind_GetNumber(file_, id, IND_PREF_MRG);
+    const std::uint32_t changes = DB_ChangeCount(file_);
+    const std::uint32_t unstored = IndView_PreferredMarriageOf(view);
+    EXPECT_EQ(Ind_GetNumber(file_, id, IND_PREF_MRG), stored_position);
+    EXPECT_EQ(DB_ChangeCount(file_), changes);
     const std::uint32_t preferred = IndView_PreferredMarriage(&view);
+    EXPECT_EQ(unstored, preferred);
     EXPECT_EQ(preferred, Ind_GetPreferredMarriage(file_, id));
     EXPECT_EQ(IndView_Number(view, IND_PREF_MRG), Ind_GetNumber(file_, id, IND_PREF_MRG));
   }
@@ -154,6 +162,7 @@ TEST_F(RecordViewTest, ViewsReadWhatTheFileBasedCallsRead) {
   EXPECT_EQ(IndView_FactDate(none, IND_DATE_0), DateEmpty());
   EXPECT_EQ(IndView_Flag(none, IND_IN_CALENDAR), 0);
   EXPECT_EQ(IndView_PreferredMarriage(&none), 0u);
+  EXPECT_EQ(IndView_PreferredMarriageOf(none), 0u);
   StoredName no_name;
   IndView_Name(none, IND_NAME, &no_name);
   EXPECT_NE(Name_IsEmpty(&no_name), 0);

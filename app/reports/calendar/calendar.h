@@ -138,14 +138,21 @@ struct CalendarWordingKey {
   bool operator==(const CalendarWordingKey&) const = default;
 };
 
-// An event to word and fit before a layout's pages are made: its kind (bits 61-62), record
-// (bits 29-60) and index (bits 0-28) as one sort key, and the day cell it is visited in.
+// An event to word and fit before a layout's pages are made: the records it is worded from
+// (bits 29-62: see kCalVisitCouple) and its index (bits 0-28) as one sort key, and the day cell
+// it is visited in.
 struct CalendarVisit {
   std::uint64_t key;
   std::uint32_t cell;
+  std::uint32_t subject;  // the event's
 };
 constexpr std::uint64_t kCalVisitEvent = (std::uint64_t{1} << 29) - 1;
-constexpr std::uint32_t kCalVisitLeapCell = 0x100;  // in cell: 28 February of a year without a 29th
+// Bits 61-62 of a key: the events worded with a marriage's couple (its anniversary and the
+// birthdays of those whose preferred marriage it is), with bits 29-60 the marriage; a birthday
+// of one without a marriage, with the individual; a date-file entry, with its line.
+constexpr std::uint64_t kCalVisitCouple = 0, kCalVisitAlone = 1, kCalVisitDateLine = 2;
+constexpr std::uint32_t kCalVisitLeapCell = 0x100;
+constexpr std::uint32_t kCalNoPlace = 0xFFFFFFFFu;  // in cell: 28 February of a year without a 29th
 
 struct CalendarRecord {
   // The view the pages draw for (fonts, colours, text buffer, style set); may be null for the
@@ -186,9 +193,22 @@ struct CalendarRecord {
 
   // The texts of the cell being laid out; the laid lines point into it.
   std::vector<char> cellText;
-  // While a month is paginated: per event, what its first visit found (see CalendarFit), used
-  // again on every later page that visits it. An entry counts while its stamp is fitStamp;
-  // each month's pagination takes a new stamp.
+  // The events of every month's days in their chains' order, after the leap-day fold of the
+  // year laid out: the pagination walks a day's events through them rather than through the
+  // chains, and reads their fits in the same order, so that it reads memory in turn rather than
+  // about the event array. chainAt gives an event's place (kCalNoPlace: on no day of its month),
+  // chainDays the place of each day's first event, cell i of month m for day i + 1 and cell
+  // days the month's end. Made again when the event list or the fold changes.
+  std::vector<std::uint32_t> chainEvents;
+  std::vector<std::uint32_t> chainAt;
+  std::array<std::array<std::uint32_t, 32>, 12> chainDays{};
+  std::uint32_t chainChanges = 0;
+  std::uint32_t chainYear = 0;  // a year of the fold's kind (leap or not) they were made for
+  bool chainLeap = false;
+  bool chainsMade = false;
+  // While a month is paginated: per place in chainEvents, what the event's first visit found
+  // (see CalendarFit), used again on every later page that visits it. An entry counts while its
+  // stamp is fitStamp; each month's pagination takes a new stamp.
   std::vector<CalendarFit> fits;
   std::uint32_t fitStamp = 0;
   // The events' wordings and what they were made with; eventsChanged counts the changes of the
@@ -202,13 +222,19 @@ struct CalendarRecord {
   std::vector<CalendarMade> wordOrder;      // the shown events in the order of their texts
   std::vector<CalendarVisit> visits;        // the layout's events in the order of their records
   std::vector<CalendarVisit> visitScratch;  // room for sorting them
+  std::vector<std::uint32_t> visitMarriages;  // by individual: the preferred marriage of a birthday
 
-  // The people the wordings name, their names read and split into their parts once for all
-  // their events (a birthday and every anniversary): by individual, 0 or 1 + the entry in
-  // names. Emptied with the wordings and freed once every event is worded; read only while an
+  // The names of the people worded last, read and split into their parts once for the events
+  // worded together (a couple's anniversary and the birthdays worded with the couple's names):
+  // the least recently used entry makes room. Emptied with the wordings; read only while an
   // event is worded for them.
-  std::vector<std::uint32_t> nameIndex;
-  std::vector<StoredNameParsed> names;
+  struct KeptName {
+    std::uint32_t person = 0;  // 0: empty
+    std::uint64_t used = 0;
+    StoredNameParsed name;
+  };
+  std::array<KeptName, 4> names{};
+  std::uint64_t namesUsed = 0;
   bool namesKept = false;
 
   // The notes of the wordings, strings 16004-16010, as loaded for notesLocale from the string

@@ -121,10 +121,9 @@ void append_years(CalendarRecord* cal, const EventDate& d, unsigned zero_phrase,
   if (d.approximate) out->append(note(cal, kStrCalendarApproximate));
 }
 
-// A person's names for a couple's text: read once per wording of the events while the layout
-// words them (see namesKept), else read afresh into *scratch; from `view` when it is the
-// person's. The name returned stays while the kept names do not grow by more than the room
-// append_couple_name makes.
+// A person's names for a couple's text: kept among the names of the people worded last while
+// the layout words the events (see namesKept), else read afresh into *scratch; from `view` when
+// it is the person's. The name returned stays while no more than one other person's is asked for.
 const StoredNameParsed* person_names(CalendarRecord* cal, std::uint32_t person,
                                      const CoupleNameRoles& roles, const IndRecordView* view,
                                      CoupleNamePerson* scratch) {
@@ -137,20 +136,27 @@ const StoredNameParsed* person_names(CalendarRecord* cal, std::uint32_t person,
     }
     return &scratch->name;
   }
-  if (person >= cal->nameIndex.size()) cal->nameIndex.resize(std::size_t{person} + 1, 0);
-  std::uint32_t& at = cal->nameIndex[person];
-  if (at != 0) return &cal->names[at - 1];
-  // Read straight into the kept entry.
-  StoredNameParsed& kept = cal->names.emplace_back();
+  CalendarRecord::KeptName* oldest = &cal->names[0];
+  for (CalendarRecord::KeptName& k : cal->names) {
+    if (k.person == person) {
+      k.used = ++cal->namesUsed;
+      return &k.name;
+    }
+    if (k.used < oldest->used) oldest = &k;
+  }
+  // Read straight into the entry used longest ago.
+  CalendarRecord::KeptName& kept = *oldest;
+  kept.person = 0;
   if (own) {
-    Mrg_ReadCoupleNameOf(*view, roles, &kept);
+    Mrg_ReadCoupleNameOf(*view, roles, &kept.name);
   } else {
     IndRecordView read;
     IndView_Read(cal->file, person, &read);
-    Mrg_ReadCoupleNameOf(read, roles, &kept);
+    Mrg_ReadCoupleNameOf(read, roles, &kept.name);
   }
-  at = static_cast<std::uint32_t>(cal->names.size());
-  return &kept;
+  kept.person = person;
+  kept.used = ++cal->namesUsed;
+  return &kept.name;
 }
 
 // The view of the person the roles name in a place, where the caller has read it.
@@ -170,8 +176,6 @@ std::size_t append_couple_name(CalendarRecord* cal, const MrgRecordView& marriag
   const CoupleNameRoles roles = Mrg_CoupleNameRolesOf(
       marriage, individual, (cal->flags & kCalAlternateNames) != 0 ? 1 : 0, cal->nameMode);
   if (roles.form == kCoupleNameNone) return 0;
-  // Room for both people's names, so that the first's stays where it is.
-  if (cal->names.capacity() < cal->names.size() + 2) cal->names.reserve(cal->names.size() * 2 + 2);
   const bool hers = roles.form == kCoupleNameBoth || roles.form == kCoupleNameWithHers;
   CoupleNamePerson scratch[2];
   const StoredNameParsed* first =

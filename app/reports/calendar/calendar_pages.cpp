@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/records/record_view.h"
 #include "app/reports/calendar/calendar.h"
+#include "app/store/block.h"
 #include "app/store/change_count.h"
 #include "app/store/family_file.h"
 #include "app/views/boxes/box_text.h"
@@ -93,19 +95,61 @@ void begin_wordings(CalendarRecord* cal) {
     cal->wordings.assign(cal->events.size(), CalendarWording{});
     cal->wordingText.clear();
     cal->wordOrder.clear();
-    cal->nameIndex.clear();
-    cal->names.clear();
-    cal->names.reserve(cal->events.size());
+    for (CalendarRecord::KeptName& k : cal->names) k.person = 0;
     // Room for a name, a year and a note per event: the text is not copied over as it grows.
     cal->wordingText.reserve(cal->events.size() * kCalWordingRoom);
     cal->unworded = static_cast<std::uint32_t>(cal->events.empty() ? 0 : cal->events.size() - 1);
   }
 }
 
+bool leap_year(const CalendarRecord* cal) { return Calendar_MonthOf(1, cal->year).days == 29; }
+
+// Whether the days' lists still hold: the year's leap day is known from the year they were last
+// found good for, without working it out for every cell.
+bool chains_current(CalendarRecord* cal) {
+  if (!cal->chainsMade || cal->chainChanges != cal->eventsChanged ||
+      cal->chainAt.size() != cal->events.size()) {
+    return false;
+  }
+  if (cal->chainYear == cal->year) return true;
+  if (cal->chainLeap != leap_year(cal)) return false;
+  cal->chainYear = cal->year;
+  return true;
+}
+
+// The events of every day in their chains' order (see chainEvents), after February's leap-day
+// fold for the year; their fits with them.
+void make_chains(CalendarRecord* cal) {
+  const bool leap = leap_year(cal);
+  Calendar_FoldLeapDay(cal, !leap);
+  cal->chainsMade = false;
+  cal->chainEvents.clear();
+  cal->chainAt.assign(cal->events.size(), kCalNoPlace);
+  for (std::uint32_t month = 0; month < 12; ++month) {
+    const std::uint32_t days = Calendar_MonthOf(month, cal->year).days;
+    std::array<std::uint32_t, 32>& starts = cal->chainDays[month];
+    starts.fill(0);
+    for (std::uint32_t i = 0; i < days; ++i) {
+      starts[i] = static_cast<std::uint32_t>(cal->chainEvents.size());
+      for (std::uint32_t e = cal->days[month][i]; e != 0 && e < cal->events.size();
+           e = CalEvent_Next(cal->events[e])) {
+        cal->chainAt[e] = static_cast<std::uint32_t>(cal->chainEvents.size());
+        cal->chainEvents.push_back(e);
+      }
+    }
+    starts[days] = static_cast<std::uint32_t>(cal->chainEvents.size());
+  }
+  cal->fits.assign(cal->chainEvents.size(), CalendarFit{});
+  cal->chainChanges = cal->eventsChanged;
+  cal->chainLeap = leap;
+  cal->chainYear = cal->year;
+  cal->chainsMade = true;
+}
+
 // A layout (or a month paginated alone) finds every event's fit afresh, and words the events
 // again when their wording has changed.
 void begin_fits(CalendarRecord* cal) {
-  if (cal->fits.size() < cal->events.size()) cal->fits.resize(cal->events.size());
+  if (!chains_current(cal)) make_chains(cal);
   if (++cal->fitStamp == 0) {
     for (CalendarFit& fit : cal->fits) fit.stamp = 0;
     cal->fitStamp = 1;
@@ -133,12 +177,7 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
       cal->wordOrder.push_back(CalendarMade{event, w.at, w.length});
     }
     w.state = shown ? 2 : 1;
-    // With every event worded, the people's names are not read again until the wordings are
-    // made afresh: their room (some 300 bytes a person) goes back.
-    if (cal->unworded != 0 && --cal->unworded == 0) {
-      std::vector<std::uint32_t>().swap(cal->nameIndex);
-      std::vector<StoredNameParsed>().swap(cal->names);
-    }
+    if (cal->unworded != 0) --cal->unworded;
   }
   e.word = (e.word & ~4u) | (w.state == 2 ? 4u : 0u);
   return w;
@@ -163,7 +202,8 @@ void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const 
   fit.shown = w.state == 2;
   fit.length = w.length;
   fit.stamp = cal->fitStamp;
-  cal->fits[event] = fit;
+  const std::uint32_t at = cal->chainAt[event];
+  if (at != kCalNoPlace) cal->fits[at] = fit;
 }
 
 // Sorts the visits by their keys' kind and record (bits 29 up), keeping the order of equal ones,
@@ -183,6 +223,60 @@ void sort_visits(std::vector<CalendarVisit>& visits, std::vector<CalendarVisit>&
     for (const CalendarVisit& v : visits) scratch[count[(v.key >> shift) & (kDigits - 1)]++] = v;
     visits.swap(scratch);
   }
+}
+
+// Keys the visits by the records they are worded from: an anniversary and the birthdays whose
+// preferred marriage is that marriage name the same couple, so that worded one after another
+// they read the couple's records and names once. The preferred marriages are read first, in the
+// order of the individuals.
+void group_visits(CalendarRecord* cal, std::vector<CalendarVisit>& visits) {
+  constexpr std::uint32_t kNotAsked = 0xFFFFFFFFu, kAsked = 0xFFFFFFFEu;
+  const bool birthdays = (cal->flags & kCalShowBirthdays) != 0;
+  std::vector<std::uint32_t>& preferred = cal->visitMarriages;
+  preferred.clear();
+  std::uint32_t most = 0;
+  for (const CalendarVisit& v : visits) {
+    if ((v.key >> 61) == kCalBirthday) most = std::max(most, v.subject);
+  }
+  // A birthday never shown is worded alone, and so are all when their numbers lie far apart
+  // (the table by individual would outgrow the visits many times over).
+  if (birthdays && most <= 16 * visits.size() + 65536) {
+    preferred.assign(std::size_t{most} + 1, kNotAsked);
+    for (const CalendarVisit& v : visits) {
+      if ((v.key >> 61) == kCalBirthday) preferred[v.subject] = kAsked;
+    }
+    IndRecordView person;
+    for (std::uint32_t id = 1; id < preferred.size(); ++id) {
+      if (preferred[id] != kAsked) continue;
+      IndView_Read(cal->file, id, &person);
+      preferred[id] = IndView_PreferredMarriageOf(person);
+    }
+  }
+  for (CalendarVisit& v : visits) {
+    const std::uint64_t kind = v.key >> 61;
+    std::uint64_t group = kCalVisitDateLine, record = v.subject;
+    if (kind == kCalAnniversary) {
+      group = kCalVisitCouple;
+    } else if (kind == kCalBirthday) {
+      group = kCalVisitAlone;
+      const std::uint32_t marriage = v.subject < preferred.size() ? preferred[v.subject] : 0;
+      if (marriage != 0 && marriage < kAsked) {
+        group = kCalVisitCouple;
+        record = marriage;
+      }
+    }
+    v.key = group << 61 | record << 29 | (v.key & kCalVisitEvent);
+  }
+}
+
+// Asks for the records a visit's wording reads first: the marriage of its couple, and the
+// individual of a birthday or the marriage of an anniversary.
+void prefetch_records(CalendarRecord* cal, const CalendarVisit& v) {
+  const std::uint64_t group = v.key >> 61;
+  if (group == kCalVisitDateLine) return;
+  const auto record = static_cast<std::uint32_t>(v.key >> 29);
+  if (group == kCalVisitCouple) Block_Prefetch(cal->file, record);
+  if (group == kCalVisitAlone || record != v.subject) Ind_PrefetchRecord(cal->file, v.subject);
 }
 
 // Words and fits the events of months first..last not yet worded (after February's leap-day
@@ -207,34 +301,44 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
   }
   std::vector<CalendarVisit>& visits = cal->visits;
   visits.clear();
+  // The days' events in turn: those of a place a little ahead are asked for, as they lie about
+  // the arrays.
+  constexpr std::uint32_t kChainAhead = 16;
+  const std::vector<std::uint32_t>& chain = cal->chainEvents;
   for (std::uint32_t month = first; month <= last; ++month) {
     const CalendarMonth m = Calendar_MonthOf(month, cal->year);
-    if (month == 1) Calendar_FoldLeapDay(cal, m.days == 28);
     for (std::uint32_t i = 0; i < m.days; ++i) {
       const std::uint32_t cell = i | (m.days == 28 && i == 27 ? kCalVisitLeapCell : 0u);
-      for (std::uint32_t e = cal->days[month][i]; e != 0 && e < cal->events.size();
-           e = CalEvent_Next(cal->events[e])) {
+      for (std::uint32_t at = cal->chainDays[month][i]; at < cal->chainDays[month][i + 1]; ++at) {
+        if (at + kChainAhead < chain.size()) {
+          __builtin_prefetch(&cal->wordings[chain[at + kChainAhead]]);
+          __builtin_prefetch(&cal->events[chain[at + kChainAhead]]);
+        }
+        const std::uint32_t e = chain[at];
         if (cal->wordings[e].state != 0) continue;
         const CalendarEvent& event = cal->events[e];
         visits.push_back(CalendarVisit{
             std::uint64_t{CalEvent_Kind(event)} << 61 | std::uint64_t{event.subject} << 29 | e,
-            cell});
+            cell, event.subject});
       }
     }
   }
+  group_visits(cal, visits);
   sort_visits(visits, cal->visitScratch);
   // The progress box moves (and may be cancelled) here too: this is most of a layout's work.
   cal->progressTotal += static_cast<std::uint32_t>(visits.size());
   // The events' entries lie about their arrays in the order of the group, not of the records:
-  // those of a visit a few ahead are asked for while this one is worded.
-  constexpr std::size_t kAhead = 4;
+  // those of a visit a few ahead are asked for while this one is worded, and the records of one
+  // further ahead (its own, and its couple's marriage), which lie about the file.
+  constexpr std::size_t kAhead = 4, kRecordsAhead = 8;
   for (std::size_t i = 0; i < visits.size(); ++i) {
     if (i + kAhead < visits.size()) {
       const auto ahead = static_cast<std::uint32_t>(visits[i + kAhead].key & kCalVisitEvent);
       __builtin_prefetch(&cal->wordings[ahead]);
       __builtin_prefetch(&cal->events[ahead]);
-      __builtin_prefetch(&cal->fits[ahead], 1);
+      __builtin_prefetch(&cal->chainAt[ahead]);
     }
+    if (i + kRecordsAhead < visits.size()) prefetch_records(cal, visits[i + kRecordsAhead]);
     const CalendarVisit& v = visits[i];
     const auto e = static_cast<std::uint32_t>(v.key & kCalVisitEvent);
     const CalendarWording& w =
@@ -251,26 +355,29 @@ std::uint32_t fit_cell(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& 
                        std::uint32_t day_index, bool leap_day_cell, std::uint32_t* laid) {
   *laid = 0;
   if (day_index >= 31 || page[day_index] == 0) return 0;
-  if (cal->fits.size() < cal->events.size() || cal->wordings.size() != cal->events.size() ||
-      cal->fitStamp == 0) {
+  if (!chains_current(cal) || cal->wordings.size() != cal->events.size() || cal->fitStamp == 0) {
     begin_fits(cal);
   }
+  // The day's events from the page's first, in their chain's order (see chainEvents).
+  const std::uint32_t first = page[day_index];
+  const std::uint32_t month = page[31] & 15u;
+  if (first >= cal->chainAt.size() || month >= 12) return 0;
+  const std::uint32_t end = cal->chainDays[month][day_index + 1];
   const ViewItem* item = View_GetItem(cal->view, kCalItemCells);
   BoxFormat format = Calendar_CellFormat(cal->cellWidth, cal->cellHeight - cal->dayNumberHeight);
   std::size_t used = 0;
   std::int32_t height = 0;
   std::uint32_t lines = 0;
-  for (std::uint32_t e = page[day_index]; e != 0 && e < cal->events.size();
-       e = CalEvent_Next(cal->events[e])) {
-    // A fit of this layout carries what the pages need of its wording.
-    if (cal->fits[e].stamp != cal->fitStamp) {
+  for (std::uint32_t at = cal->chainAt[first]; at < end; ++at) {
+    const std::uint32_t e = cal->chainEvents[at];
+    // A fit of this layout carries what the pages need of its wording; the event's shown bit
+    // was set as it was worded.
+    if (cal->fits[at].stamp != cal->fitStamp) {
       find_fit(cal, ctx, format, item, e, word_event(cal, e, leap_day_cell, day_index));
     }
-    const bool shown = cal->fits[e].shown;
-    cal->events[e].word = (cal->events[e].word & ~4u) | (shown ? 4u : 0u);
+    const CalendarFit& fit = cal->fits[at];
     count_progress(cal);
-    if (!shown) continue;
-    const CalendarFit& fit = cal->fits[e];
+    if (!fit.shown) continue;
     if (used + fit.length + 1 > kCalCellCap) return e;
     if (fit.length != 0) {
       if (*laid == 0 && !(fit.laid && fit.height <= format.inner_height)) {

@@ -71,7 +71,8 @@ void lay_out(CalendarView* c, bool progress_open) {
   DrawCtx_End(&ctx);
   if (code != 0) ErrorLongJmp(code);
   WaitBox(100, 100, 1);
-  WaitBox_End();
+  // A box the caller opened is the caller's to end.
+  if (!progress_open) WaitBox_End();
 }
 
 void add_book_refs(CalendarView* c) {
@@ -233,7 +234,8 @@ void Calendar_OnRebuild(CalendarView* c) {
   ViewState* v = &c->head;
   CalendarRecord* cal = c->cal;
   HWND window = c->window;
-  bool progress_open = false;
+  // A progress box the caller has open (a book's, a print's) reports the layout too.
+  const bool progress_open = WaitBox_ActiveRanges() > 0;
   {
     ErrorFrame frame;
     const ErrorCode code = frame.Run([&] {

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 
+#include "app/store/block.h"
 #include "app/store/family_file_internal.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/tests/support/family_file_fixture.h"
@@ -70,7 +71,17 @@ TEST_F(PagePoolTest, TheLeastRecentlyTouchedPageGoesFirst) {
   for (std::uint32_t page = 0; page < 60; ++page) ReadPage(file, kPageAux, page);
   ASSERT_TRUE(InPool(file, kPageAux, 0));
   ReadPage(file, kPageAux, 0);
+  // Hints that pages are read soon touch none (page 1 stays the least recent), load none and
+  // pass over numbers out of range.
+  Cache_PrefetchPageData(file, 1 * kPageSize, kPageAux, kPageSize);
+  Cache_PrefetchPageData(file, 150 * kPageSize + 64, kPageAux, 64);
+  Block_Prefetch(file, kBlocksPerPage + 3);
+  for (const std::uint32_t n : {0u, 0xFFFFFFFFu}) {
+    Block_Prefetch(file, n);
+    Ind_PrefetchRecord(file, n);
+  }
   for (std::uint32_t page = 60; page < 62; ++page) ReadPage(file, kPageAux, page);
+  EXPECT_FALSE(InPool(file, kPageAux, 150 * kPageSize));
   EXPECT_TRUE(InPool(file, kPageAux, 0));
   EXPECT_FALSE(InPool(file, kPageAux, 1 * kPageSize));
   EXPECT_FALSE(InPool(file, kPageAux, 2 * kPageSize));

@@ -273,6 +273,60 @@ TEST_F(CalendarPages, EachEventIsWordedAsItsOwnCellWordsItWhateverOrderItsRecord
   }
 }
 
+// A layout words a couple's anniversary with the birthdays whose preferred marriage it is, keeping
+// the names of the last few people: in a family of remarriages (a man of three wives, a wife who
+// marries again and prefers her second marriage, a preferred position past the marriages, more
+// people to a chain of couples than names are kept) every event must still be worded as it is
+// alone, and the out-of-range position is stored back as the wording reads it.
+TEST_F(CalendarPages, ACoupleWordedWithTheBirthdaysItNamesGivesEachEventItsOwnText) {
+  const std::uint32_t adam = Person("Adam Ash", 1, "1 Jan 1940");
+  const std::uint32_t bert = Person("Bert Birch", 1, "2 Feb 1942");
+  const std::uint32_t carl = Person("Carl Cedar", 1, "3 Mar 1944");
+  const std::uint32_t dora = Person("Dora Dogwood", 2, "4 Apr 1941");
+  const std::uint32_t edna = Person("Edna Elm", 2, "5 May 1943");
+  const std::uint32_t fay = Person("Fay Fir", 2, "6 Jun 1945");
+  const std::uint32_t gwen = Person("Gwen Gum", 2, "7 Jul 1947");
+  Person("Hugh Hazel", 1, "8 Aug 1950");
+  Marry(adam, dora, "9 Sep 1960");
+  Marry(adam, edna, "10 Oct 1965");
+  Marry(adam, fay, "11 Nov 1970");
+  Marry(bert, edna, "12 Dec 1975");
+  Marry(bert, gwen, "13 Jan 1980");
+  Marry(carl, gwen, "14 Feb 1985");
+  Marry(carl, dora, "15 Mar 1990");
+  Ind_SetNumber(File(), edna, IND_PREF_MRG, 2);
+  Ind_SetNumber(File(), carl, IND_PREF_MRG, 7);
+  CalendarOwner_Defaults().flags = kCalShowBirthdays | kCalShowAnniversaries | kCalShowAges;
+  CalendarOwner_Defaults().month = kCalAllMonths;
+  CalendarRecord* cal = Show();
+  ASSERT_NE(cal, nullptr);
+  EXPECT_EQ(Ind_GetNumber(File(), carl, IND_PREF_MRG), 1u);
+  for (const std::uint32_t flags : {0u, kCalMarriedNames, kCalAlternateNames}) {
+    SCOPED_TRACE(flags);
+    cal->flags = kCalShowBirthdays | kCalShowAnniversaries | kCalShowAges | flags;
+    Measure m(cal->view);
+    Calendar_Layout(cal, &m.ctx, cal->pageOrigin, cal->pageWidth, cal->pageHeight);
+    int worded = 0;
+    for (std::uint32_t month = 0; month < 12; ++month) {
+      for (std::uint32_t e = cal->days[month][0]; e != 0; e = CalEvent_Next(cal->events[e])) {
+        const CalendarWording& w = cal->wordings[e];
+        ASSERT_EQ(w.state, 2);
+        EXPECT_EQ(cal->wordingText.substr(w.at, w.length), Calendar_EventText(cal, e, false, 0));
+        ++worded;
+      }
+      for (std::uint32_t i = 1; i < 31; ++i) {
+        for (std::uint32_t e = cal->days[month][i]; e != 0; e = CalEvent_Next(cal->events[e])) {
+          const CalendarWording& w = cal->wordings[e];
+          ASSERT_EQ(w.state, 2);
+          EXPECT_EQ(cal->wordingText.substr(w.at, w.length), Calendar_EventText(cal, e, false, i));
+          ++worded;
+        }
+      }
+    }
+    EXPECT_EQ(worded, 15);
+  }
+}
+
 // A layout reads each person's name once for their birthday and every anniversary they have: an
 // edit made between two layouts (a renamed husband, an alternative name turned on, another name
 // format, married names) must show in every event of the next layout that names the person.

@@ -275,6 +275,22 @@ TEST_F(CalendarViewKind, ALayoutCancelledWhileItsTextsAreMadeMakesTheRestAtTheNe
   EXPECT_NE(c->cal->wordingText.find("Renamed"), std::string::npos);
 }
 
+// A rebuild under a progress box the caller opened reports in it and leaves it open for the caller
+// to end; one without opens and ends its own.
+TEST_F(CalendarViewKind, ARebuildEndsOnlyTheProgressRangesItBegan) {
+  CalendarView* c = Open();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+  WaitBox_Begin();
+  Rebuild();
+  EXPECT_EQ(WaitBox_ActiveRanges(), 1);
+  EXPECT_EQ(c->cal->pages.size(), 12u);
+  WaitBox_End();
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+  Rebuild();
+  EXPECT_EQ(WaitBox_ActiveRanges(), 0);
+}
+
 // The rebuild gives the tool bar back: every button, the calendar's own among them.
 TEST_F(CalendarViewKind, ARebuildEnablesTheToolBar) {
   CalendarView* c = Open();
