@@ -1124,4 +1124,48 @@ TEST_F(RenderTest, TheTextFontChosenInTheTreeIsTheFontOfTheRenderedChart) {
   EXPECT_EQ(NamesIn(PdfText(after)), NamesIn(PdfText(before)));
 }
 
+// A family whose names hold letters outside ASCII, the father first: \xc9mile Bront\xeb and
+// his daughter Anne, in the program's code page.
+std::string MakeAccentedFamily(const std::string& path) {
+  FamilyFile* file = DB_CreateDefault(path.c_str());
+  EXPECT_NE(file, nullptr);
+  std::uint32_t ids[2] = {};
+  const char* const names[] = {"\xc9mile Bront\xeb", "Anne Bront\xeb"};
+  for (int i = 0; i < 2; ++i) {
+    ids[i] = Fam_NewIndividual(file, i == 0 ? 1 : 2);
+    StoredName name;
+    Name_Parse(&name, names[i]);
+    Ind_SetName(file, ids[i], IND_NAME, name.bytes);
+    Ind_SetFactDate(file, ids[i], IND_DATE_0, date_low(DateSet(1820 + 30 * i, 5, 1, kDateExact)),
+                    0);
+  }
+  const std::uint32_t family = Fam_NewMarriage(file);
+  Fam_AttachSpouse(file, ids[0], family, 1, 1);
+  Ind_AddToParents(file, ids[1], family, kParentLinkNatural, 0, 0);
+  DB_Close(file);
+  return std::to_string(ids[0]);
+}
+
+// The Register report sets its names in small capitals: an accented letter is a capital there
+// too, in the PDF and in the plain text (the program's code page), never left in lower case.
+TEST_F(RenderTest, TheRegisterReportCapitalisesAccentedLetters) {
+  const std::string family = Path("Accented.gvx");
+  const std::string father = MakeAccentedFamily(family);
+  const std::string pdf = Path("register.pdf");
+  FamtoolOutcome run = Run({"render", family, pdf, "--view", "41", "--ind", father});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string printed = WordsOf(PdfText(pdf));
+  for (const char* name : {"\u00c9MILE1 BRONT\u00cb", "ANNE2 BRONT\u00cb"}) {
+    EXPECT_NE(printed.find(name), std::string::npos) << name << "\n" << printed;
+  }
+  EXPECT_EQ(printed.find("BRONT\u00eb"), std::string::npos) << printed;
+  const std::string text = Path("register.txt");
+  run = Run({"render", family, text, "--view", "41", "--ind", father, "--format", "text"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string written =
+      WordsOf(CommandOutput("iconv -f WINDOWS-1252 -t UTF-8 '" + text + "' 2>&1"));
+  EXPECT_NE(written.find("ANNE2 BRONT\u00cb"), std::string::npos) << written;
+  EXPECT_EQ(written.find("BRONT\u00eb"), std::string::npos) << written;
+}
+
 }  // namespace
