@@ -162,7 +162,9 @@ CapsUnit caps_escaped(const std::string& unit) {
     // without Unicode and is kept.
     std::size_t end = 2;
     if (unit[end] == '-') ++end;
+    const std::size_t digits = end;
     while (end < unit.size() && std::isdigit(std::uint8_t(unit[end]))) ++end;
+    if (end == digits) return u;
     const WCHAR c = WCHAR(std::uint16_t(std::stoi(unit.substr(2, end - 2))));
     WCHAR upper = c, lower = c;
     LCMapStringW(Locale_Id(), LCMAP_UPPERCASE, &c, 1, &upper, 1);

@@ -33,6 +33,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/richtext/notes.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"
@@ -1125,7 +1126,10 @@ TEST_F(RenderTest, TheTextFontChosenInTheTreeIsTheFontOfTheRenderedChart) {
 }
 
 // A family whose names hold letters outside ASCII, the father first: \xc9mile Bront\xeb and
-// his daughter Anne, in the program's code page.
+// his daughter Anne, in the program's code page. The father and the marriage have notes.
+constexpr char16_t kFatherNote[] = u"Curate at Haworth, n\u00e9 in County Down.";
+constexpr char16_t kMarriageNote[] = u"Married at Guiseley by William Morgan.";
+
 std::string MakeAccentedFamily(const std::string& path) {
   FamilyFile* file = DB_CreateDefault(path.c_str());
   EXPECT_NE(file, nullptr);
@@ -1142,6 +1146,8 @@ std::string MakeAccentedFamily(const std::string& path) {
   const std::uint32_t family = Fam_NewMarriage(file);
   Fam_AttachSpouse(file, ids[0], family, 1, 1);
   Ind_AddToParents(file, ids[1], family, kParentLinkNatural, 0, 0);
+  Notes_SetIndText(file, ids[0], kFatherNote);
+  Notes_SetMrgText(file, family, kMarriageNote);
   DB_Close(file);
   return std::to_string(ids[0]);
 }
@@ -1166,6 +1172,21 @@ TEST_F(RenderTest, TheRegisterReportCapitalisesAccentedLetters) {
       WordsOf(CommandOutput("iconv -f WINDOWS-1252 -t UTF-8 '" + text + "' 2>&1"));
   EXPECT_NE(written.find("ANNE2 BRONT\u00cb"), std::string::npos) << written;
   EXPECT_EQ(written.find("BRONT\u00eb"), std::string::npos) << written;
+}
+
+// The family group sheet prints the notes of the people and the marriage under their headings,
+// letters outside ASCII as they are stored.
+TEST_F(RenderTest, TheFamilyGroupSheetPrintsTheNotes) {
+  const std::string family = Path("Accented.gvx");
+  const std::string father = MakeAccentedFamily(family);
+  const std::string pdf = Path("sheet.pdf");
+  const FamtoolOutcome run = Run({"render", family, pdf, "--view", "8", "--ind", father});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string printed = WordsOf(PdfText(pdf));
+  for (const char* note : {"Notes Curate at Haworth, n\u00e9 in County Down.",
+                           "Married at Guiseley by William Morgan."}) {
+    EXPECT_NE(printed.find(note), std::string::npos) << note << "\n" << printed;
+  }
 }
 
 }  // namespace
