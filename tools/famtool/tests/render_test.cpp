@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1186,6 +1187,55 @@ TEST_F(RenderTest, TheFamilyGroupSheetPrintsTheNotes) {
   for (const char* note : {"Notes Curate at Haworth, n\u00e9 in County Down.",
                            "Married at Guiseley by William Morgan."}) {
     EXPECT_NE(printed.find(note), std::string::npos) << note << "\n" << printed;
+  }
+}
+
+// The fonts of a PDF file's pages from..to, by name without the subset prefix.
+std::set<std::string> PdfFonts(const std::string& pdf, int from, int to) {
+  const std::string listed = CommandOutput("pdffonts -f " + std::to_string(from) + " -l " +
+                                           std::to_string(to) + " '" + pdf + "' 2>/dev/null");
+  std::set<std::string> fonts;
+  for (const std::string& line : Lines(listed)) {
+    const std::size_t plus = line.find('+');
+    if (plus == std::string::npos || plus > 6) continue;
+    fonts.insert(line.substr(plus + 1, line.find(' ') - plus - 1));
+  }
+  return fonts;
+}
+
+// Printed in a whole book, each item keeps its own fonts, labels and boxes: Bartholomew's family
+// group sheet and Albert's ancestors come out as each renders alone. The items read their formats
+// from the book's settings instead, and the sheet printed every text in its title's bold italic.
+TEST_F(RenderTest, EachItemOfAWholeBookPrintsAsItsViewShowsIt) {
+  {
+    FamilyFile* file = DB_OpenPath(file_.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    ItemList_Free(file, Book_CreateDefault(file, "Look Book", "Hugo"), 0);
+    const std::uint32_t book = Book_All(file).back();
+    Book_AddItemOfKind(file, book, kBookItemFamGrpSheet, "Sheet", 2, 0);
+    Book_AddItemOfKind(file, book, kBookItemStdAncTree, "Forebears", 1, 0);
+    DB_Commit(file);
+    DB_Close(file);
+  }
+  const std::string pdf = Path("book.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--book", "Look Book"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // "item <position>\t<first page>\t<pages>\t<name>": the title page is page 1.
+  std::vector<std::string> items;
+  for (const std::string& line : Lines(run.out)) {
+    if (line.rfind("item ", 0) == 0) items.push_back(line);
+  }
+  ASSERT_EQ(items.size(), 3u) << run.out;
+  for (const char* name : {"Sheet", "Forebears"}) {
+    SCOPED_TRACE(name);
+    const std::string alone = Path(std::string(name) + ".pdf");
+    const FamtoolOutcome item = Run({"render", file_, alone, "--book", name});
+    ASSERT_EQ(item.status, 0) << item.err;
+    const std::string& line = items[std::string(name) == "Sheet" ? 1 : 2];
+    int position = 0, first = 0, pages = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "item %d\t%d\t%d", &position, &first, &pages), 3) << line;
+    EXPECT_EQ(pages, PdfPages(alone)) << line;
+    EXPECT_EQ(PdfFonts(pdf, first + 1, first + pages), PdfFonts(alone, 1, PdfPages(alone))) << line;
   }
 }
 
