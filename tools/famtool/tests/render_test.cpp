@@ -1206,6 +1206,7 @@ std::set<std::string> PdfFonts(const std::string& pdf, int from, int to) {
 // Printed in a whole book, each item keeps its own fonts, labels and boxes: Bartholomew's family
 // group sheet and Albert's ancestors come out as each renders alone. The items read their formats
 // from the book's settings instead, and the sheet printed every text in its title's bold italic.
+// A new book's pages have its title above and their numbers below.
 TEST_F(RenderTest, EachItemOfAWholeBookPrintsAsItsViewShowsIt) {
   {
     FamilyFile* file = DB_OpenPath(file_.c_str(), nullptr);
@@ -1236,6 +1237,19 @@ TEST_F(RenderTest, EachItemOfAWholeBookPrintsAsItsViewShowsIt) {
     ASSERT_EQ(std::sscanf(line.c_str(), "item %d\t%d\t%d", &position, &first, &pages), 3) << line;
     EXPECT_EQ(pages, PdfPages(alone)) << line;
     EXPECT_EQ(PdfFonts(pdf, first + 1, first + pages), PdfFonts(alone, 1, PdfPages(alone))) << line;
+    // A new book heads each page with its title and foots it with its number.
+    for (int p = first + 1; p <= first + pages; ++p) {
+      std::vector<std::string> lines;
+      for (const std::string& text :
+           Lines(CommandOutput("pdftotext -layout -f " + std::to_string(p) + " -l " +
+                               std::to_string(p) + " '" + pdf + "' - 2>/dev/null"))) {
+        if (!WordsOf(text).empty()) lines.push_back(text);
+      }
+      ASSERT_GE(lines.size(), 2u) << p;
+      EXPECT_EQ(WordsOf(lines.front()), "Look Book") << p;
+      // The item's first page is PDF page first + 1: the title page before the body has no number.
+      EXPECT_EQ(WordsOf(lines.back()), std::to_string(first + (p - first - 1))) << p;
+    }
   }
 }
 
