@@ -953,6 +953,33 @@ TEST_F(RenderTest, TheContentsAndTheIndexRenderWithTheirBooksPages) {
   EXPECT_TRUE(FamtoolReadAll(file_) == before) << "rendering wrote the family file";
 }
 
+// The index of a book whose items are column reports (a custom report of everybody, page 1, and
+// Albert's kinship report, page 2) names the pages of both: the report table told the book of
+// no row it placed.
+TEST_F(RenderTest, TheIndexNamesThePagesOfTheColumnReports) {
+  {
+    FamilyFile* file = DB_OpenPath(file_.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    ItemList_Free(file, Book_CreateDefault(file, "Report Book", "Hugo"), 0);
+    const std::uint32_t book = Book_All(file).back();
+    Book_AddItemOfKind(file, book, kBookItemCustomReport, "Everyone", 0, 0);
+    Book_AddItemOfKind(file, book, kBookItemKinReport, "Kin", 1, 0);
+    Book_AddItemOfKind(file, book, kBookItemIndex, "Names", 0, 0);
+    DB_Commit(file);
+    DB_Close(file);
+  }
+  const std::string pdf = Path("book.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--book", "report book"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(PdfPages(pdf), 4) << run.out;
+  const std::string index = WordsOf(
+      CommandOutput("pdftotext -f 4 -l 4 '" + pdf + "' - 2>/dev/null"));
+  for (const char* entry : {"Quennell Albert 1, 2 Bartholomew 1, 2 Desmond 1, 2 Hugo 1, 2",
+                            "Marjoribanks Georgiana 1, 2", "Featherstone Constance 1, 2"}) {
+    EXPECT_NE(index.find(entry), std::string::npos) << entry << "\n" << index;
+  }
+}
+
 // The family group sheet of a couple printed to PDF: the husband, the wife and their child in
 // that order, the husband's parents named, the file untouched; a sheet asked for with a view, as
 // text, or of a deleted individual is refused.
