@@ -7,6 +7,7 @@
 #include "app/reports/table/report_device.h"
 #include "app/reports/table/report_table.h"
 #include "app/reports/table/report_table_internal.h"
+#include "app/reports/table/table_view_msg.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/titled_border.h"
@@ -209,8 +210,8 @@ std::uint16_t ReportTable_Paginate(ReportTable* table, ViewState* view, DrawCtx*
 
 namespace {
 
-// The book's references of a placed row: its first record, and its second when it has both (the
-// couple of a marriage row).
+// The book's references of a placed row: its individual, and the second person of a couple's
+// row (the marriage reports); other reports keep a value index, a field or a marriage there.
 void add_book_refs(ReportTable* table, std::uint16_t page, const ReportRow& row) {
   const BookRefHooks& refs = Print_BookRefHooks();
   ViewState* view = table->view;
@@ -219,7 +220,8 @@ void add_book_refs(ReportTable* table, std::uint16_t page, const ReportRow& row)
     return;
   }
   const std::uint32_t people[2] = {row.value[0], row.value[1]};
-  refs.add(view, page, people, row.value[1] != 0 ? 2 : 1);
+  const bool couple = row.value[1] != 0 && ReportTable_RowsHaveCouples(table);
+  refs.add(view, page, people, couple ? 2 : 1);
 }
 
 }  // namespace

@@ -953,9 +953,9 @@ TEST_F(RenderTest, TheContentsAndTheIndexRenderWithTheirBooksPages) {
   EXPECT_TRUE(FamtoolReadAll(file_) == before) << "rendering wrote the family file";
 }
 
-// The index of a book whose items are column reports (a custom report of everybody, page 1, and
-// Albert's kinship report, page 2) names the pages of both: the report table told the book of
-// no row it placed.
+// The index of a book whose items are tables of rows (a custom report of everybody, page 1,
+// Albert's kinship report, page 2, Bartholomew's outline descendant tree, page 3) names the pages
+// of each: the report table told the book of no row it placed.
 TEST_F(RenderTest, TheIndexNamesThePagesOfTheColumnReports) {
   {
     FamilyFile* file = DB_OpenPath(file_.c_str(), nullptr);
@@ -964,6 +964,7 @@ TEST_F(RenderTest, TheIndexNamesThePagesOfTheColumnReports) {
     const std::uint32_t book = Book_All(file).back();
     Book_AddItemOfKind(file, book, kBookItemCustomReport, "Everyone", 0, 0);
     Book_AddItemOfKind(file, book, kBookItemKinReport, "Kin", 1, 0);
+    Book_AddItemOfKind(file, book, kBookItemOutDecTree, "Line", 2, 0);
     Book_AddItemOfKind(file, book, kBookItemIndex, "Names", 0, 0);
     DB_Commit(file);
     DB_Close(file);
@@ -971,13 +972,16 @@ TEST_F(RenderTest, TheIndexNamesThePagesOfTheColumnReports) {
   const std::string pdf = Path("book.pdf");
   const FamtoolOutcome run = Run({"render", file_, pdf, "--book", "report book"});
   ASSERT_EQ(run.status, 0) << run.err;
-  ASSERT_EQ(PdfPages(pdf), 4) << run.out;
+  ASSERT_EQ(PdfPages(pdf), 5) << run.out;
   const std::string index = WordsOf(
-      CommandOutput("pdftotext -f 4 -l 4 '" + pdf + "' - 2>/dev/null"));
-  for (const char* entry : {"Quennell Albert 1, 2 Bartholomew 1, 2 Desmond 1, 2 Hugo 1, 2",
-                            "Marjoribanks Georgiana 1, 2", "Featherstone Constance 1, 2"}) {
-    EXPECT_NE(index.find(entry), std::string::npos) << entry << "\n" << index;
-  }
+      CommandOutput("pdftotext -f 5 -l 5 '" + pdf + "' - 2>/dev/null"));
+  // Bartholomew's outline (page 3) lists him, his wife, Albert and Hugo, and nobody else: its
+  // rows hold their marriages beside them, which name no one. The page's own number ends it.
+  EXPECT_NE(index.find("Cholmondeley Euphemia 1, 2 Featherstone Constance 1-3 Ferdinand 1, 2 "
+                       "Marjoribanks Georgiana 1, 2 Quennell Albert 1-3 Bartholomew 1-3 Desmond "
+                       "1, 2 Hugo 1-3 4"),
+            std::string::npos)
+      << index;
 }
 
 // The family group sheet of a couple printed to PDF: the husband, the wife and their child in
