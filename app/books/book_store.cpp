@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/books/book_refs.h"
 #include "app/books/book_types.h"
 #include "app/books/chain_list.h"
 #include "app/names/style_access.h"
@@ -166,6 +167,10 @@ std::uint32_t Book_New(FamilyFile* file, std::uint32_t /*parent*/, const char* t
   ChainList_Insert(file, list, book, kBookListWord, nullptr, kChainListNone);
   const std::uint32_t outline = ChainList_Create(file, kBookCode, 0, kItemDataSize);
   const StyleSet settings = Style_CopySet(file, Style_GetSet(file, kStyleSetBookDefaults), file);
+  // A new book heads its pages with its title and foots them with their numbers. The set it
+  // copies is the vertical ancestor tree's as well, whose defaults leave both empty.
+  Style_SetValue(file, settings, 0, 0, kStyleKeyHeaderKind, kBookFieldTitle, 0);
+  Style_SetValue(file, settings, 0, 0, kStyleKeyFooterKind, kBookFieldPage, 0);
   unsigned char* record = Block_Get(file, book, 1);
   std::memset(record, 0, kBlockPayloadSize);
   Le_Put32(record, kBookOutline, outline);

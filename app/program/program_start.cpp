@@ -62,6 +62,7 @@
 #include "app/reports/labels/label_size_dialog.h"
 #include "app/reports/labels/labels_view.h"
 #include "app/reports/views/report_view.h"
+#include "app/richtext/notes.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/insert/pic_dialogs.h"
 #include "app/scrapbook/insert/pic_open.h"
@@ -85,6 +86,7 @@
 #include "app/trees/ancestor/anc_view_window.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/trees/outline/outline_view.h"
+#include "app/views/draw/draw_text.h"
 #include "app/trees/pages/book_dialogs.h"
 #include "app/trees/pages/pages_start.h"
 #include "app/trees/pedigree/pedigree_start.h"
@@ -176,6 +178,12 @@ void Program_Start() {
   Sources_Start();
   // The find dialogs hear of a deleted individual through the data layer.
   FindDlg_Start();
+  // The family group sheet's notes sections read each record's note from the rich-text storage,
+  // which sits above the drawing code that lays them out.
+  Draw_SetNotesLoader([](FamilyFile* file, std::uint32_t low, std::uint32_t high,
+                         char16_t* buffer, std::size_t capacity) -> std::size_t {
+    return Notes_Load(file, FileId{low} | FileId{high} << 32, buffer, capacity);
+  });
   // The books: the saved-view book and the tree-key upgrade at open, their checks, and the books
   // of whole-file copies.
   Books_Start();

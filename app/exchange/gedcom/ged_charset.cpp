@@ -31,7 +31,10 @@ constexpr unsigned char kAnselSingle[0x60] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
 };
 
-// Import: a combining diacritic byte followed by a letter gives one Windows character.
+constexpr unsigned char kAnselDotlessI = 0xB8;
+
+// Import: a combining diacritic byte followed by a letter gives one Windows character. Every
+// pair the export writes is here, so that what it writes comes back.
 struct AnselPair {
   unsigned char diacritic;
   const char* letters;
@@ -41,8 +44,9 @@ constexpr AnselPair kAnselPairs[] = {
     {0xE1, "aeiouAEIOU", "\xE0\xE8\xEC\xF2\xF9\xC0\xC8\xCC\xD2\xD9"},            // grave
     {0xE2, "aeiouyAEIOUY", "\xE1\xE9\xED\xF3\xFA\xFD\xC1\xC9\xCD\xD3\xDA\xDD"},  // acute
     {0xE3, "aeiouAEIOU", "\xE2\xEA\xEE\xF4\xFB\xC2\xCA\xCE\xD4\xDB"},            // circumflex
-    {0xE4, "nN", "\xF1\xD1"},                                                    // tilde
-    {0xE8, "aeiouyAEIOU", "\xE4\xEB\xEF\xF6\xFC\xFF\xC4\xCB\xCF\xD6\xDC"},       // diaeresis
+    {0xE4, "naoNAO", "\xF1\xE3\xF5\xD1\xC3\xD5"},                                // tilde
+    {0xE8, "aeiouyAEIOUY", "\xE4\xEB\xEF\xF6\xFC\xFF\xC4\xCB\xCF\xD6\xDC\x9F"},  // diaeresis
+    {0xE9, "sS", "\x9A\x8A"},                                                    // caron
     {0xEA, "aA", "\xE5\xC5"},                                                    // ring
     {0xF0, "cC", "\xE7\xC7"},                                                    // cedilla
 };
@@ -62,7 +66,8 @@ struct PairTable {
 constexpr PairTable kPairs;
 
 // Export: Windows characters 0x80-0xFF as one or two ANSEL bytes (0: dropped). A combining
-// diacritic precedes its letter.
+// diacritic precedes its letter. The eth goes out as ANSEL's eth (BA), which the import reads
+// back as an eth, not as the crossed d (B3), which it reads as a plain d.
 constexpr unsigned char kAnselOut[0x80][2] = {
     {0, 0},       {0, 0},       {0x2C, 0},    {0x66, 0},    {0x22, 0},    {0, 0},        // 80-85
     {0, 0},       {0, 0},       {0x5E, 0},    {0x25, 0},    {0xE9, 0x53}, {0x3C, 0},     // 86-8B
@@ -82,7 +87,7 @@ constexpr unsigned char kAnselOut[0x80][2] = {
     {0xE2, 0x55}, {0xE3, 0x55}, {0xE8, 0x55}, {0xE2, 0x59}, {0, 0},       {0xCF, 0},     // DA-DF
     {0xE1, 0x61}, {0xE2, 0x61}, {0xE3, 0x61}, {0xE4, 0x61}, {0xE8, 0x61}, {0xEA, 0x61},  // E0-E5
     {0xB5, 0},    {0xF0, 0x63}, {0xE1, 0x65}, {0xE2, 0x65}, {0xE3, 0x65}, {0xE8, 0x65},  // E6-EB
-    {0xE1, 0xB8}, {0xE2, 0xB8}, {0xE3, 0xB8}, {0xE8, 0xB8}, {0xB3, 0},    {0xE4, 0x6E},  // EC-F1
+    {0xE1, 0xB8}, {0xE2, 0xB8}, {0xE3, 0xB8}, {0xE8, 0xB8}, {0xBA, 0},    {0xE4, 0x6E},  // EC-F1
     {0xE1, 0x6F}, {0xE2, 0x6F}, {0xE3, 0x6F}, {0xE4, 0x6F}, {0xE8, 0x6F}, {0, 0},        // F2-F7
     {0xB2, 0},    {0xE1, 0x75}, {0xE2, 0x75}, {0xE3, 0x75}, {0xE8, 0x75}, {0xE2, 0x79},  // F8-FD
     {0, 0},       {0xE8, 0x79},                                                          // FE-FF
@@ -551,7 +556,9 @@ char* Ged_AnselToAnsi(const GedContext* /*context*/, char* out, std::size_t size
     }
     // A combining diacritic: with its letter one Windows character, else dropped, and the next
     // byte is taken on its own.
-    const unsigned char next = p[1];
+    // The export puts the accents of i over the dotless i (B8), as ANSEL writers do, so that
+    // pair is the accented i as well.
+    const unsigned char next = p[1] == kAnselDotlessI ? 'i' : p[1];
     const unsigned char w = next < 0x80 ? kPairs.to[c - 0xE0][next] : 0;
     if (w == 0) {
       SetLossy(lossy);

@@ -213,8 +213,7 @@ TEST(GedCharsetTest, OemCodePagesAgainstIconv) {
 // ANSEL against yaz-iconv's MARC-8. Exceptions: letters of other alphabets become the nearest
 // Latin letter; the euro and sharp s at 0xC7 and 0xC8 are not read, sharp s is read at 0xCF;
 // the middle dot becomes the bullet; thorn becomes p. Pairs: only the accents the tables list
-// combine; the Windows letters they leave out (tilde on a and o, caron on s and z, diaeresis on
-// capital Y) keep their letter and lose the accent.
+// combine; caron on z, which the export never writes, keeps its letter and loses the accent.
 TEST(GedCharsetTest, AnselAgainstYaz) {
   std::vector<std::string> singles;
   for (int b = 0x80; b < 0xE0; ++b) singles.push_back(One(b));
@@ -244,33 +243,12 @@ TEST(GedCharsetTest, AnselAgainstYaz) {
   }
   ASSERT_TRUE(YazConvert("marc8", "utf8", pairs, &decoded));
   const std::map<std::string, char> left_out = {
-      {"\xE4"
-       "a",
-       'a'},
-      {"\xE4"
-       "A",
-       'A'},
-      {"\xE4"
-       "o",
-       'o'},
-      {"\xE4"
-       "O",
-       'O'},
-      {"\xE9"
-       "s",
-       's'},
-      {"\xE9"
-       "S",
-       'S'},
       {"\xE9"
        "z",
        'z'},
       {"\xE9"
        "Z",
        'Z'},
-      {"\xE8"
-       "Y",
-       'Y'},
   };
   int combined = 0;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -291,7 +269,7 @@ TEST(GedCharsetTest, AnselAgainstYaz) {
       EXPECT_EQ(r.lossy, 1);
     }
   }
-  EXPECT_EQ(combined, 10 + 12 + 10 + 2 + 11 + 2 + 2);
+  EXPECT_EQ(combined, 10 + 12 + 10 + 6 + 12 + 2 + 2 + 2);
 
   // Export: yaz's own MARC-8 for each Windows character, with the tables' choices apart.
   std::vector<std::string> windows;
@@ -312,7 +290,7 @@ TEST(GedCharsetTest, AnselAgainstYaz) {
       {0xB2, "2"},        {0xB3, "3"},        {0xB4, "\xA7"},     {0xB8, "\xF0"},
       {0xB9, "1"},        {0xD0, "\xA3"},     {0xD7, "x"},        {0xDE, ""},
       {0xEC, "\xE1\xB8"}, {0xED, "\xE2\xB8"}, {0xEE, "\xE3\xB8"}, {0xEF, "\xE8\xB8"},
-      {0xF0, "\xB3"},     {0xFE, ""},
+      {0xFE, ""},
   };
   for (int b = 0x80; b < 0x100; ++b) {
     const auto exception = export_exceptions.find(b);
@@ -320,6 +298,29 @@ TEST(GedCharsetTest, AnselAgainstYaz) {
         exception != export_exceptions.end() ? exception->second : encoded[std::size_t(b - 0x80)];
     EXPECT_EQ(Translate(kGedAnsel, true, One(b)).text, want) << std::hex << b;
   }
+}
+
+// Every letter the ANSEL export writes reads back as that letter: an accent over the dotless i,
+// the eth, tilde on a and o, caron on s and diaeresis on capital Y came back without their marks.
+TEST(GedCharsetTest, AnselExportOfEveryWindowsLetterReadsBackAsThatLetter) {
+  int letters = 0;
+  for (int b = 0x80; b < 0x100; ++b) {
+    const Result out = Translate(kGedAnsel, true, One(b));
+    // The letters the export writes as a letter of ANSEL's own or as an accent and a letter.
+    const bool letter = (b >= 0xC0 && b != 0xD7 && b != 0xF7) || out.text.size() == 2;
+    if (!letter || out.text.empty() ||
+        (out.text.size() == 1 && static_cast<unsigned char>(out.text[0]) < 0x80))
+      continue;
+    ++letters;
+    const Result back = Translate(kGedAnsel, false, out.text);
+    EXPECT_EQ(back.text, One(b)) << std::hex << b;
+    EXPECT_EQ(back.lossy, 0) << std::hex << b;
+  }
+  EXPECT_EQ(letters, 63);
+  // A diacritic the dotless i takes no accented form with is dropped, the i kept.
+  const Result tilde = Translate(kGedAnsel, false, "\xE4\xB8");
+  EXPECT_EQ(tilde.text, "i");
+  EXPECT_EQ(tilde.lossy, 1);
 }
 
 TEST(GedCharsetTest, HeaderValuesNameTheCharacterSets) {

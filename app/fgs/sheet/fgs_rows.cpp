@@ -454,8 +454,7 @@ std::uint32_t FgsBlock_PictureOf(FgsView* view, std::uint32_t index, std::uint32
     chosen = Mrg_GetAttach(file, view->marriage, MRG_ATTCHS, kSheetPicture);
   }
   if (chosen == 0 && selector == 6) {
-    const StyleSet set =
-        view->head.itemStyleSet != 0 ? view->head.itemStyleSet : view->head.styleSet;
+    const StyleSet set = View_ItemsSet(&view->head);
     chosen = Style_GetValue(file, set, 0, 0,
                             StyleKey_Make(kFixedPictureItem, view->items[index].fieldPosition));
   }

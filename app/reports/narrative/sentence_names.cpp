@@ -7,7 +7,9 @@
 // open a group or forge an index entry.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -136,6 +138,42 @@ const CaseTable& caps_table() {
 char caps_upper(char c) { return caps_table().upper[std::uint8_t(c)]; }
 
 char caps_lower(char c) { return caps_table().lower[std::uint8_t(c)]; }
+
+// An escaped character as small capitals see it: `upper` is the unit written upper-cased (the
+// escape kept in its own form), `capital` whether the character is an upper-case letter already.
+// A \\, \{ or \} is no letter and stays as it is.
+struct CapsUnit {
+  std::string upper;
+  bool capital = false;
+};
+
+CapsUnit caps_escaped(const std::string& unit) {
+  CapsUnit u{unit, false};
+  if (unit.size() == 4 && unit[1] == '\'' && std::isxdigit(std::uint8_t(unit[2])) &&
+      std::isxdigit(std::uint8_t(unit[3]))) {
+    const char c = char(std::stoi(unit.substr(2), nullptr, 16));
+    const char upper = caps_upper(c);
+    u.capital = upper == c && caps_lower(c) != c;
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\'%02x", unsigned(std::uint8_t(upper)));
+    u.upper = escape;
+  } else if (unit.size() > 2 && unit[1] == 'u') {
+    // \uN? with N a signed 16-bit unit; the character after the number stands in for readers
+    // without Unicode and is kept.
+    std::size_t end = 2;
+    if (unit[end] == '-') ++end;
+    const std::size_t digits = end;
+    while (end < unit.size() && std::isdigit(std::uint8_t(unit[end]))) ++end;
+    if (end == digits) return u;
+    const WCHAR c = WCHAR(std::uint16_t(std::stoi(unit.substr(2, end - 2))));
+    WCHAR upper = c, lower = c;
+    LCMapStringW(Locale_Id(), LCMAP_UPPERCASE, &c, 1, &upper, 1);
+    LCMapStringW(Locale_Id(), LCMAP_LOWERCASE, &c, 1, &lower, 1);
+    u.capital = upper == c && lower != c;
+    u.upper = "\\u" + std::to_string(int(std::int16_t(upper))) + unit.substr(end);
+  }
+  return u;
+}
 
 }  // namespace
 
@@ -363,11 +401,14 @@ void SentenceReport::SmallCaps(std::string* text, std::uint16_t reducedSize) {
       if (!control_word) close();
       out.append(source, at, n);
     } else if (n > 1) {
-      if (reduce && !open) {
+      const CapsUnit unit = caps_escaped(source.substr(at, n));
+      if (unit.capital) {
+        if (reduce) close();
+      } else if (reduce && !open) {
         out += GenRpt_PhraseOf(16364, reducedSize) + " ";
         open = true;
       }
-      out.append(source, at, n);
+      out += unit.upper;
     } else if (caps_upper(c) == c && caps_lower(c) != c) {
       if (reduce) close();
       out += c;

@@ -7,9 +7,11 @@
 #include "app/reports/table/report_device.h"
 #include "app/reports/table/report_table.h"
 #include "app/reports/table/report_table_internal.h"
+#include "app/reports/table/table_view_msg.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/titled_border.h"
+#include "app/views/print/print_job.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_state.h"
 #include "wrapper/error.h"
@@ -184,8 +186,10 @@ std::uint16_t ReportTable_Paginate(ReportTable* table, ViewState* view, DrawCtx*
       }
     }
   }
-  // join (books): a view rendered as a book item starts its page references here
-  // (BookRef_IsActive, BookRef_BeginItem) and ends them after the last page (BookRef_NoOp).
+  // A view rendered as a book item tells the book which individuals each page shows.
+  const BookRefHooks& refs = Print_BookRefHooks();
+  const bool book = view != nullptr && refs.is_active != nullptr && refs.is_active(view);
+  if (book && refs.begin_item != nullptr) refs.begin_item(view);
   ReportRow row{};
   table->cb.ResetRow(table, &row);
   table->cb.NextRow(table, &row);
@@ -200,8 +204,27 @@ std::uint16_t ReportTable_Paginate(ReportTable* table, ViewState* view, DrawCtx*
     ++table->pageCount;
     table->cb.FillPage(table, table->pageCount, dc, &row);
   }
+  if (book && refs.end_item != nullptr) refs.end_item(view);
   return flags;
 }
+
+namespace {
+
+// The book's references of a placed row: its individual, and the second person of a couple's
+// row (the marriage reports); other reports keep a value index, a field or a marriage there.
+void add_book_refs(ReportTable* table, std::uint16_t page, const ReportRow& row) {
+  const BookRefHooks& refs = Print_BookRefHooks();
+  ViewState* view = table->view;
+  if (view == nullptr || refs.add == nullptr || refs.is_active == nullptr ||
+      !refs.is_active(view) || row.value[0] == 0) {
+    return;
+  }
+  const std::uint32_t people[2] = {row.value[0], row.value[1]};
+  const bool couple = row.value[1] != 0 && ReportTable_RowsHaveCouples(table);
+  refs.add(view, page, people, couple ? 2 : 1);
+}
+
+}  // namespace
 
 std::uint16_t ReportTable_FillPage(ReportTable* table, std::uint16_t page, DrawCtx* dc,
                                    ReportRow* row) {
@@ -220,7 +243,7 @@ std::uint16_t ReportTable_FillPage(ReportTable* table, std::uint16_t page, DrawC
     if (cb.PlaceRow(table, page, &previous, row, &position, &next) == kReportPageFull) break;
     previous = *row;
     position = next;
-    // join (books): BookRef_Add of value 0, and of value 1 when both are set.
+    add_book_refs(table, page, previous);
     cb.NextRow(table, row);
     if (!cb.IsRow(table, row)) {
       table->pageCount = page;

@@ -325,7 +325,7 @@ int font_points(OutlineViewState* r) {
   if (file == nullptr) return kDefaultPoints;
   LOGFONT lf{};
   lf.lfHeight = kDefaultPoints;
-  const StyleSet set = v->itemStyleSet != 0 ? v->itemStyleSet : v->styleSet;
+  const StyleSet set = View_ItemsSet(v);
   Style_GetFont(file, set, 0, 0, StyleKey_Make(kFontItem, kItemNumberBlock), &lf);
   const int points = std::abs(static_cast<int>(lf.lfHeight));
   return points != 0 ? points : kDefaultPoints;

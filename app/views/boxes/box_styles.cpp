@@ -33,7 +33,7 @@ FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner-
 std::uint32_t setting(const ViewState* v, std::uint32_t item) {
   FamilyFile* file = file_of(v);
   if (file == nullptr) return 0;
-  const StyleSet set = v->itemStyleSet != 0 ? v->itemStyleSet : v->styleSet;
+  const StyleSet set = View_ItemsSet(v);
   return Style_GetValue(file, set, 0, 0, StyleKey_Make(item, 0));
 }
 

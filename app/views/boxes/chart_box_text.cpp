@@ -517,8 +517,8 @@ std::uint32_t choose_picture(ViewState* v, const ViewItem& it, std::uint32_t ind
     }
   }
   if (chosen == 0 && p.PictureFallback == 5) {
-    chosen = Style_GetValue(file, v->itemStyleSet != 0 ? v->itemStyleSet : v->styleSet, 0, 0,
-                            StyleKey_Make(kStyleItemFixedPicture, item));
+    chosen =
+        Style_GetValue(file, View_ItemsSet(v), 0, 0, StyleKey_Make(kStyleItemFixedPicture, item));
   }
   return chosen;
 }

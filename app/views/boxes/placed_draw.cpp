@@ -90,8 +90,8 @@ void compose(ViewState* v, DrawCtx* ctx, std::uint16_t index, BoxFormat* format,
                            fixed ? kPictureFixed : kPictureMeasure, &fitted_width, &fitted_height,
                            kPlaceholderPicture, 0);
   } else if (!fixed) {
-    const float inches = Style_GetFloat(file, v->itemStyleSet != 0 ? v->itemStyleSet : v->styleSet,
-                                        0, 0, StyleKey_Make(kViewItemTextObjectWidth, 0));
+    const float inches =
+        Style_GetFloat(file, View_ItemsSet(v), 0, 0, StyleKey_Make(kViewItemTextObjectWidth, 0));
     format->width = View_UnitsFromInches(inches);
     format->height = 0;
     BoxFmt_Init(format);

@@ -64,7 +64,7 @@ ViewBookTitleText& book_title_text() {
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 
-StyleSet set_of(const ViewState* v) { return v->itemStyleSet != 0 ? v->itemStyleSet : v->styleSet; }
+StyleSet set_of(const ViewState* v) { return View_ItemsSet(v); }
 
 std::uint32_t setting(const ViewState* v, std::uint32_t item) {
   FamilyFile* file = file_of(v);

@@ -88,9 +88,7 @@ ViewItem g_builtins[2][kViewBuiltinItems];
 ViewPageBlockMeasure g_block_measure = ChartPage_MeasureBlock;
 
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
-StyleSet items_set(const ViewState* v) {
-  return v->itemStyleSet != 0 ? v->itemStyleSet : v->styleSet;
-}
+StyleSet items_set(const ViewState* v) { return View_ItemsSet(v); }
 
 std::uint32_t get(ViewState* v, std::uint32_t item, std::uint32_t sub) {
   FamilyFile* file = file_of(v);

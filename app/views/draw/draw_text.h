@@ -44,8 +44,9 @@ int Draw_LoadNoteText(FamilyFile* file, std::uint32_t individual, std::uint32_t 
                       char16_t* buffer, std::size_t capacity, int of_individual);
 
 // The rich-text module's note loader: the note of a stored object into buffer, at most capacity
-// characters with the terminator; returns the text's length in characters. The program sets it
-// when the rich-text module starts; until then no record has a note.
+// characters with the terminator; returns the text's length in characters. The program's
+// start-up (Program_Start) sets it to the rich-text storage's Notes_Load; until then no record
+// has a note.
 using NotesLoadFn = std::size_t (*)(FamilyFile* file, std::uint32_t object_low,
                                     std::uint32_t object_high, char16_t* buffer,
                                     std::size_t capacity);

@@ -73,9 +73,10 @@ TEST_F(FieldText, NoteTextWithoutARecordOrLoaderIsEmpty) {
   char16_t buffer[8] = {u'x', u'x'};
   EXPECT_EQ(Draw_LoadNoteText(nullptr, 0, 0, buffer, 0, 1), 0);
   EXPECT_EQ(buffer[0], u'x') << "no room: nothing written";
+  // The program's start-up sets the rich-text storage's loader, which another test of this
+  // program may have run: the one set is handed back.
   const NotesLoadFn old = Draw_SetNotesLoader(greedy_loader);
-  EXPECT_EQ(old, nullptr);
-  Draw_SetNotesLoader(old);
+  EXPECT_EQ(Draw_SetNotesLoader(old), greedy_loader);
 }
 
 }  // namespace

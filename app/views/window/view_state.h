@@ -218,6 +218,14 @@ struct ViewState {
 // True when the record begins with a common head (size word and magic).
 bool View_IsState(const ViewState* record);
 
+// The set a view reads its items, their formats and its chart settings from. A book item's view
+// reads its own style set, which the item's settings stand in for while it renders; its
+// itemStyleSet names the book's settings then, which give only the book page's header and
+// footer. Another view may name a set of its own in itemStyleSet (the Books window: its book's).
+inline StyleSet View_ItemsSet(const ViewState* v) {
+  return v->bookItem != 0 || v->itemStyleSet == 0 ? v->styleSet : v->itemStyleSet;
+}
+
 // ---- Point and rectangle values ----
 
 struct Point {

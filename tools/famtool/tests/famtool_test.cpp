@@ -740,6 +740,18 @@ TEST_F(FamtoolRoundTripTest, TheSamplesComeBackFromTheirExportAsTheyWent) {
   }
 }
 
+// The torture sample's accented letters and special characters (ì, ð, õ and the like in its
+// notes) come back from an export in ANSEL, its own character set, and in UTF-8.
+TEST_F(FamtoolRoundTripTest, TheAccentedLettersComeBackThroughAnselAndUtf8) {
+  for (const char* charset : {"ANSEL", "UTF-8"}) {
+    SCOPED_TRACE(charset);
+    const auto [first, second] =
+        RoundTrip(Sample("TGC55C.ged"), std::string("tgc-") + charset, {"--charset", charset});
+    ExpectSameDump(first, second);
+    EXPECT_NE(first.find("BA eth (\u00f0)"), std::string::npos);
+  }
+}
+
 // Written for another program (destinations 0, 2, 3 and 4), a divorced couple's dated divorce
 // is their one DIV line, and the file comes back with one divorce each: REMARR's two divorces
 // came back as four, the second of each without a date.

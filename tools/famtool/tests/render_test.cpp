@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/records/ind_record.h"
+#include "app/richtext/notes.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"
@@ -951,6 +953,37 @@ TEST_F(RenderTest, TheContentsAndTheIndexRenderWithTheirBooksPages) {
   EXPECT_TRUE(FamtoolReadAll(file_) == before) << "rendering wrote the family file";
 }
 
+// The index of a book whose items are tables of rows (a custom report of everybody, page 1,
+// Albert's kinship report, page 2, Bartholomew's outline descendant tree, page 3) names the pages
+// of each: the report table told the book of no row it placed.
+TEST_F(RenderTest, TheIndexNamesThePagesOfTheColumnReports) {
+  {
+    FamilyFile* file = DB_OpenPath(file_.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    ItemList_Free(file, Book_CreateDefault(file, "Report Book", "Hugo"), 0);
+    const std::uint32_t book = Book_All(file).back();
+    Book_AddItemOfKind(file, book, kBookItemCustomReport, "Everyone", 0, 0);
+    Book_AddItemOfKind(file, book, kBookItemKinReport, "Kin", 1, 0);
+    Book_AddItemOfKind(file, book, kBookItemOutDecTree, "Line", 2, 0);
+    Book_AddItemOfKind(file, book, kBookItemIndex, "Names", 0, 0);
+    DB_Commit(file);
+    DB_Close(file);
+  }
+  const std::string pdf = Path("book.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--book", "report book"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(PdfPages(pdf), 5) << run.out;
+  const std::string index = WordsOf(
+      CommandOutput("pdftotext -f 5 -l 5 '" + pdf + "' - 2>/dev/null"));
+  // Bartholomew's outline (page 3) lists him, his wife, Albert and Hugo, and nobody else: its
+  // rows hold their marriages beside them, which name no one. The page's own number ends it.
+  EXPECT_NE(index.find("Cholmondeley Euphemia 1, 2 Featherstone Constance 1-3 Ferdinand 1, 2 "
+                       "Marjoribanks Georgiana 1, 2 Quennell Albert 1-3 Bartholomew 1-3 Desmond "
+                       "1, 2 Hugo 1-3 4"),
+            std::string::npos)
+      << index;
+}
+
 // The family group sheet of a couple printed to PDF: the husband, the wife and their child in
 // that order, the husband's parents named, the file untouched; a sheet asked for with a view, as
 // text, or of a deleted individual is refused.
@@ -1122,6 +1155,133 @@ TEST_F(RenderTest, TheTextFontChosenInTheTreeIsTheFontOfTheRenderedChart) {
   const std::string fonts = CommandOutput("pdffonts '" + after + "' 2>&1");
   EXPECT_NE(fonts.find("LiberationMono"), std::string::npos) << fonts;
   EXPECT_EQ(NamesIn(PdfText(after)), NamesIn(PdfText(before)));
+}
+
+// A family whose names hold letters outside ASCII, the father first: \xc9mile Bront\xeb and
+// his daughter Anne, in the program's code page. The father and the marriage have notes.
+constexpr char16_t kFatherNote[] = u"Curate at Haworth, n\u00e9 in County Down.";
+constexpr char16_t kMarriageNote[] = u"Married at Guiseley by William Morgan.";
+
+std::string MakeAccentedFamily(const std::string& path) {
+  FamilyFile* file = DB_CreateDefault(path.c_str());
+  EXPECT_NE(file, nullptr);
+  std::uint32_t ids[2] = {};
+  const char* const names[] = {"\xc9mile Bront\xeb", "Anne Bront\xeb"};
+  for (int i = 0; i < 2; ++i) {
+    ids[i] = Fam_NewIndividual(file, i == 0 ? 1 : 2);
+    StoredName name;
+    Name_Parse(&name, names[i]);
+    Ind_SetName(file, ids[i], IND_NAME, name.bytes);
+    Ind_SetFactDate(file, ids[i], IND_DATE_0, date_low(DateSet(1820 + 30 * i, 5, 1, kDateExact)),
+                    0);
+  }
+  const std::uint32_t family = Fam_NewMarriage(file);
+  Fam_AttachSpouse(file, ids[0], family, 1, 1);
+  Ind_AddToParents(file, ids[1], family, kParentLinkNatural, 0, 0);
+  Notes_SetIndText(file, ids[0], kFatherNote);
+  Notes_SetMrgText(file, family, kMarriageNote);
+  DB_Close(file);
+  return std::to_string(ids[0]);
+}
+
+// The Register report sets its names in small capitals: an accented letter is a capital there
+// too, in the PDF and in the plain text (the program's code page), never left in lower case.
+TEST_F(RenderTest, TheRegisterReportCapitalisesAccentedLetters) {
+  const std::string family = Path("Accented.gvx");
+  const std::string father = MakeAccentedFamily(family);
+  const std::string pdf = Path("register.pdf");
+  FamtoolOutcome run = Run({"render", family, pdf, "--view", "41", "--ind", father});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string printed = WordsOf(PdfText(pdf));
+  for (const char* name : {"\u00c9MILE1 BRONT\u00cb", "ANNE2 BRONT\u00cb"}) {
+    EXPECT_NE(printed.find(name), std::string::npos) << name << "\n" << printed;
+  }
+  EXPECT_EQ(printed.find("BRONT\u00eb"), std::string::npos) << printed;
+  const std::string text = Path("register.txt");
+  run = Run({"render", family, text, "--view", "41", "--ind", father, "--format", "text"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string written =
+      WordsOf(CommandOutput("iconv -f WINDOWS-1252 -t UTF-8 '" + text + "' 2>&1"));
+  EXPECT_NE(written.find("ANNE2 BRONT\u00cb"), std::string::npos) << written;
+  EXPECT_EQ(written.find("BRONT\u00eb"), std::string::npos) << written;
+}
+
+// The family group sheet prints the notes of the people and the marriage under their headings,
+// letters outside ASCII as they are stored.
+TEST_F(RenderTest, TheFamilyGroupSheetPrintsTheNotes) {
+  const std::string family = Path("Accented.gvx");
+  const std::string father = MakeAccentedFamily(family);
+  const std::string pdf = Path("sheet.pdf");
+  const FamtoolOutcome run = Run({"render", family, pdf, "--view", "8", "--ind", father});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string printed = WordsOf(PdfText(pdf));
+  for (const char* note : {"Notes Curate at Haworth, n\u00e9 in County Down.",
+                           "Married at Guiseley by William Morgan."}) {
+    EXPECT_NE(printed.find(note), std::string::npos) << note << "\n" << printed;
+  }
+}
+
+// The fonts of a PDF file's pages from..to, by name without the subset prefix.
+std::set<std::string> PdfFonts(const std::string& pdf, int from, int to) {
+  const std::string listed = CommandOutput("pdffonts -f " + std::to_string(from) + " -l " +
+                                           std::to_string(to) + " '" + pdf + "' 2>/dev/null");
+  std::set<std::string> fonts;
+  for (const std::string& line : Lines(listed)) {
+    const std::size_t plus = line.find('+');
+    if (plus == std::string::npos || plus > 6) continue;
+    fonts.insert(line.substr(plus + 1, line.find(' ') - plus - 1));
+  }
+  return fonts;
+}
+
+// Printed in a whole book, each item keeps its own fonts, labels and boxes: Bartholomew's family
+// group sheet and Albert's ancestors come out as each renders alone. The items read their formats
+// from the book's settings instead, and the sheet printed every text in its title's bold italic.
+// A new book's pages have its title above and their numbers below.
+TEST_F(RenderTest, EachItemOfAWholeBookPrintsAsItsViewShowsIt) {
+  {
+    FamilyFile* file = DB_OpenPath(file_.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    ItemList_Free(file, Book_CreateDefault(file, "Look Book", "Hugo"), 0);
+    const std::uint32_t book = Book_All(file).back();
+    Book_AddItemOfKind(file, book, kBookItemFamGrpSheet, "Sheet", 2, 0);
+    Book_AddItemOfKind(file, book, kBookItemStdAncTree, "Forebears", 1, 0);
+    DB_Commit(file);
+    DB_Close(file);
+  }
+  const std::string pdf = Path("book.pdf");
+  const FamtoolOutcome run = Run({"render", file_, pdf, "--book", "Look Book"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // "item <position>\t<first page>\t<pages>\t<name>": the title page is page 1.
+  std::vector<std::string> items;
+  for (const std::string& line : Lines(run.out)) {
+    if (line.rfind("item ", 0) == 0) items.push_back(line);
+  }
+  ASSERT_EQ(items.size(), 3u) << run.out;
+  for (const char* name : {"Sheet", "Forebears"}) {
+    SCOPED_TRACE(name);
+    const std::string alone = Path(std::string(name) + ".pdf");
+    const FamtoolOutcome item = Run({"render", file_, alone, "--book", name});
+    ASSERT_EQ(item.status, 0) << item.err;
+    const std::string& line = items[std::string(name) == "Sheet" ? 1 : 2];
+    int position = 0, first = 0, pages = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "item %d\t%d\t%d", &position, &first, &pages), 3) << line;
+    EXPECT_EQ(pages, PdfPages(alone)) << line;
+    EXPECT_EQ(PdfFonts(pdf, first + 1, first + pages), PdfFonts(alone, 1, PdfPages(alone))) << line;
+    // A new book heads each page with its title and foots it with its number.
+    for (int p = first + 1; p <= first + pages; ++p) {
+      std::vector<std::string> lines;
+      for (const std::string& text :
+           Lines(CommandOutput("pdftotext -layout -f " + std::to_string(p) + " -l " +
+                               std::to_string(p) + " '" + pdf + "' - 2>/dev/null"))) {
+        if (!WordsOf(text).empty()) lines.push_back(text);
+      }
+      ASSERT_GE(lines.size(), 2u) << p;
+      EXPECT_EQ(WordsOf(lines.front()), "Look Book") << p;
+      // The item's first page is PDF page first + 1: the title page before the body has no number.
+      EXPECT_EQ(WordsOf(lines.back()), std::to_string(first + (p - first - 1))) << p;
+    }
+  }
 }
 
 }  // namespace

@@ -454,6 +454,10 @@ TEST_F(BooksWindowTest, AGenealogyReportIsNamedForTheKindAndTheIndividual) {
 }
 
 TEST_F(BooksWindowTest, ItemPropertiesKeepNameChapterAndOddPageAndCutALongName) {
+  // A book whose header and footer the user set to none.
+  const StyleSet own = Book_GetSettings(file_, book_);
+  Style_SetValue(file_, own, 0, 0, kStyleKeyHeaderKind, 0, 0);
+  Style_SetValue(file_, own, 0, 0, kStyleKeyFooterKind, 0, 0);
   Add(kAnc);
   Select(kBooksOutline, 1);
   const std::string long_name(300, 'n');

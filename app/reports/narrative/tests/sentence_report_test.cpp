@@ -231,8 +231,13 @@ TEST_F(SentenceReportTest, GenerationMarksAndSmallCapitals) {
       {"McDonald", 16, "M{\\fs16 C}D{\\fs16 ONALD}"},
       {"McDonald", 24, "MCDONALD"},
       {"van Dyk 3", 16, "{\\fs16 VAN }D{\\fs16 YK 3}"},
-      // Escapes pass whole; a group's braces close the reduced run first.
-      {"O\\'e9 {\\i ab}", 16, "O{\\fs16 \\'e9 }{\\i {\\fs16 AB}}"},
+      // An escaped character is upper-cased in its own escape; a group's braces close the
+      // reduced run first.
+      {"O\\'e9 {\\i ab}", 16, "O{\\fs16 \\'c9 }{\\i {\\fs16 AB}}"},
+      {"Bront\\'eb", 16, "B{\\fs16 RONT\\'cb}"},
+      {"\\'c9mile", 16, "\\'c9{\\fs16 MILE}"},
+      {"\\u322?od\\u378?", 16, "{\\fs16 \\u321?OD\\u377?}"},
+      {"\\u321?\\\\x", 16, "\\u321?{\\fs16 \\\\X}"},
   };
   for (const auto& c : caps) {
     std::string text = c.text;
