@@ -18,12 +18,9 @@
 #include "app/books/book_print.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
-#include "app/program/frame/view_creators.h"
-#include "app/program/program_start.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
@@ -85,12 +82,8 @@ void fill_book(HWND main, FamilyFile* file, std::uint32_t book) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
   const std::string pdf = Bench_Folder("gvx_bench_book_pdf") + "/book.pdf";
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) {
+  BenchGvx_MeasureProgram(path, [&](HWND main) {
     FamilyFile* file = Frame_GetState(main)->current.file;
     ItemList_Free(file, Book_CreateDefault(file, "Generated Book", "Bench"), 0);
     const std::uint32_t book = Book_All(file).back();

@@ -16,10 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program/frame/view_creators.h"
-#include "app/program/program_start.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/replace/srch_rpl.h"
 #include "app/store/family_file.h"
@@ -105,12 +102,8 @@ const Samples& Measured() {
     const std::string path = dir + "/sources_" + std::to_string(kPeople) + ".gvx";
     std::filesystem::copy_file(FamilyGen_SourcesAndNotesFile(kPeople), path,
                                std::filesystem::copy_options::overwrite_existing);
-    Program_Start();
-    const ShellHooks hooks = Program_Hooks();
-    Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-    BenchGvx_Settings();
     set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
-    BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
+    BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); });
     return s;
   }();
   return samples;
