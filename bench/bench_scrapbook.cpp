@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +32,7 @@
 #include "app/store/undo_steps.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
-#include "platform/imaging/encode.h"
+#include "bench/work_files.h"
 #include "platform/imaging/image.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
@@ -60,19 +59,12 @@ struct Samples {
 };
 
 std::string picture_file(const std::string& folder, int k) {
-  const std::string path = folder + "/pattern" + std::to_string(k) + ".png";
-  img::Image image;
   const std::uint32_t w = 320 + 40 * static_cast<std::uint32_t>(k), h = 240;
-  if (img::Image_Allocate(image, w, h) != img::Status::kOk) return {};
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x)
-      image.at(x, y) =
-          img::Argb(255, (x * 7 + k * 40) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 3) & 0xFF);
-  const std::vector<unsigned char> bytes = img::EncodePng(image);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
+  return Bench_WritePng(folder + "/pattern" + std::to_string(k) + ".png", w, h,
+                        [k](std::uint32_t x, std::uint32_t y) {
+                          return img::Argb(255, (x * 7 + k * 40) & 0xFF, (y * 5) & 0xFF,
+                                           ((x ^ y) * 3) & 0xFF);
+                        });
 }
 
 // Individual 1's pictures and individual 2's captions, made in the running program into the kept
