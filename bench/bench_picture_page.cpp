@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/names/style_set.h"
-#include "app/program/program_start.h"
 #include "app/records/fact_entry.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/pic_insert.h"
@@ -25,7 +24,6 @@
 #include "app/scrapbook/view/scrap_items.h"
 #include "app/scrapbook/view/slide_show.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -136,11 +134,8 @@ void measure(HWND main, Samples& s) {
 const Samples& Measured() {
   static const Samples samples = [] {
     Samples s;
-    Program_Start();
     const std::string path = FamilyGen_ProgramFile("gvx_bench_picture_page", kPeople);
-    const ShellHooks hooks = Program_Hooks();
-    BenchGvx_Settings();
-    if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+    if (!BenchGvx_MeasureWithFamilyPage(path, [&](HWND main) { measure(main, s); })) {
       s.failed = "the file did not open";
     }
     return s;

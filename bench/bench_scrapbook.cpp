@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program/program_start.h"
 #include "app/records/fact_entry.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/pic_insert.h"
@@ -24,7 +23,6 @@
 #include "app/scrapbook/view/scrap_view.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -145,11 +143,8 @@ void measure(HWND main, Samples& s) {
 const Samples& Measured() {
   static const Samples samples = [] {
     Samples s;
-    Program_Start();
     const std::string path = FamilyGen_ProgramFile("gvx_bench_scrapbook", kPeople);
-    const ShellHooks hooks = Program_Hooks();
-    BenchGvx_Settings();
-    if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+    if (!BenchGvx_MeasureWithFamilyPage(path, [&](HWND main) { measure(main, s); })) {
       s.failed = "the file did not open";
     }
     return s;

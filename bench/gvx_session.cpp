@@ -105,13 +105,27 @@ void BenchGvx_SizeView(HWND main, int width, int height) {
   }
 }
 
-bool BenchGvx_MeasureProgram(const std::string& path,
-                             const std::function<void(HWND main)>& measure) {
+namespace {
+
+bool measure_program(const std::string& path, const std::function<void(HWND main)>& measure,
+                     bool stand_in) {
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
+  if (stand_in) Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   BenchGvx_Settings();
   return BenchGvx_MeasureOnce(path, hooks, measure);
+}
+
+}  // namespace
+
+bool BenchGvx_MeasureProgram(const std::string& path,
+                             const std::function<void(HWND main)>& measure) {
+  return measure_program(path, measure, true);
+}
+
+bool BenchGvx_MeasureWithFamilyPage(const std::string& path,
+                                    const std::function<void(HWND main)>& measure) {
+  return measure_program(path, measure, false);
 }
 
 std::vector<double> BenchGvx_TimeScreens(HWND view, int samples) {

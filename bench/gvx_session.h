@@ -53,6 +53,10 @@ bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
 // not what is measured, and the measured run's settings), then BenchGvx_MeasureOnce on `path`.
 bool BenchGvx_MeasureProgram(const std::string& path,
                              const std::function<void(HWND main)>& measure);
+// The same with the program's own Family Page, for runs that measure it or start from the
+// individual it shows.
+bool BenchGvx_MeasureWithFamilyPage(const std::string& path,
+                                    const std::function<void(HWND main)>& measure);
 
 // Grows the main window until its view window's client area is width x height pixels.
 void BenchGvx_SizeView(HWND main, int width, int height);
