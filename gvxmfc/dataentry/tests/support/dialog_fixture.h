@@ -77,6 +77,28 @@ class DataEntryTest : public WindowTest {
     });
   }
 
+  // Runs the dialog on Ann (marriage `marriage`, her parents' family 10) with page `page`
+  // showing; `act` runs on the page, then the Facts page is asked for (the page is left),
+  // `after` runs and the dialog ends with OK unless the page kept itself. The context as the
+  // dialog left it is kept in context_.
+  void ActOnPage(int page, std::uint32_t marriage, std::function<void()> act,
+                 std::function<void()> after = nullptr) {
+    DataEntryContext context = Context(1, marriage, 10);
+    Script({[&] {
+              Dialog()->m_sheet.SetActivePage(page);
+              family_.log.clear();
+              act();
+              Next();
+            },
+            [&] {
+              Dialog()->m_sheet.SetActivePage(0);
+              if (after) after();
+              Command(IDOK);
+            }});
+    ASSERT_EQ(DataEntryDialog(nullptr, &context), 0);
+    context_ = context;
+  }
+
   static HWND Frame() { return GetActiveWindow(); }
   static void Next() { PostMessage(Frame(), WM_NULL, 0, 0); }
   static CDataEntryDlg* Dialog() {
@@ -123,4 +145,5 @@ class DataEntryTest : public WindowTest {
 
   Model family_;
   HWND main_ = nullptr;
+  DataEntryContext context_{};
 };
