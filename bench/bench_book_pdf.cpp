@@ -25,6 +25,7 @@
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/resident.h"
 #include "bench/work_files.h"
 #include "platform/win/message_queue.h"
 
@@ -34,14 +35,7 @@ constexpr std::uint32_t kPeople = 100000;
 constexpr std::uint32_t kPagesWanted = 1000;
 constexpr int kCmdViewBooks = 210;
 
-double ResidentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+double ResidentMb() { return static_cast<double>(Bench_ResidentBytes()) / 1048576.0; }
 
 struct Samples {
   bool written = false;

@@ -22,6 +22,7 @@
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/resident.h"
 #include "bench/work_files.h"
 
 namespace {
@@ -29,14 +30,7 @@ namespace {
 constexpr std::uint32_t kPeople = 100000;
 constexpr int kTrees = 100;
 
-double ResidentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+double ResidentMb() { return static_cast<double>(Bench_ResidentBytes()) / 1048576.0; }
 
 struct Samples {
   bool written = false;

@@ -30,6 +30,7 @@
 #include "app/views/window/view_window.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/resident.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -50,14 +51,7 @@ struct Samples {
   std::vector<double> first, sort, last, kinship;
 };
 
-long resident_kib() {
-  long pages = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * 4;
-}
+long resident_kib() { return static_cast<long>(Bench_ResidentBytes() / 1024); }
 
 void paint(HWND view) {
   InvalidateRect(view, nullptr, TRUE);

@@ -24,6 +24,7 @@
 #include "app/store/undo_steps.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/resident.h"
 #include "platform/win/message_box.h"
 
 namespace {
@@ -40,14 +41,7 @@ struct Samples {
   long rss_first = 0, rss_last = 0;
 };
 
-long resident_kb() {
-  long pages = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+long resident_kb() { return static_cast<long>(Bench_ResidentBytes() / 1024); }
 
 // One run as command 655 makes it, without a window to tell: nothing is shown or posted.
 bool run(FrameState* frame, FamilyFile* file, const char* find, const char* replace,
