@@ -417,12 +417,6 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
   EXPECT_LT(DescHit_NodeRect(*row, 1).left, leftmost);
 }
 
-int PdfPages(const std::string& pdf) {
-  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
-  const std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
 TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEachNameOnItsPage) {
   // Cain and Ada get fifteen more children: their row is wider than a page.
   FamilyFile* file = State().current.file;
@@ -454,7 +448,7 @@ TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEac
   const DescLayoutRow row = *DescTreeView_Chart(view);
   Print_End(v, frame_, &pd, true);
   ASSERT_GE(printed, 0);
-  ASSERT_EQ(PdfPages(pdf), static_cast<int>(pages));
+  ASSERT_EQ(PdfPageCount(pdf), static_cast<int>(pages));
 
   std::vector<std::string> texts(pages + 1);
   for (std::uint32_t p = 1; p <= pages; ++p) {
