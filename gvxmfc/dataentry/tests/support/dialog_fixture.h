@@ -63,19 +63,7 @@ class DataEntryTest : public WindowTest {
 
   // Each step runs when the dialog's loop runs dry; a dialog still open when they have run out
   // fails the test and is cancelled.
-  void Script(std::vector<std::function<void()>> steps) {
-    auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
-    auto left_open = std::make_shared<LeftOpenCloser>();
-    headless_set_idle_handler([queue, left_open] {
-      if (queue->empty()) {
-        (*left_open)("the script");
-        return;
-      }
-      auto next = std::move(queue->front());
-      queue->pop_front();
-      next();
-    });
-  }
+  void Script(std::vector<std::function<void()>> steps) { LeftOpen_Script(std::move(steps)); }
 
   // Runs the dialog on Ann (marriage `marriage`, her parents' family 10) with page `page`
   // showing; `act` runs on the page, then the Facts page is asked for (the page is left),
