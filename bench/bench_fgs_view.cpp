@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "app/fgs/view/fgs_view.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_window.h"
@@ -99,12 +96,8 @@ void measure_batch(HWND main, FamilyFile* file, Samples& s, const std::string& p
 
 Samples RunProgram(const std::string& path, const std::string& pdf) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings({{"Options", "Warnings", "False"}});
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) {
+  const auto measure = [&](HWND main) {
     FamilyFile* file = Frame_GetFile(main);
     if (file == nullptr) return;
     BenchGvx_SizeView(main, 1200, 900);
@@ -112,7 +105,8 @@ Samples RunProgram(const std::string& path, const std::string& pdf) {
     if (s.switches.empty()) return;
     measure_batch(main, file, s, pdf);
     s.shown = !s.batch.empty() && s.families != 0;
-  });
+  };
+  BenchGvx_MeasureProgram(path, measure, {{"Options", "Warnings", "False"}});
   return s;
 }
 

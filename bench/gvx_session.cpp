@@ -108,24 +108,25 @@ void BenchGvx_SizeView(HWND main, int width, int height) {
 namespace {
 
 bool measure_program(const std::string& path, const std::function<void(HWND main)>& measure,
-                     bool stand_in) {
+                     bool stand_in, const std::vector<BenchIniSetting>& settings) {
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
   if (stand_in) Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
+  BenchGvx_Settings(settings);
   return BenchGvx_MeasureOnce(path, hooks, measure);
 }
 
 }  // namespace
 
-bool BenchGvx_MeasureProgram(const std::string& path,
-                             const std::function<void(HWND main)>& measure) {
-  return measure_program(path, measure, true);
+bool BenchGvx_MeasureProgram(const std::string& path, const std::function<void(HWND main)>& measure,
+                             const std::vector<BenchIniSetting>& settings) {
+  return measure_program(path, measure, true, settings);
 }
 
 bool BenchGvx_MeasureWithFamilyPage(const std::string& path,
-                                    const std::function<void(HWND main)>& measure) {
-  return measure_program(path, measure, false);
+                                    const std::function<void(HWND main)>& measure,
+                                    const std::vector<BenchIniSetting>& settings) {
+  return measure_program(path, measure, false, settings);
 }
 
 std::vector<double> BenchGvx_TimeScreens(HWND view, int samples) {

@@ -50,13 +50,15 @@ bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure);
 
 // The program started as gvx starts (a plain window standing in for the Family Page, which is
-// not what is measured, and the measured run's settings), then BenchGvx_MeasureOnce on `path`.
-bool BenchGvx_MeasureProgram(const std::string& path,
-                             const std::function<void(HWND main)>& measure);
+// not what is measured, and the measured run's settings with the caller's own), then
+// BenchGvx_MeasureOnce on `path`.
+bool BenchGvx_MeasureProgram(const std::string& path, const std::function<void(HWND main)>& measure,
+                             const std::vector<BenchIniSetting>& settings = {});
 // The same with the program's own Family Page, for runs that measure it or start from the
 // individual it shows.
 bool BenchGvx_MeasureWithFamilyPage(const std::string& path,
-                                    const std::function<void(HWND main)>& measure);
+                                    const std::function<void(HWND main)>& measure,
+                                    const std::vector<BenchIniSetting>& settings = {});
 
 // Grows the main window until its view window's client area is width x height pixels.
 void BenchGvx_SizeView(HWND main, int width, int height);
