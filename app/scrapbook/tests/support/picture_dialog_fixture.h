@@ -1,8 +1,9 @@
 // What the tests of the picture dialogs share (the picture open and scan dialogs, the small
 // picture dialogs, the picture viewer and editor, the Photo CD picker): the object storage, the
-// picture cache and the scrapbook's layer started over a family file, the program's dialog class,
-// a plain main window that owns the dialogs, message boxes answered with answer_ (their texts
-// kept in boxes_), and a user who takes one step an idle turn on the active dialog.
+// picture cache and the scrapbook's layer started over a family file (the clipboard's and the
+// menus' tests start the same layers), the program's dialog class, a plain main window that owns
+// the dialogs, message boxes answered with answer_ (their texts kept in boxes_), and a user who
+// takes one step an idle turn on the active dialog.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,6 +31,21 @@
 #include "wrapper/instance.h"
 #include "wrapper/string_res.h"
 
+// The layers a picture test starts over its family files: the program's instance, dialog class
+// and strings, the scrapbook's layer, the object storage and the picture cache; and their end.
+inline void PictureTest_StartLayers() {
+  SetInstance(GetModuleHandle(nullptr));
+  GvxDlg_Initialize();
+  String_Initialize();
+  Scrapbook_Start();
+  Obj_Initialize();
+  Pic_InitCache();
+}
+inline void PictureTest_StopLayers() {
+  Pic_Shutdown();
+  Obj_Uninitialize();
+}
+
 class PictureDialogTest : public ObjectFileTest {
  protected:
   using Step = std::function<void(HWND active)>;
@@ -37,12 +53,7 @@ class PictureDialogTest : public ObjectFileTest {
   // The test's own SetUp registers the classes its dialogs need and makes file_.
   void SetUp() override {
     ObjectFileTest::SetUp();
-    SetInstance(GetModuleHandle(nullptr));
-    GvxDlg_Initialize();
-    String_Initialize();
-    Scrapbook_Start();
-    Obj_Initialize();
-    Pic_InitCache();
+    PictureTest_StartLayers();
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "PictureDialogTestMain";
@@ -62,8 +73,7 @@ class PictureDialogTest : public ObjectFileTest {
       Obj_CloseFile(file_);
     }
     DestroyWindow(main_);
-    Pic_Shutdown();
-    Obj_Uninitialize();
+    PictureTest_StopLayers();
     ObjectFileTest::TearDown();
   }
 
