@@ -15,12 +15,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/names/style_access.h"
-#include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
@@ -51,19 +49,6 @@ struct Tree {
   int depth = 0;
 };
 
-// The generations above an individual through first parent families (memoised).
-int Depth(FamilyFile* file, std::uint32_t ind, std::map<std::uint32_t, int>& memo) {
-  if (ind == 0) return 0;
-  if (auto it = memo.find(ind); it != memo.end()) return it->second;
-  const ParentLink link = Ind_GetFirstParentLink(file, ind);
-  int above = 0;
-  if (link.mrg != 0) {
-    above = std::max(Depth(file, Mrg_GetHusband(file, link.mrg), memo),
-                     Depth(file, Mrg_GetWife(file, link.mrg), memo));
-  }
-  return memo[ind] = above + 1;
-}
-
 Tree& TheTree() {
   static Tree t;
   if (t.file != nullptr) return t;
@@ -72,14 +57,7 @@ Tree& TheTree() {
   const std::string work = std::filesystem::path(kept).parent_path() / "work.gvx";
   std::filesystem::copy_file(kept, work, std::filesystem::copy_options::overwrite_existing);
   t.file = DB_OpenPath(work.c_str(), nullptr);
-  std::map<std::uint32_t, int> memo;
-  for (std::uint32_t id = 1; id < Ind_Limit(t.file); ++id) {
-    const int d = Depth(t.file, id, memo);
-    if (d > t.depth) {
-      t.depth = d;
-      t.deepest = id;
-    }
-  }
+  t.deepest = FamilyGen_DeepestPedigree(t.file, &t.depth);
   return t;
 }
 

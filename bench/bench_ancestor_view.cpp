@@ -11,19 +11,13 @@
 // $TMPDIR/gvx_bench_ancview between runs.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/names/style_access.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
-#include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/style_keys.h"
 #include "app/trees/ancestor/anc_layout.h"
@@ -64,39 +58,12 @@ struct Samples {
   std::vector<double> hit;
 };
 
-// The generations above an individual through first parent families (memoised).
-int Depth(FamilyFile* file, std::uint32_t ind, std::map<std::uint32_t, int>& memo) {
-  if (ind == 0) return 0;
-  if (auto it = memo.find(ind); it != memo.end()) return it->second;
-  const ParentLink link = Ind_GetFirstParentLink(file, ind);
-  int above = 0;
-  if (link.mrg != 0) {
-    above = std::max(Depth(file, Mrg_GetHusband(file, link.mrg), memo),
-                     Depth(file, Mrg_GetWife(file, link.mrg), memo));
-  }
-  return memo[ind] = above + 1;
-}
-
-std::uint32_t Deepest(FamilyFile* file) {
-  std::map<std::uint32_t, int> memo;
-  std::uint32_t deepest = 1;
-  int depth = 0;
-  for (std::uint32_t id = 1; id < Ind_Limit(file); ++id) {
-    const int d = Depth(file, id, memo);
-    if (d > depth) {
-      depth = d;
-      deepest = id;
-    }
-  }
-  return deepest;
-}
-
 void measure(HWND main, Samples& s) {
   // More than 10,000 boxes are asked about: go on.
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
   FamilyFile* file = Frame_GetFile(main);
   if (file == nullptr) return;
-  Frame_SetSelection(main, Deepest(file), 0);
+  Frame_SetSelection(main, FamilyGen_DeepestPedigree(file), 0);
   Frame_SwitchView(main, kViewKindAncestorTree, true, false, false, true, false);
   HWND view = Frame_GetViewWnd(main);
   ViewState* v = View_GetState(view);
@@ -120,22 +87,9 @@ void measure(HWND main, Samples& s) {
   s.height = client.bottom;
   s.shown = true;
 
-  // Screenfuls at positions spread over the chart: scrolled down a page at a time, wrapping.
-  const int pages_down = std::max<int>(1, static_cast<int>(v->docHeight / 1440));
-  for (int i = 0; i < kSamples; ++i) {
-    if (i % 10 == 0) SendMessage(view, WM_VSCROLL, SB_TOP, 0);
-    for (int k = 0; k < (i % 10) * pages_down / 10; ++k)
-      SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
-    // Across: the root's end, the middle, and the far end where the columns are fullest.
-    const WPARAM across[] = {SB_TOP, SB_PAGEDOWN, SB_BOTTOM};
-    SendMessage(view, WM_HSCROLL, SB_TOP, 0);
-    SendMessage(view, WM_HSCROLL, across[i % 3], 0);
-    BenchGvx_Pump();
-    s.paint.push_back(Bench_Timed([&] {
-      InvalidateRect(view, nullptr, TRUE);
-      UpdateWindow(view);
-    }));
-  }
+  // Screenfuls at positions spread over the chart: down it, and across at the root's end, the
+  // middle and the far end where the columns are fullest.
+  s.paint = BenchGvx_TimeScreens(view, kSamples);
   SendMessage(view, WM_VSCROLL, SB_TOP, 0);
   for (int k = 0; k < 20; ++k) SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
   SendMessage(view, WM_HSCROLL, SB_BOTTOM, 0);
@@ -157,12 +111,7 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  // The Family Page is not what is measured: a plain window stands in for it.
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
+  BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); });
   return s;
 }
 

@@ -14,24 +14,17 @@
 #include <vector>
 
 #include "app/names/prefs.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
-#include "app/reports/batch/batch_print.h"
 #include "app/reports/bibliography/bibliography.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
-#include "app/views/print/print_job.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_window.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
-#include "platform/win/dc.h"
 #include "platform/win/message_box.h"
-#include "platform/win/printer.h"
 
 namespace {
 
@@ -56,29 +49,13 @@ void measure_batch(HWND main, FamilyFile* file, Samples& s, const std::string& p
        id += 997) {
     if (Ind_IsLive(file, id)) Group_Add(file, kGroupCommon, id);
   }
-  FrameDoc* doc = Frame_GetDoc(main);
   for (int i = 0; i < kSamples; ++i) {
-    PrintBatchRecord record{};
-    record.group = kGroupCommon;
-    record.savedInd = doc->current_ind;
-    doc->batch = &record;
-    doc->batch_printing = 1;
-    PRINTDLG pd{};
-    pd.lStructSize = sizeof pd;
-    pd.nCopies = 1;
-    pd.hDC = CreateDC("PDF", "PDF file", pdf.c_str(), nullptr);
-    int result = 0;
-    s.batch.push_back(Bench_Timed([&] {
-      result = BatchPrint_SelectItem(v, &pd);
-      if (record.documentOpen != 0) EndDoc(pd.hDC);
-    }));
-    BatchPrint_Restore(v);
-    doc->batch = nullptr;
-    Print_End(v, main, &pd, true);
+    const BenchBatchPrint batch = BenchGvx_BatchPrint(main, v, pdf);
+    s.batch.push_back(batch.seconds);
     s.failed = "the batch failed";
-    if (result < 0) return;
-    s.trees = record.items;
-    s.pages = record.pages;
+    if (batch.result < 0) return;
+    s.trees = batch.items;
+    s.pages = batch.pages;
   }
 }
 
@@ -100,12 +77,8 @@ void measure_bibliography(HWND main, FamilyFile* file, Samples& s) {
 
 Samples RunProgram(const std::string& path, const std::string& pdf) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) {
+  BenchGvx_MeasureProgram(path, [&](HWND main) {
     FamilyFile* file = Frame_GetFile(main);
     if (file == nullptr) return;
     measure_bibliography(main, file, s);

@@ -27,6 +27,7 @@
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
+#include "bench/resident.h"
 #include "bench/work_files.h"
 
 namespace {
@@ -42,14 +43,7 @@ void Start() {
 }
 
 // The resident set in megabytes.
-double ResidentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+double ResidentMb() { return static_cast<double>(Bench_ResidentBytes()) / 1048576.0; }
 
 struct WorkFile {
   WorkFile() {

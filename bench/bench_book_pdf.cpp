@@ -18,16 +18,14 @@
 #include "app/books/book_print.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
-#include "app/program/frame/view_creators.h"
-#include "app/program/program_start.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/resident.h"
 #include "bench/work_files.h"
 #include "platform/win/message_queue.h"
 
@@ -37,14 +35,7 @@ constexpr std::uint32_t kPeople = 100000;
 constexpr std::uint32_t kPagesWanted = 1000;
 constexpr int kCmdViewBooks = 210;
 
-double ResidentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
-}
+double ResidentMb() { return static_cast<double>(Bench_ResidentBytes()) / 1048576.0; }
 
 struct Samples {
   bool written = false;
@@ -85,12 +76,8 @@ void fill_book(HWND main, FamilyFile* file, std::uint32_t book) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
   const std::string pdf = Bench_Folder("gvx_bench_book_pdf") + "/book.pdf";
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) {
+  BenchGvx_MeasureProgram(path, [&](HWND main) {
     FamilyFile* file = Frame_GetState(main)->current.file;
     ItemList_Free(file, Book_CreateDefault(file, "Generated Book", "Bench"), 0);
     const std::uint32_t book = Book_All(file).back();

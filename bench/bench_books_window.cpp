@@ -18,12 +18,9 @@
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/window/books_window.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
@@ -51,11 +48,7 @@ struct Samples {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) {
+  BenchGvx_MeasureProgram(path, [&](HWND main) {
     FrameState* state = Frame_GetState(main);
     FamilyFile* file = state->current.file;
     ItemList_Free(file, Book_CreateDefault(file, "Generated Book", "Bench"), 0);

@@ -12,9 +12,7 @@
 // $TMPDIR/gvx_bench_chartviews between runs.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,13 +20,9 @@
 #include "app/charts/fans/fan_layout.h"
 #include "app/charts/view/tree_view.h"
 #include "app/names/style_access.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
-#include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/style_keys.h"
 #include "app/views/window/view_coords.h"
@@ -59,33 +53,6 @@ struct Samples {
   std::vector<double> paint;
   std::vector<double> click;
 };
-
-// The generations above an individual through first parent families (memoised).
-int Depth(FamilyFile* file, std::uint32_t ind, std::map<std::uint32_t, int>& memo) {
-  if (ind == 0) return 0;
-  if (auto it = memo.find(ind); it != memo.end()) return it->second;
-  const ParentLink link = Ind_GetFirstParentLink(file, ind);
-  int above = 0;
-  if (link.mrg != 0) {
-    above = std::max(Depth(file, Mrg_GetHusband(file, link.mrg), memo),
-                     Depth(file, Mrg_GetWife(file, link.mrg), memo));
-  }
-  return memo[ind] = above + 1;
-}
-
-std::uint32_t Deepest(FamilyFile* file) {
-  std::map<std::uint32_t, int> memo;
-  std::uint32_t deepest = 1;
-  int depth = 0;
-  for (std::uint32_t id = 1; id < Ind_Limit(file); ++id) {
-    const int d = Depth(file, id, memo);
-    if (d > depth) {
-      depth = d;
-      deepest = id;
-    }
-  }
-  return deepest;
-}
 
 void Paint(HWND view) {
   InvalidateRect(view, nullptr, TRUE);
@@ -119,7 +86,7 @@ HWND ShowKind(HWND main, int kind, std::uint32_t root, Samples& s) {
 void MeasureFan(HWND main, Samples& s) {
   FamilyFile* file = Frame_GetFile(main);
   if (file == nullptr) return;
-  const std::uint32_t root = Deepest(file);
+  const std::uint32_t root = FamilyGen_DeepestPedigree(file);
   const StyleSet set = Style_GetSet(file, View_KindToStyleSet(kViewKindFanAncestorChart));
   Style_SetValue(file, set, 0, 0, kStyleKeyTreeType, 1, 0);
   Style_SetValue(file, set, 0, 0, kStyleKeyGenerations, kFanGenerations, 0);
@@ -150,29 +117,13 @@ void MeasureAllInOne(HWND main, Samples& s) {
   if (tv == nullptr || tv->aioLayout == nullptr) return;
   s.boxes = tv->chart->TotalBoxes();
   s.shown = true;
-  const int pages_down = std::max<int>(1, int(tv->head.docHeight / 1440));
-  for (int i = 0; i < kSamples; ++i) {
-    if (i % 10 == 0) SendMessage(view, WM_VSCROLL, SB_TOP, 0);
-    for (int k = 0; k < (i % 10) * pages_down / 10; ++k) {
-      SendMessage(view, WM_VSCROLL, SB_PAGEDOWN, 0);
-    }
-    const WPARAM across[] = {SB_TOP, SB_PAGEDOWN, SB_BOTTOM};
-    SendMessage(view, WM_HSCROLL, SB_TOP, 0);
-    SendMessage(view, WM_HSCROLL, across[i % 3], 0);
-    BenchGvx_Pump();
-    s.paint.push_back(Bench_Timed([&] { Paint(view); }));
-  }
+  s.paint = BenchGvx_TimeScreens(view, kSamples);
   Clicks(view, tv, s);
 }
 
 Samples RunProgram(const std::string& path, void (*measure)(HWND, Samples&)) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  // The Family Page is not what is measured: a plain window stands in for it.
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
+  BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); });
   return s;
 }
 

@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "app/names/style_access.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
@@ -27,12 +25,12 @@
 #include "app/reports/columns/multi_sort.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_state.h"
 #include "app/views/window/view_window.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/resident.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -53,14 +51,7 @@ struct Samples {
   std::vector<double> first, sort, last, kinship;
 };
 
-long resident_kib() {
-  long pages = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * 4;
-}
+long resident_kib() { return static_cast<long>(Bench_ResidentBytes() / 1024); }
 
 void paint(HWND view) {
   InvalidateRect(view, nullptr, TRUE);
@@ -140,11 +131,7 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
-  if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+  if (!BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); })) {
     s.failed = "the file did not open";
   }
   return s;

@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "app/names/name_key.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/records/ind_record.h"
 #include "app/reports/columns/col_report.h"
 #include "app/reports/find_error.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/views/window/view_window.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
@@ -98,11 +95,7 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
-  if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+  if (!BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); })) {
     s.failed = "the file did not open";
   }
   return s;

@@ -38,14 +38,12 @@
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/program/winmain.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
 #include "app/views/boxes/box_text.h"
@@ -287,10 +285,7 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  BenchGvx_Settings();
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
+  BenchGvx_MeasureWithFamilyPage(path, [&](HWND main) { measure(main, s); });
   return s;
 }
 

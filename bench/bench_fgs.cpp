@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "app/fgs/sheet/fgs_sheet.h"
@@ -34,6 +33,7 @@
 #include "app/views/draw/font_table.h"
 #include "app/views/window/view_coords.h"
 #include "bench/family_gen.h"
+#include "bench/resident.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
 #include "platform/win/gdi_objects.h"
@@ -55,12 +55,7 @@ struct Bench {
   DrawCtx ctx{};
 };
 
-long resident_kib() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * 4;
-}
+long resident_kib() { return static_cast<long>(Bench_ResidentBytes() / 1024); }
 
 Bench& TheBench() {
   static Bench* b = nullptr;

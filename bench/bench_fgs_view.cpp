@@ -13,26 +13,19 @@
 #include <vector>
 
 #include "app/fgs/view/fgs_view.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/records/marriage.h"
-#include "app/reports/batch/batch_print.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
-#include "app/views/print/print_job.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_window.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
-#include "platform/win/dc.h"
 #include "platform/win/message_box.h"
 #include "platform/win/paint.h"
-#include "platform/win/printer.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -88,43 +81,23 @@ void measure_batch(HWND main, FamilyFile* file, Samples& s, const std::string& p
   for (const std::uint32_t husband : couples(file, kBatchFamilies)) {
     Group_Add(file, kGroupCommon, husband);
   }
-  FrameDoc* doc = Frame_GetDoc(main);
   for (int i = 0; i < kBatchSamples; ++i) {
-    PrintBatchRecord record{};
-    record.group = kGroupCommon;
-    record.savedInd = doc->current_ind;
-    doc->batch = &record;
-    doc->batch_printing = 1;
-    PRINTDLG pd{};
-    pd.lStructSize = sizeof pd;
-    pd.nCopies = 1;
-    pd.hDC = CreateDC("PDF", "PDF file", pdf.c_str(), nullptr);
-    int result = 0;
-    s.batch.push_back(Bench_Timed([&] {
-      result = BatchPrint_SelectItem(v, &pd);
-      if (record.documentOpen != 0) EndDoc(pd.hDC);
-    }));
-    BatchPrint_Restore(v);
-    doc->batch = nullptr;
-    Print_End(v, main, &pd, true);
+    const BenchBatchPrint batch = BenchGvx_BatchPrint(main, v, pdf);
+    s.batch.push_back(batch.seconds);
     s.failed = "the batch failed";
-    if (result < 0) {
+    if (batch.result < 0) {
       s.batch.clear();
       return;
     }
-    s.families = record.items;
-    s.pages = record.pages;
+    s.families = batch.items;
+    s.pages = batch.pages;
   }
 }
 
 Samples RunProgram(const std::string& path, const std::string& pdf) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings({{"Options", "Warnings", "False"}});
   set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) {
+  const auto measure = [&](HWND main) {
     FamilyFile* file = Frame_GetFile(main);
     if (file == nullptr) return;
     BenchGvx_SizeView(main, 1200, 900);
@@ -132,7 +105,8 @@ Samples RunProgram(const std::string& path, const std::string& pdf) {
     if (s.switches.empty()) return;
     measure_batch(main, file, s, pdf);
     s.shown = !s.batch.empty() && s.families != 0;
-  });
+  };
+  BenchGvx_MeasureProgram(path, measure, {{"Options", "Warnings", "False"}});
   return s;
 }
 

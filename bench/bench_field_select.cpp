@@ -15,11 +15,8 @@
 #include "app/fgs/items/item_text.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
-#include "app/program/frame/view_creators.h"
-#include "app/program/program_start.h"
 #include "app/records/fact_types.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
@@ -112,11 +109,7 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
+  BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); });
   return s;
 }
 

@@ -23,12 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/program/program_start.h"
 #include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/search_context.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/finddlg/find_dialog.h"
 #include "app/sources/finddlg/ind_include.h"
@@ -176,13 +174,10 @@ void measure(HWND main, const std::string& small, Samples& s) {
 const Samples& Measured() {
   static const Samples samples = [] {
     Samples s;
-    Program_Start();
     // The small file first: the big one's folder is the program's home for the run.
     const std::string small = FamilyGen_ProgramFile("gvx_bench_find_dialogs_small", kSmallPeople);
     const std::string path = FamilyGen_ProgramFile("gvx_bench_find_dialogs", kPeople);
-    const ShellHooks hooks = Program_Hooks();
-    BenchGvx_Settings();
-    if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, small, s); })) {
+    if (!BenchGvx_MeasureWithFamilyPage(path, [&](HWND main) { measure(main, small, s); })) {
       s.failed = "the file did not open";
     }
     return s;

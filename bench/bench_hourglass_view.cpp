@@ -21,11 +21,8 @@
 #include "app/charts/hourglass/tree.h"
 #include "app/charts/hourglass/tree_stages.h"
 #include "app/names/style_access.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/style_keys.h"
 #include "app/views/window/view_coords.h"
@@ -134,13 +131,9 @@ void Measure(HWND main, Samples& s) {
 const Samples& Run() {
   static const Samples samples = [] {
     Samples s;
-    Program_Start();
-    const ShellHooks hooks = Program_Hooks();
-    // The Family Page is not what is measured: a plain window stands in for it.
-    Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-    BenchGvx_Settings();
-    BenchGvx_MeasureOnce(FamilyGen_ProgramFile("gvx_bench_hourglassview", 100000), hooks,
-                         [&](HWND main) { Measure(main, s); });
+    // The file's folder first: it holds the program's settings for the run.
+    BenchGvx_MeasureProgram(FamilyGen_ProgramFile("gvx_bench_hourglassview", 100000),
+                            [&](HWND main) { Measure(main, s); });
     return s;
   }();
   return samples;

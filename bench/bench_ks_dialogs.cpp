@@ -17,9 +17,7 @@
 #include "app/kithseek/model/ks_model.h"
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/names/style_set.h"
-#include "app/program/program_start.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/family_file.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
@@ -106,11 +104,8 @@ void measure(HWND main, Samples& s) {
 const Samples& Measured() {
   static const Samples samples = [] {
     Samples s;
-    Program_Start();
     const std::string path = FamilyGen_ProgramFile("gvx_bench_ks_dialogs", kPeople);
-    const ShellHooks hooks = Program_Hooks();
-    BenchGvx_Settings();
-    if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+    if (!BenchGvx_MeasureWithFamilyPage(path, [&](HWND main) { measure(main, s); })) {
       s.failed = "the file did not open";
     }
     return s;

@@ -35,6 +35,7 @@
 #include "app/shell/controls/bm_button.h"
 #include "app/shell/controls/gvx_window.h"
 #include "bench/ks_cd_gen.h"
+#include "bench/resident.h"
 #include "platform/win/display.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
@@ -149,14 +150,7 @@ void Somewhere(HWND list, std::mt19937& random) {
   UpdateWindow(list);
 }
 
-long ResidentKb() {
-  long pages = 0, resident = 0;
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(f);
-  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
+long ResidentKb() { return static_cast<long>(Bench_ResidentBytes() / 1024); }
 
 void CreateAndPaint(benchmark::State& state) {
   Viewer& v = TheViewer(static_cast<int>(state.range(0)));

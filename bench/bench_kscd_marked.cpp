@@ -77,29 +77,7 @@ FrameDoc& doc() {
 }
 
 KsViewRecord* open_viewer(const std::string& folder, int tab) {
-  static KsViewRecord* record = nullptr;
-  static std::string open;
-  if (open == folder) return record;
-  if (record != nullptr) {
-    DestroyWindow(record->hwnd);
-    delete record;
-    record = nullptr;
-  }
-  drives_clear_media_folders();
-  drives_use_cd_folder(folder, "BENCH");
-  record = new KsViewRecord;
-  ArchCD_Init(record, &doc());
-  ErrorFrame error;
-  HWND window = nullptr;
-  if (error.Run([&] { window = ArchCD_Create(record, 0); }) != 0 || window == nullptr) {
-    return nullptr;
-  }
-  KillTimer(window, kKsTimerCd);
-  Drain();
-  SendMessage(window, kKsMsgSelectTab, static_cast<WPARAM>(tab), 0);
-  Drain();
-  open = folder;
-  return record;
+  return KsBench_KeptViewer(&doc(), folder, tab);
 }
 
 // Marks n entries of the entry tab from its first, spread over the field.

@@ -43,6 +43,7 @@
 #include "app/views/window/view_kinds.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/resident.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
 #include "platform/win/dialog.h"
@@ -155,14 +156,7 @@ double cpu_seconds() {
 // The largest resident size the process reaches while work runs, less the size before it.
 template <typename Work>
 double rss_growth_mb(Work&& work) {
-  const auto resident = [] {
-    long pages = 0, rss = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
-      std::fclose(f);
-    }
-    return static_cast<double>(rss) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  };
+  const auto resident = [] { return static_cast<double>(Bench_ResidentBytes()); };
   const double before = resident();
   std::atomic<bool> running{true};
   double most = before;

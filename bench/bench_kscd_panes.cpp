@@ -19,41 +19,21 @@
 #include "app/archivedb/adb_template.h"
 #include "app/archivedb/adb_writer.h"
 #include "app/kithseekcd/dialogs/ks_goto.h"
-#include "app/kithseekcd/engine/engine_start.h"
-#include "app/kithseekcd/indexlist/ks_index_list.h"
-#include "app/kithseekcd/indexlist/ks_title.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
-#include "app/kithseekcd/viewer/ks_bitmap.h"
 #include "app/online/oms_submit_packed.h"
-#include "app/shell/controls/bm_button.h"
-#include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_state.h"
-#include "platform/win/display.h"
+#include "bench/kscd_bench_session.h"
 #include "platform/win/drives.h"
 #include "platform/win/list_box.h"
-#include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
-#include "platform/win/module.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
-#include "platform/win/window_class.h"
-#include "wrapper/bitmaps.h"
-#include "wrapper/color_table.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/error.h"
 #include "wrapper/files.h"
-#include "wrapper/ini.h"
-#include "wrapper/instance.h"
-#include "wrapper/label_table.h"
-#include "wrapper/locale.h"
-#include "wrapper/string_res.h"
 
 namespace {
-
-constexpr int kWidth = 1280;
-constexpr int kHeight = 1024;
-RECT view_area{0, 0, kWidth, kHeight};
 
 std::string folder_for(const char* name) {
   char temp[kKsPathSize] = {};
@@ -113,65 +93,20 @@ std::string write_cd(const char* name, int volumes, int pages) {
   return folder;
 }
 
-struct Program {
-  Program() {
-    ::setenv("GENVORA_DISPLAY", "headless", 1);
-    display_set(make_headless_display(kWidth + 64, kHeight + 64));
-    SetInstance(GetModuleHandle(nullptr));
-    Error_Initialize();
-    Ini_Initialize(nullptr);
-    String_Initialize();
-    Locale_Initialize();
-    Brush_Initialize();
-    Bitmap_Initialize();
-    Wnd_RegisterClass();
-    // Go To's dialog runs on the program's dialog class.
-    GvxDlg_Initialize();
-    BmButton_RegisterClass();
-    WNDCLASS edit{};
-    if (!GetClassInfo(nullptr, Label(9), &edit)) {
-      GetClassInfo(nullptr, "EDIT", &edit);
-      edit.lpszClassName = Label(9);
-      edit.style |= CS_GLOBALCLASS;
-      RegisterClass(&edit);
-    }
-    KsView_RegisterBmpClass();
-    KsView_RegisterIndexClass();
-    KsView_RegisterTitleClass();
-    ArchPanes_Start();
-    Kithseek_StartEngine();
-    drives_use_mount_table("/dev/sda1 / ext4 rw 0 0\n");
-    frame = Wnd_Create(
-        0, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
-        [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-          if (m == kKsMsgFrameViewArea) {
-            *reinterpret_cast<RECT*>(lp) = view_area;
-            return 0;
-          }
-          return DefWindowProc(w, m, wp, lp);
-        },
-        nullptr);
-    doc.owner = frame;
-  }
-  HWND frame = nullptr;
-  FrameDoc doc;
-};
-
-Program& program() {
-  static Program* p = new Program;
-  return *p;
+FrameDoc& doc() {
+  static FrameDoc d;
+  static HWND frame = KsBench_StartViewer(&d);
+  (void)frame;
+  return d;
 }
 
-void Drain() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-}
+void Drain() { KsBench_Drain(); }
 
 HWND Open(KsViewRecord* record, const std::string& cd) {
-  program();
+  doc();
   drives_clear_media_folders();
   drives_use_cd_folder(cd, "BENCH");
-  ArchCD_Init(record, &program().doc);
+  ArchCD_Init(record, &doc());
   HWND window = nullptr;
   ErrorFrame frame;
   if (frame.Run([&] { window = ArchCD_Create(record, 0); }) != 0) return nullptr;
@@ -224,7 +159,7 @@ void VolumePage(benchmark::State& state) {
 BENCHMARK(VolumePage)->Unit(benchmark::kMillisecond);
 
 void UnpackTree(benchmark::State& state) {
-  program();
+  doc();
   const std::string plain = folder_for("bench_panes_tree.gvx");
   const std::string packed = plain + ".packed";
   {

@@ -17,118 +17,29 @@
 #include <cstring>
 
 #include "app/archivedb/adb_query.h"
-#include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/engine/srch_entry.h"
-#include "app/kithseekcd/indexlist/ks_index_list.h"
-#include "app/kithseekcd/indexlist/ks_title.h"
 #include "app/kithseekcd/panes/archcd_panes.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
-#include "app/kithseekcd/viewer/ks_bitmap.h"
 #include "app/kithseekcd/viewer/ks_hit_bar.h"
-#include "app/shell/controls/bm_button.h"
-#include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_state.h"
 #include "bench/ks_cd_gen.h"
-#include "platform/win/display.h"
-#include "platform/win/drives.h"
-#include "platform/win/message_queue.h"
-#include "platform/win/module.h"
-#include "platform/win/timer.h"
+#include "bench/kscd_bench_session.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
-#include "platform/win/window_class.h"
-#include "wrapper/bitmaps.h"
-#include "wrapper/color_table.h"
-#include "wrapper/error.h"
-#include "wrapper/ini.h"
-#include "wrapper/instance.h"
-#include "wrapper/label_table.h"
-#include "wrapper/locale.h"
-#include "wrapper/message_boxes.h"
-#include "wrapper/string_res.h"
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 1024;
-RECT view_area{0, 0, kWidth, kHeight};
+void Drain() { KsBench_Drain(); }
 
-// The viewer as gvx starts it, without the frame: its classes, the panes, the engine.
-HWND start_program(FrameDoc* doc) {
-  ::setenv("GENVORA_DISPLAY", "headless", 1);
-  display_set(make_headless_display(kWidth + 64, kHeight + 64));
-  SetInstance(GetModuleHandle(nullptr));
-  Error_Initialize();
-  Ini_Initialize(nullptr);
-  String_Initialize();
-  Locale_Initialize();
-  Brush_Initialize();
-  Bitmap_Initialize();
-  MsgBox_Initialize();
-  Wnd_RegisterClass();
-  BmButton_RegisterClass();
-  WNDCLASS edit{};
-  if (!GetClassInfo(nullptr, Label(9), &edit)) {
-    GetClassInfo(nullptr, "EDIT", &edit);
-    edit.lpszClassName = Label(9);
-    edit.style |= CS_GLOBALCLASS;
-    RegisterClass(&edit);
-  }
-  KsView_RegisterBmpClass();
-  KsView_RegisterIndexClass();
-  KsView_RegisterTitleClass();
-  ArchPanes_Start();
-  Kithseek_StartEngine();
-  drives_use_mount_table("/dev/sda1 / ext4 rw 0 0\n");
-  HWND frame = Wnd_Create(
-      0, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
-      [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == kKsMsgFrameViewArea) {
-          *reinterpret_cast<RECT*>(lp) = view_area;
-          return 0;
-        }
-        return DefWindowProc(w, m, wp, lp);
-      },
-      nullptr);
-  doc->owner = frame;
-  return frame;
-}
-
-void Drain() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-}
-
-// The viewer on the CD of `entries` entries, its entry tab shown; one per size, kept.
+// The viewer on the CD of `entries` entries, its entry tab shown and painted; one, kept.
 KsViewRecord* viewer_on(int entries) {
   static FrameDoc doc;
-  static HWND frame = start_program(&doc);
+  static HWND frame = KsBench_StartViewer(&doc);
   (void)frame;
-  static int open_size = 0;
-  static KsViewRecord* record = nullptr;
-  if (open_size == entries) return record;
-  if (record != nullptr) {
-    DestroyWindow(record->hwnd);
-    delete record;
-    record = nullptr;
-  }
-  drives_clear_media_folders();
-  drives_use_cd_folder(KsBench_NameIndexCd(entries).folder, "BENCH");
-  record = new KsViewRecord;
-  ArchCD_Init(record, &doc);
-  ErrorFrame error;
-  HWND window = nullptr;
-  if (error.Run([&] { window = ArchCD_Create(record, 0); }) != 0 || window == nullptr) {
-    return nullptr;
-  }
-  KillTimer(window, kKsTimerCd);
-  Drain();
-  SendMessage(window, kKsMsgSelectTab, 6, 0);
-  Drain();
-  UpdateWindow(window);
-  open_size = entries;
+  KsViewRecord* record = KsBench_KeptViewer(&doc, KsBench_NameIndexCd(entries).folder, 6);
+  if (record != nullptr) UpdateWindow(record->hwnd);
   return record;
 }
 

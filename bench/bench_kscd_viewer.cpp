@@ -13,68 +13,33 @@
 #include "app/archivedb/archive_db.h"
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_registry.h"
-#include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/viewer/archcd_window.h"
-#include "app/kithseekcd/viewer/ks_bitmap.h"
 #include "app/kithseekcd/viewer/ks_tabs.h"
-#include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_state.h"
 #include "bench/ks_cd_gen.h"
+#include "bench/kscd_bench_session.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/dc.h"
-#include "platform/win/display.h"
 #include "platform/win/drives.h"
 #include "platform/win/focus.h"
 #include "platform/win/gdi_objects.h"
-#include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
-#include "platform/win/module.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
-#include "wrapper/bitmaps.h"
-#include "wrapper/color_table.h"
 #include "wrapper/error.h"
-#include "wrapper/ini.h"
-#include "wrapper/instance.h"
-#include "wrapper/locale.h"
-#include "wrapper/string_res.h"
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 1024;
+constexpr int kWidth = kKsBenchWidth;
+constexpr int kHeight = kKsBenchHeight;
 constexpr int kEntries = 10000000;
 
-RECT view_area{0, 0, kWidth, kHeight};
-
+// The viewer's layers and the stand-in frame, without the panes.
 struct Program {
   Program() {
-    ::setenv("GENVORA_DISPLAY", "headless", 1);
-    display_set(make_headless_display(kWidth + 64, kHeight + 64));
-    SetInstance(GetModuleHandle(nullptr));
-    Error_Initialize();
-    Ini_Initialize(nullptr);
-    String_Initialize();
-    Locale_Initialize();
-    Brush_Initialize();
-    Bitmap_Initialize();
-    Wnd_RegisterClass();
-    KsView_RegisterBmpClass();
-    Kithseek_StartEngine();
-    drives_use_mount_table("/dev/sda1 / ext4 rw 0 0\n");
-    const KsBenchCd& cd = KsBench_NameIndexCd(kEntries);
-    drives_use_cd_folder(cd.folder, "NAMES");
-    frame = Wnd_Create(
-        0, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
-        [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-          if (m == kKsMsgFrameViewArea) {
-            *reinterpret_cast<RECT*>(lp) = view_area;
-            return 0;
-          }
-          return DefWindowProc(w, m, wp, lp);
-        },
-        nullptr);
-    doc.owner = frame;
+    KsBench_StartLayers();
+    drives_use_cd_folder(KsBench_NameIndexCd(kEntries).folder, "NAMES");
+    frame = KsBench_MakeFrame(&doc);
   }
   HWND frame = nullptr;
   FrameDoc doc;
@@ -85,10 +50,7 @@ Program& program() {
   return *p;
 }
 
-void Drain() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-}
+void Drain() { KsBench_Drain(); }
 
 // A viewer opened once so that the CD's position is registered: later opens are return visits.
 HWND Open(KsViewRecord* record) {

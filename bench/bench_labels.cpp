@@ -13,16 +13,13 @@
 #include <vector>
 
 #include "app/names/style_access.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/reports/calendar/calendar_view.h"
 #include "app/reports/labels/label_entries.h"
 #include "app/reports/labels/labels_view.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/style_keys.h"
 #include "app/views/window/view_kinds.h"
@@ -97,17 +94,13 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
   // What the program says while it opens the file is the reason a run fails.
   static std::string said;
   set_message_box_answerer([](HWND, LPCSTR text, LPCSTR, UINT) {
     said = text != nullptr ? text : "";
     return IDOK;
   });
-  if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+  if (!BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); })) {
     s.failed = said.empty() ? "the file did not open" : said.c_str();
   }
   return s;

@@ -14,11 +14,8 @@
 
 #include "app/maps/map_image.h"
 #include "app/maps/map_view.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_kinds.h"
@@ -91,12 +88,9 @@ void MeasureMap(HWND main, Samples& s) {
 const Samples& Map() {
   static const Samples samples = [] {
     Samples s;
-    Program_Start();
-    const ShellHooks hooks = Program_Hooks();
-    Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-    BenchGvx_Settings();
-    BenchGvx_MeasureOnce(FamilyGen_ProgramFile("gvx_bench_map", 100000), hooks,
-                         [&](HWND main) { MeasureMap(main, s); });
+    // The file's folder first: it holds the program's settings for the run.
+    BenchGvx_MeasureProgram(FamilyGen_ProgramFile("gvx_bench_map", 100000),
+                            [&](HWND main) { MeasureMap(main, s); });
     return s;
   }();
   return samples;

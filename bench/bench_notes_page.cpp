@@ -19,10 +19,8 @@
 #include "app/familypage/more_about.h"
 #include "app/familypage/notes_window.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/richtext/notes.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/transaction.h"
@@ -101,10 +99,7 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  BenchGvx_Settings();
-  BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
+  BenchGvx_MeasureWithFamilyPage(path, [&](HWND main) { measure(main, s); });
   return s;
 }
 

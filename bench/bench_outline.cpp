@@ -19,14 +19,11 @@
 #include <vector>
 
 #include "app/names/style_access.h"
-#include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
-#include "app/program/program_start.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_record.h"
 #include "app/reports/table/report_table.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/style_keys.h"
 #include "app/trees/outline/outline_view.h"
 #include "app/views/print/pdf_export.h"
@@ -145,15 +142,12 @@ void measure(HWND main, Samples& s) {
 
 Samples RunProgram(const std::string& path) {
   Samples s;
-  Program_Start();
-  const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
   set_message_box_answerer([](HWND, LPCSTR text, LPCSTR, UINT) {
     std::fprintf(stderr, "box: %s\n", text);
     return IDOK;
   });
-  BenchGvx_Settings({{"Options", "Warnings", "False"}});
-  if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+  if (!BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); },
+                               {{"Options", "Warnings", "False"}})) {
     s.failed = "the file did not open";
   }
   return s;

@@ -16,10 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/program/frame/view_creators.h"
-#include "app/program/program_start.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/sources/replace/srch_rpl.h"
 #include "app/store/family_file.h"
@@ -27,6 +24,7 @@
 #include "app/store/undo_steps.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
+#include "bench/resident.h"
 #include "platform/win/message_box.h"
 
 namespace {
@@ -43,14 +41,7 @@ struct Samples {
   long rss_first = 0, rss_last = 0;
 };
 
-long resident_kb() {
-  long pages = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+long resident_kb() { return static_cast<long>(Bench_ResidentBytes() / 1024); }
 
 // One run as command 655 makes it, without a window to tell: nothing is shown or posted.
 bool run(FrameState* frame, FamilyFile* file, const char* find, const char* replace,
@@ -105,12 +96,8 @@ const Samples& Measured() {
     const std::string path = dir + "/sources_" + std::to_string(kPeople) + ".gvx";
     std::filesystem::copy_file(FamilyGen_SourcesAndNotesFile(kPeople), path,
                                std::filesystem::copy_options::overwrite_existing);
-    Program_Start();
-    const ShellHooks hooks = Program_Hooks();
-    Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-    BenchGvx_Settings();
     set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
-    BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); });
+    BenchGvx_MeasureProgram(path, [&](HWND main) { measure(main, s); });
     return s;
   }();
   return samples;

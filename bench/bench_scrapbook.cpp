@@ -12,12 +12,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/program/program_start.h"
 #include "app/records/fact_entry.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/pic_insert.h"
@@ -25,7 +23,6 @@
 #include "app/scrapbook/view/scrap_view.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -33,7 +30,7 @@
 #include "app/store/undo_steps.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
-#include "platform/imaging/encode.h"
+#include "bench/work_files.h"
 #include "platform/imaging/image.h"
 #include "platform/win/input.h"
 #include "platform/win/message_queue.h"
@@ -60,19 +57,12 @@ struct Samples {
 };
 
 std::string picture_file(const std::string& folder, int k) {
-  const std::string path = folder + "/pattern" + std::to_string(k) + ".png";
-  img::Image image;
   const std::uint32_t w = 320 + 40 * static_cast<std::uint32_t>(k), h = 240;
-  if (img::Image_Allocate(image, w, h) != img::Status::kOk) return {};
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x)
-      image.at(x, y) =
-          img::Argb(255, (x * 7 + k * 40) & 0xFF, (y * 5) & 0xFF, ((x ^ y) * 3) & 0xFF);
-  const std::vector<unsigned char> bytes = img::EncodePng(image);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
+  return Bench_WritePng(folder + "/pattern" + std::to_string(k) + ".png", w, h,
+                        [k](std::uint32_t x, std::uint32_t y) {
+                          return img::Argb(255, (x * 7 + k * 40) & 0xFF, (y * 5) & 0xFF,
+                                           ((x ^ y) * 3) & 0xFF);
+                        });
 }
 
 // Individual 1's pictures and individual 2's captions, made in the running program into the kept
@@ -153,11 +143,8 @@ void measure(HWND main, Samples& s) {
 const Samples& Measured() {
   static const Samples samples = [] {
     Samples s;
-    Program_Start();
     const std::string path = FamilyGen_ProgramFile("gvx_bench_scrapbook", kPeople);
-    const ShellHooks hooks = Program_Hooks();
-    BenchGvx_Settings();
-    if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+    if (!BenchGvx_MeasureWithFamilyPage(path, [&](HWND main) { measure(main, s); })) {
       s.failed = "the file did not open";
     }
     return s;

@@ -14,9 +14,7 @@
 
 #include "app/kithseekcd/dialogs/search_expert.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
-#include "app/program/program_start.h"
 #include "app/shell/frame/frame_state.h"
-#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/vlist/ind_ctrl.h"
 #include "bench/family_gen.h"
 #include "bench/gvx_session.h"
@@ -80,12 +78,9 @@ void measure(HWND main, Samples& s) {
 const Samples& Measured() {
   static const Samples samples = [] {
     Samples s;
-    Program_Start();
     const std::string path = FamilyGen_ProgramFile("gvx_bench_search_expert", kPeople);
-    const ShellHooks hooks = Program_Hooks();
-    BenchGvx_Settings();
     set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
-    if (!BenchGvx_MeasureOnce(path, hooks, [&](HWND main) { measure(main, s); })) {
+    if (!BenchGvx_MeasureWithFamilyPage(path, [&](HWND main) { measure(main, s); })) {
       s.failed = "the file did not open";
     }
     set_message_box_answerer(nullptr);

@@ -21,6 +21,7 @@
 #include "app/sources/spell/spell_sweep.h"
 #include "app/store/family_file.h"
 #include "bench/family_gen.h"
+#include "bench/resident.h"
 #include "platform/spell/spell_engine.h"
 #include "wrapper/error.h"
 #include "wrapper/registry.h"
@@ -44,14 +45,7 @@ FamilyFile* Open() {
   return file;
 }
 
-long resident_kb() {
-  long pages = 0, resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+long resident_kb() { return static_cast<long>(Bench_ResidentBytes() / 1024); }
 
 std::size_t word_count(const char* text) {
   std::size_t n = 0, from = 0, start = 0, length = 0;

@@ -6,18 +6,23 @@
 #include "app/program/frame/view_creators.h"
 #include "app/program/program_start.h"
 #include "app/program/winmain.h"
+#include "app/records/ind_group.h"
+#include "app/reports/batch/batch_print.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/views/print/print_job.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_messages.h"
 #include "app/views/window/view_state.h"
+#include "platform/win/dc.h"
 #include "platform/win/display.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/module.h"
 #include "platform/win/paint.h"
+#include "platform/win/printer.h"
 #include "platform/win/window.h"
 #include "wrapper/ini.h"
 #include "wrapper/running_copies.h"
@@ -100,13 +105,28 @@ void BenchGvx_SizeView(HWND main, int width, int height) {
   }
 }
 
-bool BenchGvx_MeasureProgram(const std::string& path,
-                             const std::function<void(HWND main)>& measure) {
+namespace {
+
+bool measure_program(const std::string& path, const std::function<void(HWND main)>& measure,
+                     bool stand_in, const std::vector<BenchIniSetting>& settings) {
   Program_Start();
   const ShellHooks hooks = Program_Hooks();
-  Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
-  BenchGvx_Settings();
+  if (stand_in) Frame_SetViewStandIn(kViewKindFamilyPage, BenchGvx_StandInFamilyPage);
+  BenchGvx_Settings(settings);
   return BenchGvx_MeasureOnce(path, hooks, measure);
+}
+
+}  // namespace
+
+bool BenchGvx_MeasureProgram(const std::string& path, const std::function<void(HWND main)>& measure,
+                             const std::vector<BenchIniSetting>& settings) {
+  return measure_program(path, measure, true, settings);
+}
+
+bool BenchGvx_MeasureWithFamilyPage(const std::string& path,
+                                    const std::function<void(HWND main)>& measure,
+                                    const std::vector<BenchIniSetting>& settings) {
+  return measure_program(path, measure, false, settings);
 }
 
 std::vector<double> BenchGvx_TimeScreens(HWND view, int samples) {
@@ -129,6 +149,30 @@ std::vector<double> BenchGvx_TimeScreens(HWND view, int samples) {
     }));
   }
   return times;
+}
+
+BenchBatchPrint BenchGvx_BatchPrint(HWND main, ViewState* view, const std::string& pdf) {
+  FrameDoc* doc = Frame_GetDoc(main);
+  PrintBatchRecord record{};
+  record.group = kGroupCommon;
+  record.savedInd = doc->current_ind;
+  doc->batch = &record;
+  doc->batch_printing = 1;
+  PRINTDLG pd{};
+  pd.lStructSize = sizeof pd;
+  pd.nCopies = 1;
+  pd.hDC = CreateDC("PDF", "PDF file", pdf.c_str(), nullptr);
+  BenchBatchPrint done;
+  done.seconds = Bench_Timed([&] {
+    done.result = BatchPrint_SelectItem(view, &pd);
+    if (record.documentOpen != 0) EndDoc(pd.hDC);
+  });
+  BatchPrint_Restore(view);
+  doc->batch = nullptr;
+  Print_End(view, main, &pd, true);
+  done.items = record.items;
+  done.pages = record.pages;
+  return done;
 }
 
 void BenchGvx_Pump() {

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,6 +14,8 @@
 
 #include "app/shell/frame/shell_hooks.h"
 #include "platform/win/types.h"
+
+struct ViewState;
 
 // Seconds that `work` takes.
 template <typename Work>
@@ -47,9 +50,15 @@ bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure);
 
 // The program started as gvx starts (a plain window standing in for the Family Page, which is
-// not what is measured, and the measured run's settings), then BenchGvx_MeasureOnce on `path`.
-bool BenchGvx_MeasureProgram(const std::string& path,
-                             const std::function<void(HWND main)>& measure);
+// not what is measured, and the measured run's settings with the caller's own), then
+// BenchGvx_MeasureOnce on `path`.
+bool BenchGvx_MeasureProgram(const std::string& path, const std::function<void(HWND main)>& measure,
+                             const std::vector<BenchIniSetting>& settings = {});
+// The same with the program's own Family Page, for runs that measure it or start from the
+// individual it shows.
+bool BenchGvx_MeasureWithFamilyPage(const std::string& path,
+                                    const std::function<void(HWND main)>& measure,
+                                    const std::vector<BenchIniSetting>& settings = {});
 
 // Grows the main window until its view window's client area is width x height pixels.
 void BenchGvx_SizeView(HWND main, int width, int height);
@@ -59,6 +68,18 @@ void BenchGvx_Pump();
 // Times `samples` paints of the whole view window, each at another scroll position: down in ten
 // steps over the document's height and across at its left edge, one page in and its right edge.
 std::vector<double> BenchGvx_TimeScreens(HWND view, int samples);
+
+// One batch print of the common group from the view `view` of the main window into a PDF file
+// at `pdf`, as the print routine runs a batch (the print dialog answered for one copy): the
+// time from the first item to the document ended, the batch's answer (below 0: it failed) and
+// the items and pages it printed.
+struct BenchBatchPrint {
+  double seconds = 0;
+  int result = 0;
+  std::uint32_t items = 0;
+  std::uint32_t pages = 0;
+};
+BenchBatchPrint BenchGvx_BatchPrint(HWND main, ViewState* view, const std::string& pdf);
 
 // Steps taken from inside a modal dialog's loop: each runs from a posted message, the first once
 // the caller has entered the dialog's loop, the next after the one before it returned.

@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "app/store/family_file.h"
 #include "bench/family_gen.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/image.h"
 
 namespace fs = std::filesystem;
 
@@ -32,4 +36,19 @@ FamilyFile* Bench_OpenWorkCopy(const std::string& folder, std::uint32_t people, 
   const std::string copy = folder + "/" + work;
   fs::copy_file(generated, copy, fs::copy_options::overwrite_existing);
   return DB_OpenPath(copy.c_str(), nullptr);
+}
+
+std::string Bench_WritePng(
+    const std::string& path, std::uint32_t width, std::uint32_t height,
+    const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>& pixel) {
+  namespace img = gvx::imaging;
+  img::Image image;
+  if (img::Image_Allocate(image, width, height) != img::Status::kOk) return {};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) image.at(x, y) = pixel(x, y);
+  const std::vector<unsigned char> bytes = img::EncodePng(image);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
 }

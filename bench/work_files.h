@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct FamilyFile;
@@ -24,3 +25,9 @@ std::string Bench_GeneratedFile(const std::string& folder, std::uint32_t people,
 // opened.
 FamilyFile* Bench_OpenWorkCopy(const std::string& folder, std::uint32_t people, std::uint64_t seed,
                                const std::string& work = "work.gvx");
+
+// A width x height PNG file written at `path`, each pixel's ARGB value `pixel(x, y)`; returns the
+// path, or an empty one when the image cannot be made.
+std::string Bench_WritePng(
+    const std::string& path, std::uint32_t width, std::uint32_t height,
+    const std::function<std::uint32_t(std::uint32_t x, std::uint32_t y)>& pixel);

@@ -249,15 +249,18 @@ void BookTextView_InitState(BookTextViewRecord* record, FrameDoc* owner, int kin
   record->owner = owner;
   record->window = nullptr;
   record->generator = nullptr;
-  // The framework's options of a text document, as the text item's view sets them.
-  v->cmdFlags[2] &= ~((1u << 4) | (1u << 26) | (1u << 27) | (1u << 29) | (1u << 30));
+  BookTextView_SetDocumentOptions(v);
   if (kind == kViewKindBookIndex) v->cmdFlags[2] |= 1u << 30;
+  v->styleSetIndex = kSetBookContents;
+}
+
+void BookTextView_SetDocumentOptions(ViewState* v) {
+  v->cmdFlags[2] &= ~((1u << 4) | (1u << 26) | (1u << 27) | (1u << 29) | (1u << 30));
   v->cmdFlags[3] &= ~(0x1Fu | (1u << 6));
   v->cmdFlags[0] &= ~((1u << 8) | (1u << 10));
   v->cmdFlags[0] |= (1u << 6) | (1u << 12);
   // A paged text document: its height counts in printed pages and it prints a footer.
   v->pageMode = 1;
-  v->styleSetIndex = kSetBookContents;
 }
 
 HWND BookTextView_Create(BookTextViewRecord* record) {

@@ -51,6 +51,9 @@ constexpr unsigned kStrFindInBooks = 609;
 constexpr unsigned kStrCopyExportMenu = 2112;
 
 void BookTextView_InitState(BookTextViewRecord* record, FrameDoc* owner, int kind);
+// The framework's options of a paged text document, which the text item's view shares: its
+// command flags, its height counted in printed pages and a footer printed.
+void BookTextView_SetDocumentOptions(ViewState* v);
 HWND BookTextView_Create(BookTextViewRecord* record);
 LRESULT BookTextView_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

@@ -11,6 +11,7 @@
 #include "app/familypage/facts_list.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
+#include "app/familypage/scroll_keys.h"
 #include "app/names/citation.h"
 #include "app/names/prefs.h"
 #include "app/names/stored_name.h"
@@ -116,33 +117,8 @@ void MoreAbout_VScroll(MoreAboutState* s, HWND bar, int code, int position) {
   if (bar == nullptr || GetDlgCtrlID(bar) != (FactsGrid_IsMarriage(s) ? kMrgScroll : kIndScroll)) {
     return;
   }
-  int key = -1;
-  switch (code) {
-    case SB_LINEUP:
-      key = VK_UP;
-      break;
-    case SB_LINEDOWN:
-      key = VK_DOWN;
-      break;
-    case SB_PAGEUP:
-      key = VK_PRIOR;
-      break;
-    case SB_PAGEDOWN:
-      key = VK_NEXT;
-      break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-      key = 0;
-      break;
-    case SB_TOP:
-      key = VK_HOME;
-      break;
-    case SB_BOTTOM:
-      key = VK_END;
-      break;
-    default:
-      return;
-  }
+  int key = 0;
+  if (!FamPage_ScrollKey(code, &key)) return;
   MoreAbout_ScrollRows(s, key, 1, position, code != SB_THUMBTRACK);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/familypage/fpage_edit.h"
+#include "app/familypage/scroll_keys.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_state.h"
@@ -121,35 +122,8 @@ int FamPage_ScrollChildren(FamPageState* r, int key, bool do_it, int position, b
 
 void FamPage_OnScrollBar(FamPageState* r, int code, int position) {
   int key = 0;
-  bool store = true;
-  switch (code) {
-    case SB_LINEUP:
-      key = VK_UP;
-      break;
-    case SB_LINEDOWN:
-      key = VK_DOWN;
-      break;
-    case SB_PAGEUP:
-      key = VK_PRIOR;
-      break;
-    case SB_PAGEDOWN:
-      key = VK_NEXT;
-      break;
-    case SB_TOP:
-      key = VK_HOME;
-      break;
-    case SB_BOTTOM:
-      key = VK_END;
-      break;
-    case SB_THUMBTRACK:
-      store = false;
-      break;
-    case SB_THUMBPOSITION:
-      break;
-    default:
-      return;
-  }
-  FamPage_ScrollChildren(r, key, true, position, store);
+  if (!FamPage_ScrollKey(code, &key)) return;
+  FamPage_ScrollChildren(r, key, true, position, code != SB_THUMBTRACK);
 }
 
 int FamPage_OnKey(HWND page, int key, bool down) {

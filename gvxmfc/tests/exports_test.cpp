@@ -79,20 +79,7 @@ class ExportsTest : public WindowTest {
  public:
   // One step, when the export's modal loop first runs dry; a dialog still open afterwards fails
   // the test and is cancelled.
-  void When(std::function<void()> step) {
-    auto steps = std::make_shared<std::deque<std::function<void()>>>();
-    steps->push_back(std::move(step));
-    auto left_open = std::make_shared<LeftOpenCloser>();
-    headless_set_idle_handler([steps, left_open] {
-      if (steps->empty()) {
-        (*left_open)("the script");
-        return;
-      }
-      auto next = std::move(steps->front());
-      steps->pop_front();
-      next();
-    });
-  }
+  void When(std::function<void()> step) { LeftOpen_Script({std::move(step)}); }
 
  protected:
   void SetUp() override {

@@ -141,19 +141,7 @@ class TreeDialogsTest : public WindowTest {
 
   // Each step runs when the dialog's loop runs dry and ends by acting (input, a button, or
   // Next()); a dialog still open when the steps have run out fails the test and is cancelled.
-  void Script(std::vector<std::function<void()>> steps) {
-    auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
-    auto left_open = std::make_shared<LeftOpenCloser>();
-    headless_set_idle_handler([queue, left_open] {
-      if (queue->empty()) {
-        (*left_open)("the script");
-        return;
-      }
-      auto next = std::move(queue->front());
-      queue->pop_front();
-      next();
-    });
-  }
+  void Script(std::vector<std::function<void()>> steps) { LeftOpen_Script(std::move(steps)); }
 
   static HWND Active() { return GetActiveWindow(); }
   // The page a sheet shows, or the dialog itself.

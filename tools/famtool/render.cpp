@@ -483,10 +483,12 @@ void RenderWholeBook(HWND frame, FamilyFile* file, const RenderRequest& request,
   *pages = text.str();
 }
 
-// A view printed off screen for the individual asked for (or the file's current one): the file
-// opened as gvx opens it, then `write` with the frame's document, answering the pages written.
-template <typename Write>
-int RenderOffscreen(const RenderRequest& request, int kind, Write write) {
+// The program started headless with IN opened read-only in it, as the Open dialog's OK opens
+// it, the open's own boxes settled: `work(frame, state, file, user, report)` then writes OUT and
+// says what it wrote into the report, which is printed once OUT is kept. The program stops and
+// the file system is given back whatever happens.
+template <typename Work>
+int WithOpenFile(const RenderRequest& request, Work work) {
   RequireReadableFile(request.in);
   RefuseExisting(request.out);
   PrivateSettings settings;
@@ -498,6 +500,10 @@ int RenderOffscreen(const RenderRequest& request, int kind, Write write) {
   HWND frame = nullptr;
   Output out(request.out);
   std::ostringstream report;
+  const auto stop = [&] {
+    StopProgram(frame);
+    DB_SetFileSystem(previous == gvx::storage::PosixFileSystem() ? nullptr : previous);
+  };
   try {
     ErrorCode code = FirstErrorOf([&] { frame = StartProgram(); });
     if (code != 0 || frame == nullptr)
@@ -509,13 +515,31 @@ int RenderOffscreen(const RenderRequest& request, int kind, Write write) {
     if (code != 0 || opened == 0 || file == nullptr) FailStep(request.in, code, user, "not opened");
     // The open's own boxes (the file is read-only) are no reason for what follows.
     user.Settle();
+    work(frame, state, file, user, report);
+  } catch (...) {
+    stop();
+    throw;
+  }
+  stop();
+  out.Keep();
+  std::cout << report.str();
+  std::cout.flush();
+  return kExitClean;
+}
+
+// A view printed off screen for the individual asked for (or the file's current one): the file
+// opened as gvx opens it, then `write` with the frame's document, answering the pages written.
+template <typename Write>
+int RenderOffscreen(const RenderRequest& request, int kind, Write write) {
+  return WithOpenFile(request, [&](HWND frame, FrameState& state, FamilyFile* file,
+                                   HeadlessUser& user, std::ostringstream& report) {
     std::uint32_t individual =
         request.individual != 0 ? request.individual : Prefs_GetCurrentInd(file);
     if (individual == 0 || individual >= Ind_Limit(file) || !Ind_IsLive(file, individual)) {
       Fail(request.in + ": no individual " + std::to_string(individual) + " to show");
     }
     std::uint32_t pages = 0;
-    code = FirstErrorOf([&] {
+    const ErrorCode code = FirstErrorOf([&] {
       Frame_SetSelection(frame, individual, 0);
       pages = write(&state.current, individual);
     });
@@ -523,17 +547,7 @@ int RenderOffscreen(const RenderRequest& request, int kind, Write write) {
     report << "view " << ViewName(kind) << '\n'
            << "pages " << PdfPages(request.out) << '\n'
            << "wrote " << request.out << '\n';
-  } catch (...) {
-    StopProgram(frame);
-    DB_SetFileSystem(previous == gvx::storage::PosixFileSystem() ? nullptr : previous);
-    throw;
-  }
-  StopProgram(frame);
-  DB_SetFileSystem(previous == gvx::storage::PosixFileSystem() ? nullptr : previous);
-  out.Keep();
-  std::cout << report.str();
-  std::cout.flush();
-  return kExitClean;
+  });
 }
 
 // The family group sheet, printed to OUT page by page from the frame's document, as printing
@@ -559,33 +573,11 @@ int RenderPicture(const RenderRequest& request) {
 }
 
 int RenderView(const RenderRequest& asked) {
-  // A book item names its view kind once the file is open.
-  RenderRequest request = asked;
-  RequireReadableFile(request.in);
-  RefuseExisting(request.out);
-  PrivateSettings settings;
-  HeadlessUser user;
-  const std::string in = fs::absolute(request.in).lexically_normal().string();
-  ReadOnlyFiles guard(DB_FileSystem(), in);
-  gvx::storage::FileSystem* previous = DB_FileSystem();
-  DB_SetFileSystem(&guard);
-  HWND frame = nullptr;
-  Output out(request.out);
-  std::ostringstream report;
-  try {
-    ErrorCode code = FirstErrorOf([&] { frame = StartProgram(); });
-    if (code != 0 || frame == nullptr)
-      FailStep("start-up", code, user, "the program did not start");
-    // Opened as the Open dialog's OK opens it.
-    int opened = 0;
-    code = FirstErrorOf([&] { opened = Frame_OpenNamed(frame, in.c_str()); });
-    FrameState& state = *Frame_GetState(frame);
-    FamilyFile* file = state.current.file;
-    if (code != 0 || opened == 0 || file == nullptr) {
-      FailStep(request.in, code, user, "not opened");
-    }
-    // The open's own boxes (the file is read-only) are no reason for what follows.
-    user.Settle();
+  return WithOpenFile(asked, [&](HWND frame, FrameState& state, FamilyFile* file,
+                                 HeadlessUser& user, std::ostringstream& report) {
+    // A book item names its view kind once the file is open.
+    RenderRequest request = asked;
+    ErrorCode code = 0;
     // The file's current individual is the one it was closed on, which the Family Page takes
     // as gvx opens the file; famtool shows no Family Page and takes it as that page does.
     if (state.current.current_ind == 0 && state.current.current_mrg == 0) {
@@ -603,12 +595,7 @@ int RenderView(const RenderRequest& asked) {
       std::string pages;
       RenderWholeBook(frame, file, request, user, &pages);
       report << "book " << request.book << '\n' << pages << "wrote " << request.out << '\n';
-      StopProgram(frame);
-      DB_SetFileSystem(previous == gvx::storage::PosixFileSystem() ? nullptr : previous);
-      out.Keep();
-      std::cout << report.str();
-      std::cout.flush();
-      return kExitClean;
+      return;
     }
     if (!request.book.empty()) {
       if (!FindBookItem(file, request.book, &item_book, &item_slot)) {
@@ -698,17 +685,7 @@ int RenderView(const RenderRequest& asked) {
     if (!request.book.empty()) report << "book item " << request.book << '\n';
     if (format.command == kFormats[0].command) report << "pages " << PdfPages(request.out) << '\n';
     report << "individuals " << shown << '\n' << "wrote " << request.out << '\n';
-  } catch (...) {
-    StopProgram(frame);
-    DB_SetFileSystem(previous == gvx::storage::PosixFileSystem() ? nullptr : previous);
-    throw;
-  }
-  StopProgram(frame);
-  DB_SetFileSystem(previous == gvx::storage::PosixFileSystem() ? nullptr : previous);
-  out.Keep();
-  std::cout << report.str();
-  std::cout.flush();
-  return kExitClean;
+  });
 }
 
 }  // namespace

@@ -49,21 +49,6 @@
 
 namespace {
 
-int PdfPages(const std::string& pdf) {
-  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
-  const std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
-// The words of page p, joined by single spaces, with a space at each end.
-std::string PageText(const std::string& pdf, int p) {
-  std::istringstream words(CommandOutput("pdftotext -f " + std::to_string(p) + " -l " +
-                                         std::to_string(p) + " '" + pdf + "' - 2>/dev/null"));
-  std::string word, text = " ";
-  while (words >> word) text += word + " ";
-  return text;
-}
-
 // The images pdfimages lists in the file, page by page.
 std::vector<int> ImagePages(const std::string& pdf) {
   std::istringstream rows(CommandOutput("pdfimages -list '" + pdf + "' 2>&1"));
@@ -158,15 +143,15 @@ TEST_F(BookPrintTest, ABookPrintsIntoOnePdfWithItsPagesHeadersFootersAndReferenc
   const std::uint32_t des_pages = Book_GetItemPageCount(file_, book_, descendants_);
   ASSERT_EQ(anc_pages, 1u);
   ASSERT_EQ(des_first, 3u);
-  ASSERT_EQ(PdfPages(pdf), static_cast<int>(1 + anc_pages + 1 + des_pages));
+  ASSERT_EQ(PdfPageCount(pdf), static_cast<int>(1 + anc_pages + 1 + des_pages));
 
-  EXPECT_NE(PageText(pdf, 1).find(" Low Family "), std::string::npos) << PageText(pdf, 1);
-  const std::string ancestors = PageText(pdf, 2);
+  EXPECT_NE(PdfPageWords(pdf, 1).find(" Low Family "), std::string::npos) << PdfPageWords(pdf, 1);
+  const std::string ancestors = PdfPageWords(pdf, 2);
   EXPECT_NE(ancestors.find(" Ancestors of Ann "), std::string::npos) << ancestors;
   EXPECT_NE(ancestors.find(" 1 "), std::string::npos) << ancestors;
-  const std::string blank = PageText(pdf, 3);
+  const std::string blank = PdfPageWords(pdf, 3);
   EXPECT_EQ(blank.find("Ann"), std::string::npos) << blank;
-  const std::string descendants = PageText(pdf, 4);
+  const std::string descendants = PdfPageWords(pdf, 4);
   EXPECT_NE(descendants.find(" Descendants of Dan "), std::string::npos) << descendants;
   EXPECT_NE(descendants.find(" 3 "), std::string::npos) << descendants;
 
@@ -204,9 +189,10 @@ TEST_F(BookPrintTest, RomanFrontMatterNumbersTheContentsPagesAndTheBodyFromTheSt
   ASSERT_EQ(Book_FrontMatterPages(file_, book_), 2u);
   EXPECT_EQ(Book_GetItemFirstPage(file_, book_, descendants_), 5u);
   // Title, ancestors (i), contents (ii), descendants (5).
-  ASSERT_EQ(PdfPages(pdf), static_cast<int>(3 + Book_GetItemPageCount(file_, book_, descendants_)));
-  EXPECT_NE(PageText(pdf, 2).find(" i "), std::string::npos) << PageText(pdf, 2);
-  EXPECT_NE(PageText(pdf, 4).find(" 5 "), std::string::npos) << PageText(pdf, 4);
+  ASSERT_EQ(PdfPageCount(pdf),
+            static_cast<int>(3 + Book_GetItemPageCount(file_, book_, descendants_)));
+  EXPECT_NE(PdfPageWords(pdf, 2).find(" i "), std::string::npos) << PdfPageWords(pdf, 2);
+  EXPECT_NE(PdfPageWords(pdf, 4).find(" 5 "), std::string::npos) << PdfPageWords(pdf, 4);
 }
 
 // Generated text items (a contents and an index) lay out their documents as the book is
@@ -277,7 +263,7 @@ TEST_F(BookPrintTest, CancelInTheProgressDialogLeavesNoFile) {
   EXPECT_EQ(BookPrint_GetProgressDlg(), nullptr);
   // The book printed again is whole.
   ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, pdf.c_str()));
-  EXPECT_GT(PdfPages(pdf), 3);
+  EXPECT_GT(PdfPageCount(pdf), 3);
 }
 
 TEST_F(BookPrintTest, ARangePastTheEndAndAnEmptyBookPrintNothing) {

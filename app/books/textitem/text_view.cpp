@@ -11,6 +11,7 @@
 
 #include "app/books/book_print.h"
 #include "app/books/book_store.h"
+#include "app/books/book_text_view.h"
 #include "app/books/book_view.h"
 #include "app/books/textitem/text_pic.h"
 #include "app/names/style_access.h"
@@ -481,11 +482,7 @@ void TextView_InitState(TextViewRecord* record, FrameDoc* owner, int kind) {
   record->owner = owner;
   record->editor = nullptr;
   View_InitState(v, static_cast<std::uint16_t>(kind), owner);
-  v->cmdFlags[2] &= ~((1u << 4) | (1u << 26) | (1u << 27) | (1u << 29) | (1u << 30));
-  v->cmdFlags[3] &= ~(0x1Fu | (1u << 6));
-  v->cmdFlags[0] &= ~((1u << 8) | (1u << 10));
-  v->cmdFlags[0] |= (1u << 6) | (1u << 12);
-  v->pageMode = 1;
+  BookTextView_SetDocumentOptions(v);
   v->styleSetIndex = kStyleSetTextView;
 }
 

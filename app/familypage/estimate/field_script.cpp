@@ -78,15 +78,19 @@ bool OnMarriage(const Target& t, const Field& f) {
   return f.record == kRecordClassMarriage && t.marriage != 0;
 }
 
+// The text of a line chain of field `code` (empty for no chain).
+std::u16string ChainText(FamilyFile* file, std::uint32_t chain, unsigned code) {
+  if (chain == 0) return {};
+  std::u16string text(std::size_t(Line_GetLength(file, chain, std::uint16_t(code))) + 1, u'\0');
+  Line_Get(file, chain, std::uint16_t(code), text.data(), text.size());
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  return text;
+}
+
 // ---- Individuals.
 
 std::u16string IndLine(const Target& t, unsigned code) {
-  const std::uint32_t chain = Ind_GetFactLine(t.file, t.individual, code);
-  if (chain == 0) return {};
-  std::u16string text(std::size_t(Line_GetLength(t.file, chain, std::uint16_t(code))) + 1, u'\0');
-  Line_Get(t.file, chain, std::uint16_t(code), text.data(), text.size());
-  text.resize(std::char_traits<char16_t>::length(text.c_str()));
-  return text;
+  return ChainText(t.file, Ind_GetFactLine(t.file, t.individual, code), code);
 }
 
 std::u16string IndRefNum(const Target& t, unsigned code) {
@@ -242,12 +246,7 @@ void SwapIndividual(const Target& t, const Field& a, const Field& b) {
 // ---- Marriages.
 
 std::u16string MrgLine(const Target& t, unsigned code) {
-  const std::uint32_t chain = Mrg_GetFactLine(t.file, t.marriage, code);
-  if (chain == 0) return {};
-  std::u16string text(std::size_t(Line_GetLength(t.file, chain, std::uint16_t(code))) + 1, u'\0');
-  Line_Get(t.file, chain, std::uint16_t(code), text.data(), text.size());
-  text.resize(std::char_traits<char16_t>::length(text.c_str()));
-  return text;
+  return ChainText(t.file, Mrg_GetFactLine(t.file, t.marriage, code), code);
 }
 
 std::u16string MrgRefNum(const Target& t, unsigned code) {

@@ -15,6 +15,7 @@
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
 #include "app/store/tests/support/family_file_fixture.h"
+#include "app/store/tests/support/read_only_fs.h"
 #include "app/store/transaction.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/child_process.h"
@@ -301,36 +302,6 @@ TEST_F(FastFieldListsTest, LoadingMarksAFileChangedOnlyWhenItMadeSomething) {
   DB_Close(file);
 }
 
-// The real file system, except that one file refuses to be opened for writing (as on a medium
-// that takes no writes; the tests may run with rights that ignore file modes).
-class RefusingFileSystem : public gvx::storage::FileSystem {
- public:
-  explicit RefusingFileSystem(std::string path) : path_(std::move(path)) {}
-  gvx::storage::FsStatus Open(const std::string& path, gvx::storage::OpenAccess access,
-                              gvx::storage::OpenDisposition disposition,
-                              std::unique_ptr<gvx::storage::File>* file) override {
-    if (path == path_ && access == gvx::storage::OpenAccess::kReadWrite) {
-      return gvx::storage::FsStatus::kAccessDenied;
-    }
-    return base()->Open(path, access, disposition, file);
-  }
-  gvx::storage::FsStatus Remove(const std::string& path) override {
-    return path == path_ ? gvx::storage::FsStatus::kAccessDenied : base()->Remove(path);
-  }
-  gvx::storage::FsStatus Rename(const std::string& from, const std::string& to) override {
-    return to == path_ || from == path_ ? gvx::storage::FsStatus::kAccessDenied
-                                        : base()->Rename(from, to);
-  }
-  gvx::storage::FsStatus SyncDir(const std::string& dir) override { return base()->SyncDir(dir); }
-  gvx::storage::FsStatus Exists(const std::string& path, bool* exists) override {
-    return base()->Exists(path, exists);
-  }
-
- private:
-  static gvx::storage::FileSystem* base() { return gvx::storage::PosixFileSystem(); }
-  std::string path_;
-};
-
 TEST_F(FastFieldListsTest, AFileThatRefusesWritesGetsNothingWritten) {
   FamilyFile* file = Create("r.gvx");
   ASSERT_NE(file, nullptr);
@@ -344,7 +315,8 @@ TEST_F(FastFieldListsTest, AFileThatRefusesWritesGetsNothingWritten) {
     ASSERT_EQ(root->Commit(STGC_OVERWRITE), S_OK);
     root->Release();
   }
-  RefusingFileSystem refusing(Path("r.gvx"));
+  // The medium takes no writes: the file is neither written, removed nor replaced.
+  ReadOnlyFileSystem refusing(Path("r.gvx"), true);
   DB_SetFileSystem(&refusing);
   file = Open("r.gvx");
   ASSERT_NE(file, nullptr);

@@ -723,6 +723,35 @@ TEST_F(FamilyPagePeopleTest, AnEmptyFileCannotPrintOrFindErrors) {
   EXPECT_EQ(ItemState(view, 200) + ItemState(view, 656), "GG");
 }
 
+// The children's scroll bar moves the rows as its keys do: a line, a page of three, the ends,
+// the thumb to its child; a code that scrolls nothing leaves them.
+TEST_F(FamilyPagePeopleTest, TheChildrenScrollBarMovesTheRows) {
+  FamilyFile* file = Build("Scroll.gvx");
+  const std::uint32_t m = Couple(file, Person(file, 1, "Adam Row"), Person(file, 2, "Eve Row"));
+  for (int k = 1; k <= 8; ++k) Child(file, m, Person(file, 1, "C" + std::to_string(k) + " Row"));
+  Open(file);
+  FamPageState* r = Record();
+  Show(m, kFpChildName);
+  HWND bar = GetDlgItem(r->hwndPage, kFpChildrenScroll);
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    WORD code;
+    short position;
+    int first;  // the child in the first row afterwards
+  } steps[] = {
+      {SB_LINEDOWN, 0, 2},      {SB_PAGEDOWN, 0, 5},   {SB_BOTTOM, 0, 6},
+      {SB_LINEUP, 0, 5},        {SB_PAGEUP, 0, 2},     {SB_TOP, 0, 1},
+      {SB_THUMBPOSITION, 4, 4}, {SB_THUMBTRACK, 2, 2}, {SB_ENDSCROLL, 0, 2},
+  };
+  for (const auto& step : steps) {
+    SendMessage(r->hwndPage, WM_VSCROLL, MAKEWPARAM(step.code, step.position),
+                reinterpret_cast<LPARAM>(bar));
+    Pump();
+    EXPECT_EQ(r->firstChild, step.first) << "scroll code " << step.code;
+  }
+  EXPECT_EQ(Text(kFpChildName), "C2 Row");
+}
+
 // The page's keys through the frame's accelerators: F5 and F4 up to the husband's and wife's
 // parents, F6 down to a child's family, F8 to the next sibling; Ctrl+S on a field without a
 // citation mark changes nothing.

@@ -18,6 +18,7 @@
 #include "app/familypage/fact_services.h"
 #include "app/familypage/facts_list.h"
 #include "app/familypage/mfc_prefs_services.h"
+#include "app/familypage/tests/support/scripted_dialog_fixture.h"
 #include "app/names/prefs.h"
 #include "app/names/prefs_locale.h"
 #include "app/records/fact_display.h"
@@ -60,59 +61,22 @@
 #include "wrapper/string_res.h"
 #include "wrapper/tests/support/program_fixture.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr UINT kStep = WM_USER + 93;
 constexpr int kParentList = 1268;
 constexpr int kChildList = 1274;
 constexpr int kSpouseList = 1276;
 
-class FactsCardBridgeTest : public ProgramTest {
+class FactsCardBridgeTest : public ScriptedDialogTest {
  protected:
+  FactsCardBridgeTest() : ScriptedDialogTest("factscard", "f.gvx") {}
   void SetUp() override {
-    ProgramTest::SetUp();
-    StartDataLayer();
-    dir_ = fs::path(::testing::TempDir()) / ("factscard_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    const std::string path = (dir_ / "f.gvx").string();
-    fs::remove(path);
-    file_ = DB_CreateDefault(path.c_str());
-    ASSERT_NE(file_, nullptr);
-    set_message_handler([this](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (w != main_ || m != kStep) return std::nullopt;
-      if (next_ < steps_.size()) {
-        const auto step = steps_[next_++];
-        step();
-        PostMessage(main_, kStep, 0, 0);
-      }
-      return 0;
-    });
+    ScriptedDialogTest::SetUp();
+    if (HasFatalFailure()) return;
     ann_ = Person("Ann", "Smith", kSexFemale);
     Undo_Begin(file_, 0);
   }
-  void TearDown() override {
-    set_message_handler(nullptr);
-    set_message_box_answerer(nullptr);
-    DB_Close(file_);
-    fs::remove_all(dir_);
-    ProgramTest::TearDown();
-  }
 
-  std::uint32_t Person(const char* given, const char* surname, int sex) {
-    const std::uint32_t id = Fam_NewIndividual(file_, sex);
-    unsigned char name[106] = {};
-    FamilyGen_StoredName(given, nullptr, surname, name);
-    Ind_SetName(file_, id, IND_NAME, name);
-    return id;
-  }
-  void Script(std::vector<std::function<void()>> steps) {
-    Pump();
-    steps_ = std::move(steps);
-    next_ = 0;
-    PostMessage(main_, kStep, 0, 0);
-  }
   // The user picks an entry of a switch list of the dialog in front.
   static void Pick(int list_id, const char* text) {
     HWND dialog = GetActiveWindow();
@@ -140,11 +104,7 @@ class FactsCardBridgeTest : public ProgramTest {
     return text;
   }
 
-  fs::path dir_;
-  FamilyFile* file_ = nullptr;
   std::uint32_t ann_ = 0;
-  std::vector<std::function<void()>> steps_;
-  std::size_t next_ = 0;
 };
 
 TEST_F(FactsCardBridgeTest, OkAfterAddingAChildHandsBackTheChildAndKeepsTheFamily) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/familypage/tests/support/scripted_dialog_fixture.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -31,47 +32,12 @@
 #include "wrapper/dialog_manager.h"
 #include "wrapper/tests/support/program_fixture.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr UINT kStep = WM_USER + 92;
-
-class RelationDialogsTest : public ProgramTest {
+class RelationDialogsTest : public ScriptedDialogTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    StartDataLayer();
-    dir_ = fs::path(::testing::TempDir()) / ("reldlg_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    const std::string path = (dir_ / "r.gvx").string();
-    fs::remove(path);
-    file_ = DB_CreateDefault(path.c_str());
-    ASSERT_NE(file_, nullptr);
-    set_message_handler([this](HWND w, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (w != main_ || m != kStep) return std::nullopt;
-      if (next_ < steps_.size()) {
-        const auto step = steps_[next_++];
-        step();
-        PostMessage(main_, kStep, 0, 0);
-      }
-      return 0;
-    });
-  }
-  void TearDown() override {
-    set_message_handler(nullptr);
-    DB_Close(file_);
-    fs::remove_all(dir_);
-    ProgramTest::TearDown();
-  }
+  RelationDialogsTest() : ScriptedDialogTest("reldlg", "r.gvx") {}
 
-  std::uint32_t Person(const char* given, const char* surname, int sex) {
-    const std::uint32_t id = Fam_NewIndividual(file_, sex);
-    unsigned char name[106] = {};
-    FamilyGen_StoredName(given, nullptr, surname, name);
-    Ind_SetName(file_, id, IND_NAME, name);
-    return id;
-  }
   // A marriage of the husband and wife (either may be 0).
   std::uint32_t Marry(std::uint32_t husband, std::uint32_t wife) {
     const std::uint32_t m = Fam_NewMarriage(file_);
@@ -79,13 +45,7 @@ class RelationDialogsTest : public ProgramTest {
     if (wife != 0) Fam_AttachSpouse(file_, wife, m, 0, 1);
     return m;
   }
-  // Steps run from inside the dialogs' loops; each finds its dialog by caption.
-  void Script(std::vector<std::function<void()>> steps) {
-    Pump();
-    steps_ = std::move(steps);
-    next_ = 0;
-    PostMessage(main_, kStep, 0, 0);
-  }
+  // Each step of a script finds its dialog by caption.
   static HWND Dialog(const std::string& caption) { return FindWindow(nullptr, caption.c_str()); }
   static void Press(HWND dialog, int id) {
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
@@ -99,11 +59,6 @@ class RelationDialogsTest : public ProgramTest {
     GetDlgItemText(dialog, id, text, sizeof text);
     return text;
   }
-
-  fs::path dir_;
-  FamilyFile* file_ = nullptr;
-  std::vector<std::function<void()>> steps_;
-  std::size_t next_ = 0;
 };
 
 TEST_F(RelationDialogsTest, WithoutCreationOneMarriageAnswersAtOnce) {

@@ -19,6 +19,7 @@
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/tests/support/family_file_fixture.h"
+#include "app/store/tests/support/read_only_fs.h"
 #include "app/store/transaction.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/child_process.h"
@@ -135,40 +136,11 @@ TEST_F(NotesTest, ACopyIsANewAttachmentWithItsOwnStream) {
   EXPECT_EQ(Notes_Copy(file_, empty, other), 0u);
 }
 
-// Refuses writes to one path, as a file the user may only read does (whoever runs the test).
-class RefusingFileSystem : public gvx::storage::FileSystem {
- public:
-  explicit RefusingFileSystem(std::string path) : path_(std::move(path)) {}
-  gvx::storage::FsStatus Open(const std::string& path, gvx::storage::OpenAccess access,
-                              gvx::storage::OpenDisposition disposition,
-                              std::unique_ptr<gvx::storage::File>* file) override {
-    if (path == path_ && access == gvx::storage::OpenAccess::kReadWrite) {
-      return gvx::storage::FsStatus::kAccessDenied;
-    }
-    return base()->Open(path, access, disposition, file);
-  }
-  gvx::storage::FsStatus Remove(const std::string& path) override {
-    return path == path_ ? gvx::storage::FsStatus::kAccessDenied : base()->Remove(path);
-  }
-  gvx::storage::FsStatus Rename(const std::string& from, const std::string& to) override {
-    return to == path_ || from == path_ ? gvx::storage::FsStatus::kAccessDenied
-                                        : base()->Rename(from, to);
-  }
-  gvx::storage::FsStatus SyncDir(const std::string& dir) override { return base()->SyncDir(dir); }
-  gvx::storage::FsStatus Exists(const std::string& path, bool* exists) override {
-    return base()->Exists(path, exists);
-  }
-
- private:
-  static gvx::storage::FileSystem* base() { return gvx::storage::PosixFileSystem(); }
-  std::string path_;
-};
-
 TEST_F(NotesTest, AReadOnlyFileKeepsItsNotes) {
   Notes_SetIndText(file_, id_, u"kept");
   const FileId id = NoteId();
   DB_Close(file_);
-  RefusingFileSystem refusing(path_);
+  ReadOnlyFileSystem refusing(path_, true);
   DB_SetFileSystem(&refusing);
   file_ = DB_OpenPath(path_.c_str(), nullptr);
   ASSERT_NE(file_, nullptr);

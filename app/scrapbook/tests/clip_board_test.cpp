@@ -17,6 +17,7 @@
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/scrapbook_start.h"
+#include "app/scrapbook/tests/support/picture_dialog_fixture.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -65,12 +66,7 @@ class ClipBoardTest : public ObjectFileTest {
  protected:
   void SetUp() override {
     ObjectFileTest::SetUp();
-    SetInstance(GetModuleHandle(nullptr));
-    GvxDlg_Initialize();
-    String_Initialize();
-    Scrapbook_Start();
-    Obj_Initialize();
-    Pic_InitCache();
+    PictureTest_StartLayers();
     clipboard_reset();
     WNDCLASS wc{};
     wc.lpfnWndProc = main_proc;
@@ -95,8 +91,7 @@ class ClipBoardTest : public ObjectFileTest {
     clipboard_reset();
     SetGlobalWnd(old_main_);
     DestroyWindow(main_);
-    Pic_Shutdown();
-    Obj_Uninitialize();
+    PictureTest_StopLayers();
     ObjectFileTest::TearDown();
   }
 

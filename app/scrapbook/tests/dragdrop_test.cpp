@@ -27,31 +27,13 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
+#include "platform/win/tests/support/fake_drag.h"
 #include "platform/win/window.h"
 #include "wrapper/string_res.h"
 
 namespace {
 
 namespace img = gvx::imaging;
-
-class FakeDrag : public DropData {
- public:
-  explicit FakeDrag(std::map<std::string, std::string> offer) : offer_(std::move(offer)) {}
-  std::vector<std::string> types() const override {
-    std::vector<std::string> t;
-    for (const auto& [type, bytes] : offer_) t.push_back(type);
-    return t;
-  }
-  bool get(const std::string& type, std::size_t max_bytes, std::string* bytes) override {
-    auto it = offer_.find(type);
-    if (it == offer_.end() || it->second.size() > max_bytes) return false;
-    *bytes = it->second;
-    return true;
-  }
-
- private:
-  std::map<std::string, std::string> offer_;
-};
 
 int g_accept = 1;
 int g_dropped_row = -2;

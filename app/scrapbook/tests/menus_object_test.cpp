@@ -19,6 +19,7 @@
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/scrapbook_start.h"
+#include "app/scrapbook/tests/support/picture_dialog_fixture.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -105,12 +106,7 @@ class MenusObjectTest : public ObjectFileTest {
  protected:
   void SetUp() override {
     ObjectFileTest::SetUp();
-    SetInstance(GetModuleHandle(nullptr));
-    GvxDlg_Initialize();
-    String_Initialize();
-    Scrapbook_Start();
-    Obj_Initialize();
-    Pic_InitCache();
+    PictureTest_StartLayers();
     clipboard_reset();
     file_ = Create("menus.gvx");
     set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
@@ -120,8 +116,7 @@ class MenusObjectTest : public ObjectFileTest {
     if (main_ != nullptr) DestroyMenu(main_);
     if (file_ != nullptr) Obj_CloseFile(file_);
     clipboard_reset();
-    Pic_Shutdown();
-    Obj_Uninitialize();
+    PictureTest_StopLayers();
     ObjectFileTest::TearDown();
   }
   HMENU Main() {

@@ -8,6 +8,7 @@
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/viewer/img_vwr.h"
 #include "app/scrapbook/viewer/pic_viewer.h"
+#include "app/scrapbook/viewer/slider_step.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
@@ -74,30 +75,6 @@ T* record_of(HWND dialog) {
   return reinterpret_cast<T*>(GetWindowLongPtr(dialog, kGvxDlgUserOffset));
 }
 
-// A scroll message's new value, before the caller bounds it.
-bool stepped(int code, int thumb, int* value) {
-  switch (code) {
-    case SB_LINEUP:
-      *value -= 1;
-      return true;
-    case SB_LINEDOWN:
-      *value += 1;
-      return true;
-    case SB_PAGEUP:
-      *value -= 10;
-      return true;
-    case SB_PAGEDOWN:
-      *value += 10;
-      return true;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-      *value = thumb;
-      return true;
-    default:
-      return false;
-  }
-}
-
 // ---- Contrast ----
 
 void contrast_set(HWND dialog, ContrastRec* r, int value, bool tracking) {
@@ -126,7 +103,7 @@ LRESULT contrast_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_HSCROLL) {
     int v = r->value;
     const int code = LOWORD(wparam);
-    if (!stepped(code, static_cast<short>(HIWORD(wparam)), &v)) {
+    if (!PicSlider_Step(code, static_cast<short>(HIWORD(wparam)), &v)) {
       if (code == SB_ENDSCROLL) contrast_set(dialog, r, r->value, false);
       return 0;
     }
@@ -221,7 +198,7 @@ LRESULT redeye_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     int maximum = 255;
     int* value = red_eye_value(r, GetDlgCtrlID(bar), &maximum);
     int v = value != nullptr ? *value : 0;
-    if (value == nullptr || !stepped(LOWORD(wparam), static_cast<short>(HIWORD(wparam)), &v))
+    if (value == nullptr || !PicSlider_Step(LOWORD(wparam), static_cast<short>(HIWORD(wparam)), &v))
       return 0;
     *value = std::clamp(v, 0, maximum);
     SetScrollPos(bar, SB_CTL, *value, TRUE);

@@ -14,6 +14,7 @@
 #include "app/scrapbook/viewer/img_vwr.h"
 #include "app/scrapbook/viewer/map_crop.h"
 #include "app/scrapbook/viewer/pic_viewer.h"
+#include "app/scrapbook/viewer/slider_step.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/window/view_state.h"
 #include "platform/win/button.h"
@@ -219,36 +220,12 @@ void rotate(ImgEditRec* r, int degrees) {
   if (OTImg_Rotate(&r->picture, degrees) == ImgResult::kOk) refresh(r, degrees != 180);
 }
 
-// A scroll bar's step: line 1, page 10, the thumb where it is. False for any other code.
-bool scrolled(int code, int thumb, int* value) {
-  switch (code) {
-    case SB_LINEUP:
-      *value -= 1;
-      return true;
-    case SB_LINEDOWN:
-      *value += 1;
-      return true;
-    case SB_PAGEUP:
-      *value -= 10;
-      return true;
-    case SB_PAGEDOWN:
-      *value += 10;
-      return true;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK:
-      *value = thumb;
-      return true;
-    default:
-      return false;
-  }
-}
-
 void slider(ImgEditRec* r, HWND bar, int code, int thumb) {
   const int id = GetDlgCtrlID(bar);
   int* value = slider_value(r, id);
   if (value == nullptr) return;
   int v = *value;
-  if (!scrolled(code, thumb, &v)) return;
+  if (!PicSlider_Step(code, thumb, &v)) return;
   // A step past either end is ignored, not clamped.
   if (v < -100 || v > 100 || v == *value) return;
   *value = v;
@@ -315,7 +292,7 @@ void fit_map(ImgEditRec* r) {
 
 void map_slider(ImgEditRec* r, int code, int thumb) {
   int p = map_position(r);
-  if (scrolled(code, thumb, &p)) set_map_position(r, p);
+  if (PicSlider_Step(code, thumb, &p)) set_map_position(r, p);
 }
 
 void map_selection_changed(ImgEditRec* r, const RECT* sel) {

@@ -15,6 +15,7 @@
 #include "app/store/page_pool.h"
 #include "app/store/page_pool_internal.h"
 #include "app/store/tests/support/family_file_fixture.h"
+#include "app/store/tests/support/read_only_fs.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
 #include "platform/le_bytes.h"
@@ -218,32 +219,6 @@ TEST_F(UncleanClose, CancelLeavesTheFileAsItWas) {
   EXPECT_TRUE(Cache_Check(0));
 }
 
-// A file system on which one file refuses to be opened for writing.
-class WriteProtected : public gvx::storage::FileSystem {
- public:
-  explicit WriteProtected(std::string path) : path_(std::move(path)) {}
-  gvx::storage::FsStatus Open(const std::string& path, gvx::storage::OpenAccess access,
-                              gvx::storage::OpenDisposition disposition,
-                              std::unique_ptr<gvx::storage::File>* file) override {
-    if (path == path_ && access == gvx::storage::OpenAccess::kReadWrite) {
-      return gvx::storage::FsStatus::kAccessDenied;
-    }
-    return base_->Open(path, access, disposition, file);
-  }
-  gvx::storage::FsStatus Remove(const std::string& path) override { return base_->Remove(path); }
-  gvx::storage::FsStatus Rename(const std::string& from, const std::string& to) override {
-    return base_->Rename(from, to);
-  }
-  gvx::storage::FsStatus SyncDir(const std::string& dir) override { return base_->SyncDir(dir); }
-  gvx::storage::FsStatus Exists(const std::string& path, bool* exists) override {
-    return base_->Exists(path, exists);
-  }
-
- private:
-  std::string path_;
-  gvx::storage::FileSystem* base_ = gvx::storage::PosixFileSystem();
-};
-
 using ReadOnlyFile = FamilyFileTest;
 
 TEST_F(ReadOnlyFile, WorksThroughASecondaryScratchFileAndStaysAsItWas) {
@@ -253,7 +228,7 @@ TEST_F(ReadOnlyFile, WorksThroughASecondaryScratchFileAndStaysAsItWas) {
   for (std::uint32_t page = 0; page < 10; ++page) WritePage(writer, kPageAux, page, 1);
   DB_Close(writer);
   const std::string before = FileBytes(path);
-  WriteProtected protect(path);
+  ReadOnlyFileSystem protect(path);
   DB_SetFileSystem(&protect);
 
   FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
@@ -289,7 +264,7 @@ TEST_F(ReadOnlyFile, AnOlderReadOnlyFileIsUpgradedInMemoryOnly) {
   const std::string path = Path("old-readonly.gvx");
   WriteOldFile(path, 22, {{700, 0x66}});
   const std::string before = FileBytes(path);
-  WriteProtected protect(path);
+  ReadOnlyFileSystem protect(path);
   DB_SetFileSystem(&protect);
   int found = 0;
   FamilyFile* file = DB_OpenPath(path.c_str(), &found);

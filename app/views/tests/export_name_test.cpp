@@ -49,19 +49,8 @@ class ExportNameTest : public BoxGridFrameTest {
   // Steps run one at a time whenever the dialog waits; a dialog still open when they have run
   // out is cancelled.
   void Script(std::deque<std::function<void()>> steps) {
-    steps_ = std::move(steps);
-    auto left_open = std::make_shared<LeftOpenCloser>();
-    headless_set_idle_handler([this, left_open] {
-      if (steps_.empty()) {
-        (*left_open)("the script");
-        return;
-      }
-      auto step = std::move(steps_.front());
-      steps_.pop_front();
-      step();
-    });
+    LeftOpen_Script({std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end())});
   }
-  std::deque<std::function<void()>> steps_;
 };
 
 TEST_F(ExportNameTest, DefaultExtensionFollowsTheFilter) {

@@ -378,17 +378,7 @@ class PrintViewTest : public FrameFixture {
   }
   // A scripted user: each time a loop runs dry the next step runs.
   void Script(std::deque<std::function<void()>> steps) {
-    script_ = std::move(steps);
-    auto left_open = std::make_shared<LeftOpenCloser>();
-    headless_set_idle_handler([this, left_open] {
-      if (script_.empty()) {
-        (*left_open)("the script");
-        return;
-      }
-      auto step = std::move(script_.front());
-      script_.pop_front();
-      step();
-    });
+    LeftOpen_Script({std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end())});
   }
   static void Press(int id) {
     PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
@@ -409,7 +399,6 @@ class PrintViewTest : public FrameFixture {
     Print_End(v, frame_, &pd, true);
     return result;
   }
-  std::deque<std::function<void()>> script_;
 };
 
 TEST_F(PrintViewTest, PdfResolutionJpegOptionsAndPaperInTenthsOfAMillimetre) {

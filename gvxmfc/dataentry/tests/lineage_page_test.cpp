@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gvxmfc/dataentry/tests/support/dialog_fixture.h"
@@ -23,23 +25,9 @@ constexpr int kLineage = 4;
 
 class LineagePageTest : public DataEntryTest {
  protected:
-  // Runs the dialog on Ann with the Lineage page showing; `act` runs on the page, then the page
-  // is left for the Facts page and the dialog ends with OK.
+  // The dialog on Ann and her marriage 20 with the Lineage page showing (ActOnPage).
   void OnLineage(std::function<void()> act, std::function<void()> after = nullptr) {
-    DataEntryContext context = Context(1, 20, 10);
-    Script({[&] {
-              Dialog()->m_sheet.SetActivePage(kLineage);
-              family_.log.clear();
-              act();
-              Next();
-            },
-            [&] {
-              Dialog()->m_sheet.SetActivePage(0);
-              if (after) after();
-              Command(IDOK);
-            }});
-    ASSERT_EQ(DataEntryDialog(nullptr, &context), 0);
-    context_ = context;
+    ActOnPage(kLineage, 20, std::move(act), std::move(after));
   }
   static HWND Item(int id) { return GetDlgItem(Page(), id); }
   static std::string Text(int id) {
@@ -69,7 +57,6 @@ class LineagePageTest : public DataEntryTest {
     });
   }
 
-  DataEntryContext context_{};
   std::vector<std::string> boxes_;
 };
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gvxmfc/dataentry/tests/support/dialog_fixture.h"
@@ -24,25 +26,10 @@ constexpr int kMarriage = 1;
 
 class MarriagePageTest : public DataEntryTest {
  protected:
-  // Runs the dialog on Ann and her marriage with the Marriage page showing; `act` runs on the
-  // page, then the Facts page is asked for (the Marriage page is left) and the dialog ends with
-  // OK unless the page kept itself.
+  // The dialog on Ann and her marriage with the Marriage page showing (ActOnPage).
   void OnMarriage(std::uint32_t marriage, std::function<void()> act,
                   std::function<void()> after = nullptr) {
-    DataEntryContext context = Context(1, marriage, 10);
-    Script({[&] {
-              Dialog()->m_sheet.SetActivePage(kMarriage);
-              family_.log.clear();
-              act();
-              Next();
-            },
-            [&] {
-              Dialog()->m_sheet.SetActivePage(0);
-              if (after) after();
-              Command(IDOK);
-            }});
-    ASSERT_EQ(DataEntryDialog(nullptr, &context), 0);
-    context_ = context;
+    ActOnPage(kMarriage, marriage, std::move(act), std::move(after));
   }
   static HWND Item(int id) { return GetDlgItem(Page(), id); }
   static std::string Text(int id) {
@@ -87,8 +74,6 @@ class MarriagePageTest : public DataEntryTest {
       family_.people[1].marriages.push_back(m);
     }
   }
-
-  DataEntryContext context_{};
 };
 
 TEST_F(MarriagePageTest, MarriagesWithoutASpouseAreNumberedAndTypingMakesTheSpouse) {

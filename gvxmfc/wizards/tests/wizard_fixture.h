@@ -51,19 +51,7 @@ class WizardTest : public WindowTest, public WizardUser {
     WindowTest::TearDown();
   }
 
-  void Script(std::vector<std::function<void()>> steps) {
-    auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
-    auto left_open = std::make_shared<LeftOpenCloser>();
-    headless_set_idle_handler([queue, left_open] {
-      if (queue->empty()) {
-        (*left_open)("the script");
-        return;
-      }
-      auto next = std::move(queue->front());
-      queue->pop_front();
-      next();
-    });
-  }
+  void Script(std::vector<std::function<void()>> steps) { LeftOpen_Script(std::move(steps)); }
 
   // Help contexts the owner was asked for, in order.
   std::vector<LPARAM> HelpAsked() const {

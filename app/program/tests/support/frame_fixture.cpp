@@ -252,6 +252,35 @@ void FrameFixture::AddThreeGenerations(const char* const (&names)[7]) {
   couple(6, 7, 3);
 }
 
+FrameFixture::AdamsFamily FrameFixture::AddAdamsFamily() {
+  FamilyFile* file = State().current.file;
+  AdamsFamily f{};
+  if (file == nullptr) {
+    ADD_FAILURE() << "no file is open";
+    return f;
+  }
+  const std::uint32_t first = Fam_NewMarriage(file);
+  Fam_AttachSpouse(file, 1, first, 1, 0);
+  Fam_AttachSpouse(file, 2, first, 0, 0);
+  f.cain = Fam_NewIndividual(file, 1);
+  f.abel = Fam_NewIndividual(file, 1);
+  f.ada = Fam_NewIndividual(file, 2);
+  Ind_AddToParents(file, f.cain, first, kParentLinkNatural, 0, 0);
+  Ind_AddToParents(file, f.abel, first, kParentLinkNatural, 0, 0);
+  const std::uint32_t second = Fam_NewMarriage(file);
+  Fam_AttachSpouse(file, f.cain, second, 1, 0);
+  Fam_AttachSpouse(file, f.ada, second, 0, 0);
+  f.enoch = Fam_NewIndividual(file, 1);
+  Ind_AddToParents(file, f.enoch, second, kParentLinkNatural, 0, 0);
+  const char* names[] = {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"};
+  for (std::uint32_t id = 1; id <= 6; ++id) {
+    StoredName name;
+    Name_Parse(&name, names[id - 1]);
+    Ind_SetName(file, id, IND_NAME, name.bytes);
+  }
+  return f;
+}
+
 void FrameFixture::OpenFile(const std::string& path, bool read_only) {
   if (read_only) {
     read_only_fs_ = std::make_unique<ReadOnlyFileSystem>(path);

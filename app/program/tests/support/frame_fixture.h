@@ -70,6 +70,12 @@ class FrameFixture : public ::testing::Test {
   // Seven people of three generations named in the open file's current undo step: 1 the child,
   // 2 and 3 its parents, 4 to 7 the grandparents (the fathers 2, 4 and 6 and the child men).
   void AddThreeGenerations(const char* const (&names)[7]);
+  // In the open file of two people: Adam Lee (1) and Eve Lee (2), married, with their sons Cain
+  // and Abel Lee; Cain, married to Ada Ray, has Enoch Lee. Their ids, in the order they are made.
+  struct AdamsFamily {
+    std::uint32_t cain, abel, ada, enoch;
+  };
+  AdamsFamily AddAdamsFamily();
   // Opens it in the frame as the Open dialog's OK does; read_only opens it from a medium that
   // refuses writes. The Family Page is shown afterwards (the start-tree wizard of a file without
   // individuals cancelled first).

@@ -85,26 +85,11 @@ class BatchPrintTest : public ViewFrameFixture {
     // Adam and Eve with their sons Cain and Abel; Cain, married to Ada, has Enoch.
     MakeFile(Path("Batch.gvx"), 2);
     OpenFile(Path("Batch.gvx"));
-    FamilyFile* file = File();
-    const std::uint32_t first = Fam_NewMarriage(file);
-    Fam_AttachSpouse(file, 1, first, 1, 0);
-    Fam_AttachSpouse(file, 2, first, 0, 0);
-    cain_ = Fam_NewIndividual(file, 1);
-    abel_ = Fam_NewIndividual(file, 1);
-    ada_ = Fam_NewIndividual(file, 2);
-    Ind_AddToParents(file, cain_, first, kParentLinkNatural, 0, 0);
-    Ind_AddToParents(file, abel_, first, kParentLinkNatural, 0, 0);
-    const std::uint32_t second = Fam_NewMarriage(file);
-    Fam_AttachSpouse(file, cain_, second, 1, 0);
-    Fam_AttachSpouse(file, ada_, second, 0, 0);
-    enoch_ = Fam_NewIndividual(file, 1);
-    Ind_AddToParents(file, enoch_, second, kParentLinkNatural, 0, 0);
-    const char* names[] = {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"};
-    for (std::uint32_t id = 1; id <= 6; ++id) {
-      StoredName name;
-      Name_Parse(&name, names[id - 1]);
-      Ind_SetName(file, id, IND_NAME, name.bytes);
-    }
+    const AdamsFamily family = AddAdamsFamily();
+    cain_ = family.cain;
+    abel_ = family.abel;
+    ada_ = family.ada;
+    enoch_ = family.enoch;
     Ini_PutString("Options", "Warnings", "False");
   }
   void TearDown() override {

@@ -20,6 +20,7 @@
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/scrapbook_start.h"
+#include "app/scrapbook/tests/support/picture_dialog_fixture.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/store/tests/support/object_fixture.h"
@@ -45,47 +46,25 @@ namespace {
 
 namespace img = gvx::imaging;
 
-class ScanTest : public ObjectFileTest {
+class ScanTest : public PictureDialogTest {
  protected:
   void SetUp() override {
-    ObjectFileTest::SetUp();
+    PictureDialogTest::SetUp();
     const std::string config = Path("sane");
     std::filesystem::create_directories(config);
     std::ofstream(config + "/dll.conf") << "test\n";
     std::ofstream(config + "/test.conf") << "number_of_devices 2\n";
     setenv("SANE_CONFIG_DIR", config.c_str(), 1);
     path_ = Prepended("PATH", GVXSCAN_DIR);
-    SetInstance(GetModuleHandle(nullptr));
-    GvxDlg_Initialize();
-    String_Initialize();
-    Scrapbook_Start();
-    Obj_Initialize();
-    Pic_InitCache();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "ScanTestMain";
-    RegisterClass(&wc);
-    main_ = CreateWindowEx(0, "ScanTestMain", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                           nullptr, nullptr, nullptr);
     file_ = Create("scans.gvx");
-    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
-      boxes_.push_back(text);
-      return IDOK;
-    });
   }
   void TearDown() override {
-    set_message_box_answerer(nullptr);
-    headless_set_idle_handler(nullptr);
     Ini_PutString("Scanner", "Options", nullptr);
     Ini_PutString("Scanner", "Device", nullptr);
-    if (file_ != nullptr) Obj_CloseFile(file_);
-    DestroyWindow(main_);
-    Pic_Shutdown();
-    Obj_Uninitialize();
+    PictureDialogTest::TearDown();
     unsetenv("SANE_CONFIG_DIR");
     Restore("LD_LIBRARY_PATH", library_path_);
     Restore("PATH", path_);
-    ObjectFileTest::TearDown();
   }
   // The variable with folder in front; what it was before.
   static std::optional<std::string> Prepended(const char* name, const std::string& folder) {
@@ -123,8 +102,6 @@ class ScanTest : public ObjectFileTest {
     return CommandOutput(command);
   }
 
-  HWND main_ = nullptr;
-  std::vector<std::string> boxes_;
   std::optional<std::string> path_, library_path_;
   bool library_path_set_ = false;
 };

@@ -19,6 +19,7 @@
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/scrapbook_start.h"
+#include "app/scrapbook/tests/support/picture_dialog_fixture.h"
 #include "app/scrapbook/viewer/pic_viewer.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
@@ -56,42 +57,16 @@ img::Image Thumb(std::uint32_t n) {
   return t;
 }
 
-class PcdPickerTest : public ObjectFileTest {
+class PcdPickerTest : public PictureDialogTest {
  protected:
   void SetUp() override {
-    ObjectFileTest::SetUp();
-    SetInstance(GetModuleHandle(nullptr));
-    GvxDlg_Initialize();
-    String_Initialize();
-    Scrapbook_Start();
-    Obj_Initialize();
-    Pic_InitCache();
+    PictureDialogTest::SetUp();
     PicViewer_RegisterClasses();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "PcdPickerTestMain";
-    RegisterClass(&wc);
-    main_ = CreateWindowEx(0, "PcdPickerTestMain", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                           nullptr, nullptr, nullptr, nullptr);
-    file_ = Create("photos.gvx");
-    if (Style_GetSet(file_, 13) == 0) Style_PutSet(file_, 13, Style_NewSet(file_, 0));
-    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
-      boxes_.push_back(text);
-      return answer_;
-    });
+    file_ = CreateWithPictureSet("photos.gvx");
   }
   void TearDown() override {
-    set_message_box_answerer(nullptr);
-    headless_set_idle_handler(nullptr);
     Ini_PutString(Label(401), "PhotoCD", "");
-    if (file_ != nullptr) {
-      Style_FlushCache(file_);
-      Obj_CloseFile(file_);
-    }
-    DestroyWindow(main_);
-    Pic_Shutdown();
-    Obj_Uninitialize();
-    ObjectFileTest::TearDown();
+    PictureDialogTest::TearDown();
   }
   // A disc folder of `count` photos; the photos listed get image packs made by ImageMagick.
   std::string Disc(const std::string& name, std::uint32_t count, const std::string& id,
@@ -116,17 +91,6 @@ class PcdPickerTest : public ObjectFileTest {
     Ini_PutString(Label(401), "PhotoCD", root.c_str());
     return root;
   }
-  void Drive(std::vector<std::function<void(HWND)>> steps) {
-    std::size_t next = 0;
-    headless_set_idle_handler([this, steps, next]() mutable {
-      HWND active = GetActiveWindow();
-      if (active == nullptr || active == main_) return;
-      if (next < steps.size())
-        steps[next++](active);
-      else
-        PostMessage(active, WM_COMMAND, IDCANCEL, 0);
-    });
-  }
   static PcdPickView Seen(HWND d) {
     PcdPickView v;
     EXPECT_TRUE(PcdPick_Describe(d, &v));
@@ -149,10 +113,6 @@ class PcdPickerTest : public ObjectFileTest {
     }
     return s;
   }
-
-  HWND main_ = nullptr;
-  std::vector<std::string> boxes_;
-  int answer_ = IDOK;
 };
 
 TEST_F(PcdPickerTest, PagingArithmetic) {

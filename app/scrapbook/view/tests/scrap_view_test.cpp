@@ -71,6 +71,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
 #include "platform/win/shapes.h"
+#include "platform/win/tests/support/fake_drag.h"
 #include "platform/win/window.h"
 #include "platform/win/window_class.h"
 #include "wrapper/bitmaps.h"
@@ -89,25 +90,6 @@ constexpr int kCmdSort = 313;
 constexpr int kCmdFormat = 309;
 constexpr int kCmdOptions = 294;
 constexpr unsigned kStrDeleteItem = 6159;
-
-class FakeDrag : public DropData {
- public:
-  explicit FakeDrag(std::map<std::string, std::string> offer) : offer_(std::move(offer)) {}
-  std::vector<std::string> types() const override {
-    std::vector<std::string> t;
-    for (const auto& [type, bytes] : offer_) t.push_back(type);
-    return t;
-  }
-  bool get(const std::string& type, std::size_t max_bytes, std::string* bytes) override {
-    auto it = offer_.find(type);
-    if (it == offer_.end() || it->second.size() > max_bytes) return false;
-    *bytes = it->second;
-    return true;
-  }
-
- private:
-  std::map<std::string, std::string> offer_;
-};
 
 std::string Png(std::uint32_t w, std::uint32_t h) {
   const std::vector<unsigned char> bytes = img::EncodePng(img::testing::Pattern(w, h));

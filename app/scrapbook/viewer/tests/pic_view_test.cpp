@@ -19,6 +19,7 @@
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_image.h"
 #include "app/scrapbook/scrapbook_start.h"
+#include "app/scrapbook/tests/support/picture_dialog_fixture.h"
 #include "app/scrapbook/viewer/img_vwr.h"
 #include "app/scrapbook/viewer/map_crop.h"
 #include "app/scrapbook/viewer/pic_viewer.h"
@@ -64,56 +65,14 @@ PicImage Picture(Image image) {
 
 std::uint32_t Px(const PicImage& p, std::uint32_t x, std::uint32_t y) { return p.memory->at(x, y); }
 
-class PicViewTest : public ObjectFileTest {
+class PicViewTest : public PictureDialogTest {
  protected:
   void SetUp() override {
-    ObjectFileTest::SetUp();
-    SetInstance(GetModuleHandle(nullptr));
-    GvxDlg_Initialize();
-    String_Initialize();
-    Scrapbook_Start();
-    Obj_Initialize();
-    Pic_InitCache();
+    PictureDialogTest::SetUp();
     PicViewer_RegisterClasses();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "PicViewTestMain";
-    RegisterClass(&wc);
-    main_ = CreateWindowEx(0, "PicViewTestMain", "main", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                           nullptr, nullptr, nullptr, nullptr);
     file_ = Create("view.gvx");
-    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR, UINT) {
-      boxes_.push_back(text);
-      return answer_;
-    });
-  }
-  void TearDown() override {
-    set_message_box_answerer(nullptr);
-    headless_set_idle_handler(nullptr);
-    if (file_ != nullptr) Obj_CloseFile(file_);
-    DestroyWindow(main_);
-    Pic_Shutdown();
-    Obj_Uninitialize();
-    ObjectFileTest::TearDown();
-  }
-  // Runs the steps one an idle turn on the active dialog, then cancels what is left open.
-  void Drive(std::vector<std::function<void(HWND)>> steps) {
-    std::size_t next = 0;
-    headless_set_idle_handler([this, steps, next]() mutable {
-      HWND active = GetActiveWindow();
-      if (active == nullptr || active == main_) return;
-      if (next < steps.size())
-        steps[next++](active);
-      else
-        PostMessage(active, WM_COMMAND, IDCANCEL, 0);
-    });
   }
   static void Press(HWND d, int id) { SendMessage(d, WM_COMMAND, id, 0); }
-  static std::string Text(HWND d, int id) {
-    char text[256] = {};
-    GetDlgItemText(d, id, text, sizeof text);
-    return text;
-  }
   static void Select(HWND d, RECT r) {
     SendDlgItemMessage(d, 1107, kImgVwrSetSelection, 0, reinterpret_cast<LPARAM>(&r));
   }
@@ -126,10 +85,6 @@ class PicViewTest : public ObjectFileTest {
     Pic_Unload(&p);
     return a;
   }
-
-  HWND main_ = nullptr;
-  std::vector<std::string> boxes_;
-  int answer_ = IDOK;
 };
 
 TEST_F(PicViewTest, EachEditorOperationChangesThePictureAsItShould) {

@@ -36,26 +36,7 @@ class DescCopyTextTest : public ViewFrameFixture {
     // Adam and Eve with their sons Cain and Abel; Cain, married to Ada, has Enoch.
     MakeFile(Path("Desc.gvx"), 2);
     OpenFile(Path("Desc.gvx"));
-    FamilyFile* file = State().current.file;
-    const std::uint32_t first = Fam_NewMarriage(file);
-    Fam_AttachSpouse(file, 1, first, 1, 0);
-    Fam_AttachSpouse(file, 2, first, 0, 0);
-    const std::uint32_t cain = Fam_NewIndividual(file, 1);
-    const std::uint32_t abel = Fam_NewIndividual(file, 1);
-    const std::uint32_t ada = Fam_NewIndividual(file, 2);
-    Ind_AddToParents(file, cain, first, kParentLinkNatural, 0, 0);
-    Ind_AddToParents(file, abel, first, kParentLinkNatural, 0, 0);
-    const std::uint32_t second = Fam_NewMarriage(file);
-    Fam_AttachSpouse(file, cain, second, 1, 0);
-    Fam_AttachSpouse(file, ada, second, 0, 0);
-    const std::uint32_t enoch = Fam_NewIndividual(file, 1);
-    Ind_AddToParents(file, enoch, second, kParentLinkNatural, 0, 0);
-    const char* names[] = {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"};
-    for (std::uint32_t id = 1; id <= 6; ++id) {
-      StoredName name;
-      Name_Parse(&name, names[id - 1]);
-      Ind_SetName(file, id, IND_NAME, name.bytes);
-    }
+    AddAdamsFamily();
   }
   void TearDown() override {
     if (OpenClipboard(nullptr)) {

@@ -116,26 +116,11 @@ class DescViewTest : public ViewFrameFixture {
     // Adam and Eve with their sons Cain and Abel; Cain, married to Ada, has Enoch.
     MakeFile(Path("Desc.gvx"), 2);
     OpenFile(Path("Desc.gvx"));
-    FamilyFile* file = State().current.file;
-    const std::uint32_t first = Fam_NewMarriage(file);
-    Fam_AttachSpouse(file, 1, first, 1, 0);
-    Fam_AttachSpouse(file, 2, first, 0, 0);
-    cain_ = Fam_NewIndividual(file, 1);
-    abel_ = Fam_NewIndividual(file, 1);
-    ada_ = Fam_NewIndividual(file, 2);
-    Ind_AddToParents(file, cain_, first, kParentLinkNatural, 0, 0);
-    Ind_AddToParents(file, abel_, first, kParentLinkNatural, 0, 0);
-    const std::uint32_t second = Fam_NewMarriage(file);
-    Fam_AttachSpouse(file, cain_, second, 1, 0);
-    Fam_AttachSpouse(file, ada_, second, 0, 0);
-    enoch_ = Fam_NewIndividual(file, 1);
-    Ind_AddToParents(file, enoch_, second, kParentLinkNatural, 0, 0);
-    const char* names[] = {"Adam Lee", "Eve Lee", "Cain Lee", "Abel Lee", "Ada Ray", "Enoch Lee"};
-    for (std::uint32_t id = 1; id <= 6; ++id) {
-      StoredName name;
-      Name_Parse(&name, names[id - 1]);
-      Ind_SetName(file, id, IND_NAME, name.bytes);
-    }
+    const AdamsFamily family = AddAdamsFamily();
+    cain_ = family.cain;
+    abel_ = family.abel;
+    ada_ = family.ada;
+    enoch_ = family.enoch;
     Ini_PutString("Options", "Warnings", "False");
   }
   void TearDown() override {
@@ -432,12 +417,6 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
   EXPECT_LT(DescHit_NodeRect(*row, 1).left, leftmost);
 }
 
-int PdfPages(const std::string& pdf) {
-  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
-  const std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
 TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEachNameOnItsPage) {
   // Cain and Ada get fifteen more children: their row is wider than a page.
   FamilyFile* file = State().current.file;
@@ -469,7 +448,7 @@ TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEac
   const DescLayoutRow row = *DescTreeView_Chart(view);
   Print_End(v, frame_, &pd, true);
   ASSERT_GE(printed, 0);
-  ASSERT_EQ(PdfPages(pdf), static_cast<int>(pages));
+  ASSERT_EQ(PdfPageCount(pdf), static_cast<int>(pages));
 
   std::vector<std::string> texts(pages + 1);
   for (std::uint32_t p = 1; p <= pages; ++p) {

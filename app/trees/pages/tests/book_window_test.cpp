@@ -41,21 +41,6 @@
 
 namespace {
 
-int PdfPages(const std::string& pdf) {
-  const std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
-  const std::size_t at = info.find("Pages:");
-  return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
-// The words of page p, joined by single spaces.
-std::string PageText(const std::string& pdf, int p) {
-  std::istringstream words(CommandOutput("pdftotext -f " + std::to_string(p) + " -l " +
-                                         std::to_string(p) + " '" + pdf + "' - 2>/dev/null"));
-  std::string word, text = " ";
-  while (words >> word) text += word + " ";
-  return text;
-}
-
 class BookWindowTest : public TreeWindowFixture {
  protected:
   // Opens the view of the kind with the setting that makes it a book, laid out again.
@@ -108,11 +93,11 @@ TEST_F(BookWindowTest, TheAncestorBookPrintsAChartAPageWithItsNamesAndLinks) {
       << (boxes_.empty() ? "" : boxes_.back());
   // The export lays the book out again for the export printer.
   anc = AncTree_State(window)->anc;
-  ASSERT_EQ(PdfPages(pdf), anc->row_count);
+  ASSERT_EQ(PdfPageCount(pdf), anc->row_count);
   std::set<std::uint32_t> everyone;
   for (std::uint16_t c = 1; c <= anc->row_count; ++c) {
     const AncLayoutRow* row = AncView_Row(anc, c);
-    const std::string text = PageText(pdf, c);
+    const std::string text = PdfPageWords(pdf, c);
     for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
       const std::uint32_t ind = AncNode_Individual(row, n);
       if (row->boxes[n].link != 0) {
@@ -203,10 +188,10 @@ TEST_F(BookWindowTest, TheDescendantBookPrintsAChartAPageWithItsNamesAndLinks) {
   main = DescTreeView_Chart(window);
   // Some book the view laid out during the export is the one printed: a page per chart, each
   // chart's individuals named on its page, the continuation boxes' texts on the pages.
-  const int pages = PdfPages(pdf);
+  const int pages = PdfPageCount(pdf);
   ASSERT_GT(pages, 1);
   std::vector<std::string> texts;
-  for (int p = 1; p <= pages; ++p) texts.push_back(PageText(pdf, p));
+  for (int p = 1; p <= pages; ++p) texts.push_back(PdfPageWords(pdf, p));
   bool printed = false;
   for (const auto& book : g_books) {
     if (static_cast<int>(book.size()) != pages) continue;

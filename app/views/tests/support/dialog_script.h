@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,14 @@ inline int PdfPageCount(const std::string& path) {
 inline std::string PdfPageText(const std::string& path, int page) {
   const std::string n = std::to_string(page);
   return CommandOutput("pdftotext -f " + n + " -l " + n + " '" + path + "' - 2>/dev/null");
+}
+// One page's words joined by single spaces, with a space at each end, so that " word " finds
+// the whole word.
+inline std::string PdfPageWords(const std::string& path, int page) {
+  std::istringstream words(PdfPageText(path, page));
+  std::string word, text = " ";
+  while (words >> word) text += word + " ";
+  return text;
 }
 
 // The words pdftotext places wholly or partly outside their page's box, each as "page: word";

@@ -63,18 +63,28 @@ class DataEntryTest : public WindowTest {
 
   // Each step runs when the dialog's loop runs dry; a dialog still open when they have run out
   // fails the test and is cancelled.
-  void Script(std::vector<std::function<void()>> steps) {
-    auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
-    auto left_open = std::make_shared<LeftOpenCloser>();
-    headless_set_idle_handler([queue, left_open] {
-      if (queue->empty()) {
-        (*left_open)("the script");
-        return;
-      }
-      auto next = std::move(queue->front());
-      queue->pop_front();
-      next();
-    });
+  void Script(std::vector<std::function<void()>> steps) { LeftOpen_Script(std::move(steps)); }
+
+  // Runs the dialog on Ann (marriage `marriage`, her parents' family 10) with page `page`
+  // showing; `act` runs on the page, then the Facts page is asked for (the page is left),
+  // `after` runs and the dialog ends with OK unless the page kept itself. The context as the
+  // dialog left it is kept in context_.
+  void ActOnPage(int page, std::uint32_t marriage, std::function<void()> act,
+                 std::function<void()> after = nullptr) {
+    DataEntryContext context = Context(1, marriage, 10);
+    Script({[&] {
+              Dialog()->m_sheet.SetActivePage(page);
+              family_.log.clear();
+              act();
+              Next();
+            },
+            [&] {
+              Dialog()->m_sheet.SetActivePage(0);
+              if (after) after();
+              Command(IDOK);
+            }});
+    ASSERT_EQ(DataEntryDialog(nullptr, &context), 0);
+    context_ = context;
   }
 
   static HWND Frame() { return GetActiveWindow(); }
@@ -123,4 +133,5 @@ class DataEntryTest : public WindowTest {
 
   Model family_;
   HWND main_ = nullptr;
+  DataEntryContext context_{};
 };

@@ -11,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win/dialog.h"
+#include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -97,3 +103,22 @@ class LeftOpenCloser {
   int waits_ = 0;
   bool quit_posted_ = false;
 };
+
+// A scripted user: each step runs when a loop waits (from the display's idle handler), one step
+// a wait; a loop still waiting once they have run out is dealt with as above, `what` naming the
+// script in the failure. The handler stays until the test sets another or clears it.
+inline void LeftOpen_Script(std::vector<std::function<void()>> steps,
+                            const char* what = "the script") {
+  auto queue = std::make_shared<std::deque<std::function<void()>>>(
+      std::make_move_iterator(steps.begin()), std::make_move_iterator(steps.end()));
+  auto left_open = std::make_shared<LeftOpenCloser>();
+  headless_set_idle_handler([queue, left_open, what] {
+    if (queue->empty()) {
+      (*left_open)(what);
+      return;
+    }
+    auto next = std::move(queue->front());
+    queue->pop_front();
+    next();
+  });
+}
