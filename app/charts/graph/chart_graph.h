@@ -63,6 +63,8 @@ class ChartElem {
  public:
   // A node counted into tree (null: counted nowhere, as the chart's own node).
   ChartElem(ChartTree* tree, std::int32_t individual, std::int32_t family, std::int32_t kind);
+  // A connector counted into its tree (the builds make millions of them).
+  explicit ChartElem(ChartTree* tree);
   ~ChartElem();
   ChartElem(const ChartElem&) = delete;
   ChartElem& operator=(const ChartElem&) = delete;
@@ -110,7 +112,8 @@ class ChartElem {
   // A fresh node (no links yet) put between the node and the target of the node's first link of
   // the direction (up or down), with that link's data: both of its links are single, so they
   // live in it and nothing can fail. The builds put millions of connectors in this way.
-  void SpliceFirst(ChartElem* node, int direction);
+  template <int Direction>
+  void SpliceFirst(ChartElem* node);
 
   std::int32_t individual;
   std::int32_t family;  // the marriage through which the node was placed
@@ -280,7 +283,19 @@ void Node_DeleteConnector(ChartElem* connector, ChartTree* tree);
 
 // ---- Rows ----
 
-void Row_Append(ChartRow* row, ChartElem* node);
+inline void Row_Append(ChartRow* row, ChartElem* node) {
+  node->row = row;
+  node->prev = row->last;
+  node->next = nullptr;
+  if (row->last != nullptr) {
+    row->last->next = node;
+  } else {
+    row->first = node;
+  }
+  row->last = node;
+  ++row->count;
+  ++row->changes;
+}
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after);
 void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before);
 void Row_Remove(ChartRow* row, ChartElem* node);

@@ -57,20 +57,6 @@ void ChartTree_NoteGeneration(ChartTree* tree, std::int32_t generation) {
   if (generation < tree->lowestGeneration) tree->lowestGeneration = generation;
 }
 
-void Row_Append(ChartRow* row, ChartElem* node) {
-  node->row = row;
-  node->prev = row->last;
-  node->next = nullptr;
-  if (row->last != nullptr) {
-    row->last->next = node;
-  } else {
-    row->first = node;
-  }
-  row->last = node;
-  ++row->count;
-  ++row->changes;
-}
-
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after) {
   if (after == nullptr || after == row->last) {
     Row_Append(row, node);
