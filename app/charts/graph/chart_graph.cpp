@@ -235,6 +235,7 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
     links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
   }
   links[count] = link;
+  shape_ |= std::uint8_t(kSideLinks << (direction - 2));
   return count++;
 }
 

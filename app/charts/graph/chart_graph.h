@@ -79,9 +79,12 @@ class ChartElem {
   std::uint32_t RightSpouseCount() const { return Count(kLinkRightSpouse); }
   std::uint32_t SameCount() const { return Count(kLinkSame); }
   // A node without partner, spouse or same-person links (every line's) answers for those from
-  // its own first bytes.
+  // its own first bytes, and so does a box for a direction it has none of: the block of its
+  // links lies elsewhere in memory, and the passes ask every box of a group for them.
   std::uint32_t Count(int direction) const {
-    return direction < 2 ? UpDownCount(direction) : Sided() ? sides_->count[direction - 2] : 0;
+    return direction < 2                                      ? UpDownCount(direction)
+           : (shape_ & (kSideLinks << (direction - 2))) != 0 ? sides_->count[direction - 2]
+                                                              : 0;
   }
   // The n-th target of the direction; null when n is not below its count.
   ChartElem* LinkAt(std::uint32_t n, int direction) const {
@@ -128,9 +131,11 @@ class ChartElem {
 
  private:
   // Which of the node's links are made apart from it: kSided, the block of partner, spouse and
-  // same-person links; kManyUp << direction, an array of up or down links.
+  // same-person links; kManyUp << direction, an array of up or down links; kSideLinks <<
+  // (direction - 2), links of that direction in the block.
   static constexpr std::uint8_t kSided = 1;
   static constexpr std::uint8_t kManyUp = 2;
+  static constexpr std::uint8_t kSideLinks = 8;
   std::uint8_t shape_ = 0;
   bool Sided() const { return (shape_ & kSided) != 0; }
   bool Many(int direction) const { return (shape_ & (kManyUp << direction)) != 0; }
