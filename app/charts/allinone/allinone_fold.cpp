@@ -26,17 +26,22 @@ struct RowGeneration {
   bool one = true;
   bool seen = false;
   std::int32_t generation = 0;
-
-  void Note(const ChartElem* n) {
-    if (n->kind != kNodeBox || !one) return;
-    if (seen && n->generation != generation) {
-      one = false;
-      return;
-    }
-    seen = true;
-    generation = n->generation;
-  }
 };
+
+RowGeneration generation_of(const ChartRow* row) {
+  RowGeneration g;
+  g.row = row;
+  for (const ChartElem* n = row->first; n != nullptr; n = n->next) {
+    if (n->kind != kNodeBox) continue;
+    if (g.seen && n->generation != g.generation) {
+      g.one = false;
+      return g;
+    }
+    g.seen = true;
+    g.generation = n->generation;
+  }
+  return g;
+}
 
 struct Folder {
   ChartTree* tree;
@@ -46,33 +51,34 @@ struct Folder {
   std::vector<std::uint32_t> lowerBefore;  // lower-row nodes before each position
   std::vector<std::size_t> coupled;        // where merged holds a node with a partner or spouse
   // The generation of the next plan's upper row: the lower row of the last plan, or the upper one
-  // when the lower folded into it, sharing its generation (no row: not known). Each row is read
-  // for it once, on the walk that plans the fold.
+  // when the lower folded into it, sharing its generation. Each row is read for it once.
   RowGeneration known;
   RowGeneration folded;  // the upper row's, should the planned fold be made
 
-  // Whether `below` can fold into the row above it; fills `merged` when it can. The rows are
-  // long lists of lines' nodes, each read from memory in turn: one walk along both finds their
-  // order and their generations.
+  // Whether `below` can fold into the row above it; fills `merged` when it can.
   bool Plan(ChartRow* below) {
     ChartRow* above = below->above;
     merged.clear();
     coupled.clear();
-    const bool upper_known = known.row == above;
-    RowGeneration upper = upper_known ? known : RowGeneration{above};
-    known = RowGeneration{};  // until the lower row has been walked whole
+    const RowGeneration upper = known.row == above ? known : generation_of(above);
     if (!upper.one) return false;
-    RowGeneration lower_generation{below};
+    const RowGeneration lower_generation = generation_of(below);
+    known = lower_generation;
+    if (!lower_generation.one ||
+        (upper.seen && lower_generation.seen && upper.generation != lower_generation.generation)) {
+      return false;
+    }
+    folded = upper.seen ? upper : lower_generation;
+    folded.row = above;
+    // The lower nodes that hang from a connector, in order, must meet the upper row's
+    // connectors in the same order; the others ride along after the node before them.
     auto add = [&](ChartElem* n, bool is_lower) {
       if (n->LeftPartnerCount() > 0 || n->RightSpouseCount() > 0) coupled.push_back(merged.size());
       merged.emplace_back(n, is_lower);
     };
-    // The lower nodes that hang from a connector, in order, must meet the upper row's
-    // connectors in the same order; the others ride along after the node before them.
     ChartElem* lower = below->first;
     auto take_unlinked = [&] {
       while (lower != nullptr && lower->UpCount() == 0) {
-        lower_generation.Note(lower);
         add(lower, true);
         lower = lower->next;
       }
@@ -80,10 +86,6 @@ struct Folder {
     // Lower nodes before the first one with a line up go where that line's connector stands.
     bool leading = true;
     for (ChartElem* a = above->first; a != nullptr; a = a->next) {
-      if (!upper_known) {
-        upper.Note(a);
-        if (!upper.one) return false;
-      }
       if (a->kind != kNodeConnector) {
         add(a, false);
         continue;
@@ -93,7 +95,6 @@ struct Folder {
         leading = false;
       }
       if (lower == nullptr || lower->UpCount() != 1 || lower->Up() != a) return false;
-      lower_generation.Note(lower);
       add(lower, true);
       lower = lower->next;
       take_unlinked();
@@ -101,20 +102,13 @@ struct Folder {
     take_unlinked();
     // Every lower node is placed, and none hangs from anything but an upper connector.
     if (lower != nullptr) return false;
-    known = lower_generation;
-    if (!lower_generation.one ||
-        (upper.seen && lower_generation.seen && upper.generation != lower_generation.generation)) {
-      return false;
-    }
-    folded = upper.seen ? upper : lower_generation;
-    folded.row = above;
     // No couple gets a box of the other row between its two boxes.
     lowerBefore.assign(merged.size() + 1, 0);
     for (std::size_t i = 0; i < merged.size(); ++i) {
       lowerBefore[i + 1] = lowerBefore[i] + (merged[i].second ? 1 : 0);
     }
-    // Positions only, of the nodes a couple's test reads (a spouse of either row is one):
-    // nothing is placed yet.
+    // Positions only, of the nodes a couple's test reads (a spouse in either row is one): nothing
+    // is placed yet. Lines, most of the nodes, are not touched again.
     for (std::size_t i : coupled) merged[i].first->x = std::int32_t(i);
     for (std::size_t i : coupled) {
       ChartElem* n = merged[i].first;
