@@ -218,6 +218,13 @@ class ChartRow {
   ChartElem* first = nullptr;
   ChartElem* last = nullptr;
   std::uint32_t count = 0;
+  // How many of its nodes are boxes (an empty parent node too), with the sum of their generations
+  // and of the generations' squares: a row of a large chart holds hundreds of lines and a few
+  // boxes, and whether its boxes show one generation, and which, is then known without reading
+  // every line (they do when the squared sum is the count times the sum of squares).
+  std::uint32_t boxes = 0;
+  std::int64_t generations = 0;
+  std::int64_t generationSquares = 0;
   ChartTree* tree = nullptr;  // the tree whose rows these are (null: a row made on its own)
   std::uint32_t tallest = 0;  // how many of its nodes are as tall as the row (kept by the layout)
   // Raised by every node that joins or leaves the row: a pass that repeats can tell a row it
@@ -288,6 +295,15 @@ void Node_DeleteConnector(ChartElem* connector, ChartTree* tree);
 
 // ---- Rows ----
 
+// A box joins (by 1) or leaves (by -1) the row's count of boxes and their generations.
+inline void Row_CountBox(ChartRow* row, const ChartElem* node, int by) {
+  if (node->kind != kNodeBox) return;
+  const std::int64_t g = node->generation;
+  row->boxes += std::uint32_t(by);
+  row->generations += by * g;
+  row->generationSquares += by * g * g;
+}
+
 inline void Row_Append(ChartRow* row, ChartElem* node) {
   node->row = row;
   node->prev = row->last;
@@ -299,6 +315,7 @@ inline void Row_Append(ChartRow* row, ChartElem* node) {
   }
   row->last = node;
   ++row->count;
+  Row_CountBox(row, node, 1);
   ++row->changes;
 }
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after);

@@ -68,6 +68,7 @@ void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after) {
   after->next->prev = node;
   after->next = node;
   ++row->count;
+  Row_CountBox(row, node, 1);
   ++row->changes;
 }
 
@@ -86,6 +87,7 @@ void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before) {
   before->prev = node;
   row->first = node;
   ++row->count;
+  Row_CountBox(row, node, 1);
   ++row->changes;
 }
 
@@ -103,6 +105,7 @@ void Row_Remove(ChartRow* row, ChartElem* node) {
   node->prev = node->next = nullptr;
   node->row = nullptr;
   --row->count;
+  Row_CountBox(row, node, -1);
   ++row->changes;
 }
 
