@@ -299,7 +299,7 @@ void Node_DeleteConnector(ChartElem* connector, ChartTree* tree);
 inline void Row_CountBox(ChartRow* row, const ChartElem* node, int by) {
   if (node->kind != kNodeBox) return;
   const std::int64_t g = node->generation;
-  row->boxes += std::uint32_t(by);
+  row->boxes = by > 0 ? row->boxes + 1 : row->boxes - 1;
   row->generations += by * g;
   row->generationSquares += by * g * g;
 }
