@@ -108,11 +108,9 @@ void left(ChartRow* row, std::int32_t height) {
 // A scan's extent not taken yet: taking one reads the node's last child, in another row, and a
 // row of a large chart holds hundreds of lines of which a lift mostly looks at the first few.
 // Positions never change while the passes run, and every change of a node's last child is
-// followed, so an extent taken late is the one taken early.
-constexpr std::int32_t kExtentUntaken = INT_MIN;
+// followed, so an extent taken late is the one taken early. (No extent is that small.)
+constexpr std::int32_t kExtentUntaken = INT_MIN + 1;
 
-// Moves the group's nodes, in order, into the row after `after` (first in the row without
-// one); a node standing under a connector of that row takes the connector's place.
 // A node's place in a row's scan (the nodes stand in the order of their x); the size when absent.
 // The searches go by the scan's own copy of the positions, not through the nodes, each a read
 // from memory.
@@ -125,12 +123,50 @@ std::size_t scan_index(const AioRowScan& scan, const ChartElem* n) {
   return scan.nodes.size();
 }
 
+// The last node before the entry, passing the gaps (null: none).
+ChartElem* scan_node_before(const AioRowScan& scan, std::size_t i) {
+  while (i > 0) {
+    if (ChartElem* n = scan.nodes[--i]) return n;
+  }
+  return nullptr;
+}
+
+// The first entry at or after i that holds a node (the size: none).
+std::size_t scan_live_from(const AioRowScan& scan, std::size_t i) {
+  while (i < scan.nodes.size() && scan.nodes[i] == nullptr) ++i;
+  return i;
+}
+
+// One entry moved to another place.
+void scan_move(AioRowScan* scan, std::size_t to, std::size_t from) {
+  scan->nodes[to] = scan->nodes[from];
+  scan->xs[to] = scan->xs[from];
+  scan->extent[to] = scan->extent[from];
+  scan->right[to] = scan->right[from];
+}
+
+// Closes the gaps up once they are a quarter of the entries, so that walks along the row stay
+// short.
+void scan_close_gaps(AioRowScan* scan) {
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < scan->nodes.size(); ++i) {
+    if (scan->nodes[i] != nullptr) scan_move(scan, to++, i);
+  }
+  scan->nodes.resize(to);
+  scan->xs.resize(to);
+  scan->extent.resize(to);
+  scan->right.resize(to);
+  scan->gaps = 0;
+  scan->changed = 0;
+}
+
 void scan_erase_at(AioRowScan* scan, std::size_t i) {
   scan->changed = std::min(scan->changed, i);
-  scan->nodes.erase(scan->nodes.begin() + std::ptrdiff_t(i));
-  scan->xs.erase(scan->xs.begin() + std::ptrdiff_t(i));
-  scan->extent.erase(scan->extent.begin() + std::ptrdiff_t(i));
-  scan->right.erase(scan->right.begin() + std::ptrdiff_t(i));
+  // The position stays, keeping the order of the positions for the searches.
+  scan->nodes[i] = nullptr;
+  scan->extent[i] = INT_MIN;
+  ++scan->gaps;
+  if (scan->gaps > 32 && scan->gaps > scan->nodes.size() / 4) scan_close_gaps(scan);
 }
 
 void scan_erase(AioRowScan* scan, const ChartElem* n) {
@@ -142,14 +178,40 @@ void scan_erase(AioRowScan* scan, const ChartElem* n) {
   scan_erase_at(scan, i);
 }
 
+void scan_set(AioRowScan* scan, std::size_t i, ChartElem* n) {
+  scan->nodes[i] = n;
+  scan->xs[i] = n->x;
+  scan->extent[i] = Aio_Extent(n, scan->gap);
+  scan->right[i] = Aio_Right(n);
+}
+
 void scan_insert(AioRowScan* scan, ChartElem* n) {
-  const std::ptrdiff_t i =
-      std::upper_bound(scan->xs.begin(), scan->xs.end(), n->x) - scan->xs.begin();
-  scan->changed = std::min(scan->changed, std::size_t(i));
-  scan->nodes.insert(scan->nodes.begin() + i, n);
-  scan->xs.insert(scan->xs.begin() + i, n->x);
-  scan->extent.insert(scan->extent.begin() + i, Aio_Extent(n, scan->gap));
-  scan->right.insert(scan->right.begin() + i, Aio_Right(n));
+  const std::size_t i =
+      std::size_t(std::upper_bound(scan->xs.begin(), scan->xs.end(), n->x) - scan->xs.begin());
+  // A gap beside the place takes the node: every position before it is at most the node's, every
+  // one after it more, so the order stands. Else the entries up to a near gap on the right move
+  // along by one into it; else the arrays open at the place.
+  constexpr std::size_t kReach = 32;
+  std::size_t at = i;
+  if (i > 0 && scan->nodes[i - 1] == nullptr) {
+    at = i - 1;
+    --scan->gaps;
+  } else {
+    std::size_t g = i;
+    while (g < scan->nodes.size() && g < i + kReach && scan->nodes[g] != nullptr) ++g;
+    if (g < scan->nodes.size() && scan->nodes[g] == nullptr) {
+      for (std::size_t k = g; k > i; --k) scan_move(scan, k, k - 1);
+      --scan->gaps;
+    } else {
+      const auto d = std::ptrdiff_t(i);
+      scan->nodes.insert(scan->nodes.begin() + d, n);
+      scan->xs.insert(scan->xs.begin() + d, n->x);
+      scan->extent.insert(scan->extent.begin() + d, 0);
+      scan->right.insert(scan->right.begin() + d, 0);
+    }
+  }
+  scan->changed = std::min(scan->changed, at);
+  scan_set(scan, at, n);
 }
 
 // The furthest extent and right edge up to the node at `upto`: taken again from the first node
@@ -164,9 +226,13 @@ void scan_total(AioRowScan* scan, std::size_t upto) {
   std::int32_t most = from > 0 ? scan->most[from - 1] : INT_MIN;
   std::int32_t reach = from > 0 ? scan->reach[from - 1] : INT_MIN;
   for (std::size_t i = from; i <= upto; ++i) {
-    if (scan->extent[i] == kExtentUntaken) scan->extent[i] = Aio_Extent(scan->nodes[i], scan->gap);
-    most = std::max(most, scan->extent[i]);
-    reach = std::max(reach, scan->right[i] + scan->gap);
+    if (scan->nodes[i] != nullptr) {
+      if (scan->extent[i] == kExtentUntaken) {
+        scan->extent[i] = Aio_Extent(scan->nodes[i], scan->gap);
+      }
+      most = std::max(most, scan->extent[i]);
+      reach = std::max(reach, scan->right[i] + scan->gap);
+    }
     scan->most[i] = most;
     scan->reach[i] = reach;
   }
@@ -264,6 +330,8 @@ class ScanFollower {
   std::size_t line_at_ = kNoLine;  // the line's place in the scan of `to`
 };
 
+// Moves the group's nodes, in order, into the row after `after` (first in the row without
+// one); a node standing under a connector of that row takes the connector's place.
 void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
                 AioPassOneRows* rows = nullptr) {
   ChartRow* from = g.first->row;
@@ -315,6 +383,7 @@ AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap)
   if (scan.valid && scan.gap == gap) return scan;
   scan.gap = gap;
   scan.changed = 0;
+  scan.gaps = 0;
   scan.valid = true;
   const AioPassOneRows::PlacedRow& placed = rows->placedRows[row->order];
   if (placed.known && placed.changes == row->changes && placed.count == row->count) {
@@ -367,13 +436,16 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
       // The group's own line reaches beyond the group; the nodes around it count.
       const std::size_t at = at_x(connector->x);
       most = at > 0 ? scan_most(&scan, at - 1) : INT_MIN;
-      for (std::size_t j = at + 1; j < left; ++j) most = std::max(most, Aio_Extent(nodes[j], gap));
+      for (std::size_t j = at + 1; j < left; ++j) {
+        if (nodes[j] != nullptr) most = std::max(most, Aio_Extent(nodes[j], gap));
+      }
     }
     if (most > gx) return false;
-    *place = nodes[left - 1];
+    *place = scan_node_before(scan, left);
   }
   for (std::size_t j = left; j < nodes.size() && xs[j] < gright + gap; ++j) {
     ChartElem* n = nodes[j];
+    if (n == nullptr) continue;
     if (n == connector) {
       *place = n;
     } else if (n->kind != kNodeConnector || n->x <= gright) {
@@ -485,10 +557,11 @@ bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** 
   const auto& nodes = scan.nodes;
   const std::size_t passed =
       std::size_t(std::upper_bound(scan.xs.begin(), scan.xs.end(), gx + gap) - scan.xs.begin());
-  if (passed < nodes.size() && scan.xs[passed] < gright + gap) return false;
+  const std::size_t next = scan_live_from(scan, passed);
+  if (next < nodes.size() && scan.xs[next] < gright + gap) return false;
   // A node too close on the left: the row's gap would not be kept.
   if (passed > 0 && scan_reach(&scan, passed - 1) > gx) return false;
-  *after = passed > 0 ? nodes[passed - 1] : nullptr;
+  *after = scan_node_before(scan, passed);
   return true;
 }
 

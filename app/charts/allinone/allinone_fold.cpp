@@ -22,7 +22,6 @@ namespace {
 // The generation a row's boxes show: `one` false when they show more than one, `seen` false when
 // the row has no box.
 struct RowGeneration {
-  const ChartRow* row = nullptr;
   bool one = true;
   bool seen = false;
   std::int32_t generation = 0;
@@ -30,15 +29,13 @@ struct RowGeneration {
 
 RowGeneration generation_of(const ChartRow* row) {
   RowGeneration g;
-  g.row = row;
-  for (const ChartElem* n = row->first; n != nullptr; n = n->next) {
-    if (n->kind != kNodeBox) continue;
-    if (g.seen && n->generation != g.generation) {
-      g.one = false;
-      return g;
-    }
-    g.seen = true;
-    g.generation = n->generation;
+  g.seen = row->boxes > 0;
+  if (g.seen) {
+    // As the row counts them: the generations are all one when the square of their sum is the
+    // count times the sum of their squares.
+    const auto n = std::int64_t(row->boxes);
+    g.one = row->generations * row->generations == n * row->generationSquares;
+    g.generation = std::int32_t(row->generations / n);
   }
   return g;
 }
@@ -49,31 +46,30 @@ struct Folder {
   // connectors' places; true marks a node of the lower row.
   std::vector<std::pair<ChartElem*, bool>> merged;
   std::vector<std::uint32_t> lowerBefore;  // lower-row nodes before each position
-  // The generation of the next plan's upper row: the lower row of the last plan, or the upper one
-  // when the lower folded into it, sharing its generation. Each row is read for it once.
-  RowGeneration known;
-  RowGeneration folded;  // the upper row's, should the planned fold be made
+  std::vector<std::size_t> coupled;        // where merged holds a node with a partner or spouse
 
   // Whether `below` can fold into the row above it; fills `merged` when it can.
   bool Plan(ChartRow* below) {
     ChartRow* above = below->above;
     merged.clear();
-    const RowGeneration upper = known.row == above ? known : generation_of(above);
+    coupled.clear();
+    const RowGeneration upper = generation_of(above);
     if (!upper.one) return false;
     const RowGeneration lower_generation = generation_of(below);
-    known = lower_generation;
     if (!lower_generation.one ||
         (upper.seen && lower_generation.seen && upper.generation != lower_generation.generation)) {
       return false;
     }
-    folded = upper.seen ? upper : lower_generation;
-    folded.row = above;
     // The lower nodes that hang from a connector, in order, must meet the upper row's
     // connectors in the same order; the others ride along after the node before them.
+    auto add = [&](ChartElem* n, bool is_lower) {
+      if (n->LeftPartnerCount() > 0 || n->RightSpouseCount() > 0) coupled.push_back(merged.size());
+      merged.emplace_back(n, is_lower);
+    };
     ChartElem* lower = below->first;
     auto take_unlinked = [&] {
       while (lower != nullptr && lower->UpCount() == 0) {
-        merged.emplace_back(lower, true);
+        add(lower, true);
         lower = lower->next;
       }
     };
@@ -81,7 +77,7 @@ struct Folder {
     bool leading = true;
     for (ChartElem* a = above->first; a != nullptr; a = a->next) {
       if (a->kind != kNodeConnector) {
-        merged.emplace_back(a, false);
+        add(a, false);
         continue;
       }
       if (leading) {
@@ -89,7 +85,7 @@ struct Folder {
         leading = false;
       }
       if (lower == nullptr || lower->UpCount() != 1 || lower->Up() != a) return false;
-      merged.emplace_back(lower, true);
+      add(lower, true);
       lower = lower->next;
       take_unlinked();
     }
@@ -99,10 +95,12 @@ struct Folder {
     // No couple gets a box of the other row between its two boxes.
     lowerBefore.assign(merged.size() + 1, 0);
     for (std::size_t i = 0; i < merged.size(); ++i) {
-      merged[i].first->x = std::int32_t(i);  // positions only: nothing is placed yet
       lowerBefore[i + 1] = lowerBefore[i] + (merged[i].second ? 1 : 0);
     }
-    for (std::size_t i = 0; i < merged.size(); ++i) {
+    // Positions only, of the nodes a couple's test reads (a spouse in either row is one): nothing
+    // is placed yet. Lines, most of the nodes, are not touched again.
+    for (std::size_t i : coupled) merged[i].first->x = std::int32_t(i);
+    for (std::size_t i : coupled) {
       ChartElem* n = merged[i].first;
       for (std::uint32_t k = 0; k < n->RightSpouseCount(); ++k) {
         ChartElem* spouse = n->LinkAt(k, kLinkRightSpouse);
@@ -146,18 +144,23 @@ struct Folder {
     if (prev != nullptr) prev->next = nullptr;
     above->last = prev;
     above->count = std::uint32_t(merged.size());
+    // The lines that went were no boxes.
+    above->boxes += below->boxes;
+    above->generations += below->generations;
+    above->generationSquares += below->generationSquares;
     ++above->changes;
     below->first = below->last = nullptr;
     below->count = 0;
+    below->boxes = 0;
+    below->generations = below->generationSquares = 0;
     Row_Unlink(below, tree);
-    known = folded;
   }
 };
 
 }  // namespace
 
 void AllInOne_FoldRows(ChartTree* tree) {
-  Folder folder{tree, {}, {}, {}, {}};
+  Folder folder{tree, {}, {}, {}};
   ChartRow* row = ChartTree_FirstRow(tree);
   if (row == nullptr) return;
   for (row = row->below; row != nullptr;) {

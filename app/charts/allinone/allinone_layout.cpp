@@ -54,6 +54,7 @@ AioRowScan& AioPassOneRows_NewScan(AioPassOneRows* rows) {
   scan.valid = false;
   scan.gap = 0;
   scan.changed = 0;
+  scan.gaps = 0;
   for (std::vector<std::int32_t>* v :
        {&scan.xs, &scan.extent, &scan.right, &scan.most, &scan.reach}) {
     v->clear();

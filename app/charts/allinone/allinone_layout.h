@@ -81,10 +81,14 @@ struct AioSettings {
 // What pass 1 keeps of each row between its runs, which repeat until nothing moves over rows
 // that hold hundreds of lines and a few boxes: the row's nodes other than lines, kept as they
 // move, and every node's extent with the furthest extent up to each one, kept as nodes move.
+// A node that leaves the row leaves a gap in the arrays (its node null, its position kept, so
+// the positions stay in order) instead of closing up hundreds of entries behind it; a node that
+// enters takes a gap beside its place where there is one. The gaps count for nothing.
 struct AioRowScan {
   bool valid = false;
   std::int32_t gap = 0;
   std::size_t changed = 0;  // the first node whose furthest extent and edge are to be taken again
+  std::size_t gaps = 0;     // entries left by nodes gone
   std::vector<ChartElem*> nodes;
   std::vector<std::int32_t> xs;  // their positions
   std::vector<std::int32_t> extent;

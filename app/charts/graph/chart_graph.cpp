@@ -139,10 +139,15 @@ NodePool& node_pool() {
 
 std::size_t ChartNodes_MappedBytes() { return node_pool().Mapped(); }
 
+// A node's block, counted as any other block of the chart's.
+inline void* take_node() {
+  Chart_CountAllocation(sizeof(ChartElem));
+  return node_pool().Take();
+}
+
 void* ChartElem::operator new(std::size_t bytes) {
   if (bytes != sizeof(ChartElem)) return Chart_Alloc(bytes);
-  Chart_CountAllocation(bytes);
-  return node_pool().Take();
+  return take_node();
 }
 
 void ChartElem::operator delete(void* block, std::size_t bytes) {
@@ -157,6 +162,11 @@ void ChartElem::operator delete(void* block, std::size_t bytes) {
 // See the header.
 static_assert(sizeof(ChartElem) <= 104);
 
+ChartElem::ChartElem(ChartTree* tree) : individual(0), family(0), kind(kNodeConnector) {
+  ++tree->nodeCount;
+  tree->owner->CountNode(false, false);
+}
+
 ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t family_,
                      std::int32_t kind_)
     : individual(individual_), family(family_), kind(static_cast<std::int8_t>(kind_)) {
@@ -170,6 +180,7 @@ ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t fam
   tree->distinctCount += distinct ? 1 : 0;
   chart->CountNode(box, distinct);
 }
+
 
 ChartElem::~ChartElem() {
   for (int d = 0; d < 2; ++d) {
@@ -224,11 +235,14 @@ std::uint32_t ChartElem::AppendLink(int direction, ChartElem* target, std::uint3
     links = static_cast<ChartLink*>(Chart_ReAlloc(links, sizeof(ChartLink) * count * 2));
   }
   links[count] = link;
+  shape_ |= std::uint8_t(kSideLinks << (direction - 2));
   return count++;
 }
 
-void ChartElem::SpliceFirst(ChartElem* node, int direction) {
-  const int reverse = Link_Reverse(direction);
+template <int Direction>
+void ChartElem::SpliceFirst(ChartElem* node) {
+  constexpr int direction = Direction;
+  constexpr int reverse = Link_Reverse(direction);
   ChartLink& link = node->Link(direction, 0);
   ChartElem* old = link.target;
   const std::uint32_t old_at = link.counterpart;
@@ -321,9 +335,14 @@ ChartElem* Node_AddConnector(ChartElem* node, ChartTree* tree, int direction) {
     return Node_InsertBetween(node, tree, 0, 0, direction, node->Link(direction, 0).data,
                               kNodeConnector, 0);
   }
-  auto* made = new ChartElem(tree, 0, 0, kNodeConnector);
-  made->SpliceFirst(node, direction);
-  if (direction == kLinkUp) made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
+  // The node's block and its making inline: the builds make millions of connectors here.
+  auto* made = ::new (take_node()) ChartElem(tree);
+  if (direction == kLinkUp) {
+    made->SpliceFirst<kLinkUp>(node);
+    made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
+  } else {
+    made->SpliceFirst<kLinkDown>(node);
+  }
   return made;
 }
 

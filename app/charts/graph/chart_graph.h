@@ -63,6 +63,8 @@ class ChartElem {
  public:
   // A node counted into tree (null: counted nowhere, as the chart's own node).
   ChartElem(ChartTree* tree, std::int32_t individual, std::int32_t family, std::int32_t kind);
+  // A connector counted into its tree (the builds make millions of them).
+  explicit ChartElem(ChartTree* tree);
   ~ChartElem();
   ChartElem(const ChartElem&) = delete;
   ChartElem& operator=(const ChartElem&) = delete;
@@ -77,9 +79,12 @@ class ChartElem {
   std::uint32_t RightSpouseCount() const { return Count(kLinkRightSpouse); }
   std::uint32_t SameCount() const { return Count(kLinkSame); }
   // A node without partner, spouse or same-person links (every line's) answers for those from
-  // its own first bytes.
+  // its own first bytes, and so does a box for a direction it has none of: the block of its
+  // links lies elsewhere in memory, and the passes ask every box of a group for them.
   std::uint32_t Count(int direction) const {
-    return direction < 2 ? UpDownCount(direction) : Sided() ? sides_->count[direction - 2] : 0;
+    return direction < 2                                      ? UpDownCount(direction)
+           : (shape_ & (kSideLinks << (direction - 2))) != 0 ? sides_->count[direction - 2]
+                                                              : 0;
   }
   // The n-th target of the direction; null when n is not below its count.
   ChartElem* LinkAt(std::uint32_t n, int direction) const {
@@ -110,7 +115,8 @@ class ChartElem {
   // A fresh node (no links yet) put between the node and the target of the node's first link of
   // the direction (up or down), with that link's data: both of its links are single, so they
   // live in it and nothing can fail. The builds put millions of connectors in this way.
-  void SpliceFirst(ChartElem* node, int direction);
+  template <int Direction>
+  void SpliceFirst(ChartElem* node);
 
   std::int32_t individual;
   std::int32_t family;  // the marriage through which the node was placed
@@ -125,9 +131,11 @@ class ChartElem {
 
  private:
   // Which of the node's links are made apart from it: kSided, the block of partner, spouse and
-  // same-person links; kManyUp << direction, an array of up or down links.
+  // same-person links; kManyUp << direction, an array of up or down links; kSideLinks <<
+  // (direction - 2), links of that direction in the block.
   static constexpr std::uint8_t kSided = 1;
   static constexpr std::uint8_t kManyUp = 2;
+  static constexpr std::uint8_t kSideLinks = 8;
   std::uint8_t shape_ = 0;
   bool Sided() const { return (shape_ & kSided) != 0; }
   bool Many(int direction) const { return (shape_ & (kManyUp << direction)) != 0; }
@@ -210,6 +218,13 @@ class ChartRow {
   ChartElem* first = nullptr;
   ChartElem* last = nullptr;
   std::uint32_t count = 0;
+  // How many of its nodes are boxes (an empty parent node too), with the sum of their generations
+  // and of the generations' squares: a row of a large chart holds hundreds of lines and a few
+  // boxes, and whether its boxes show one generation, and which, is then known without reading
+  // every line (they do when the squared sum is the count times the sum of squares).
+  std::uint32_t boxes = 0;
+  std::int64_t generations = 0;
+  std::int64_t generationSquares = 0;
   ChartTree* tree = nullptr;  // the tree whose rows these are (null: a row made on its own)
   std::uint32_t tallest = 0;  // how many of its nodes are as tall as the row (kept by the layout)
   // Raised by every node that joins or leaves the row: a pass that repeats can tell a row it
@@ -280,7 +295,29 @@ void Node_DeleteConnector(ChartElem* connector, ChartTree* tree);
 
 // ---- Rows ----
 
-void Row_Append(ChartRow* row, ChartElem* node);
+// A box joins (by 1) or leaves (by -1) the row's count of boxes and their generations.
+inline void Row_CountBox(ChartRow* row, const ChartElem* node, int by) {
+  if (node->kind != kNodeBox) return;
+  const std::int64_t g = node->generation;
+  row->boxes = by > 0 ? row->boxes + 1 : row->boxes - 1;
+  row->generations += by * g;
+  row->generationSquares += by * g * g;
+}
+
+inline void Row_Append(ChartRow* row, ChartElem* node) {
+  node->row = row;
+  node->prev = row->last;
+  node->next = nullptr;
+  if (row->last != nullptr) {
+    row->last->next = node;
+  } else {
+    row->first = node;
+  }
+  row->last = node;
+  ++row->count;
+  Row_CountBox(row, node, 1);
+  ++row->changes;
+}
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after);
 void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before);
 void Row_Remove(ChartRow* row, ChartElem* node);

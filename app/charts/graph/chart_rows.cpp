@@ -57,20 +57,6 @@ void ChartTree_NoteGeneration(ChartTree* tree, std::int32_t generation) {
   if (generation < tree->lowestGeneration) tree->lowestGeneration = generation;
 }
 
-void Row_Append(ChartRow* row, ChartElem* node) {
-  node->row = row;
-  node->prev = row->last;
-  node->next = nullptr;
-  if (row->last != nullptr) {
-    row->last->next = node;
-  } else {
-    row->first = node;
-  }
-  row->last = node;
-  ++row->count;
-  ++row->changes;
-}
-
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after) {
   if (after == nullptr || after == row->last) {
     Row_Append(row, node);
@@ -82,6 +68,7 @@ void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after) {
   after->next->prev = node;
   after->next = node;
   ++row->count;
+  Row_CountBox(row, node, 1);
   ++row->changes;
 }
 
@@ -100,6 +87,7 @@ void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before) {
   before->prev = node;
   row->first = node;
   ++row->count;
+  Row_CountBox(row, node, 1);
   ++row->changes;
 }
 
@@ -117,6 +105,7 @@ void Row_Remove(ChartRow* row, ChartElem* node) {
   node->prev = node->next = nullptr;
   node->row = nullptr;
   --row->count;
+  Row_CountBox(row, node, -1);
   ++row->changes;
 }
 

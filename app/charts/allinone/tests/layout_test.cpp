@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/charts/allinone/tests/support/aio_fixture.h"
+#include "bench/family_gen.h"
 
 namespace {
 
@@ -87,6 +88,28 @@ TEST_F(LayoutTest, RowsKeepTheirGapsAndCompactionNeverGrowsTheChart) {
     }
   }
   EXPECT_TRUE(pass_one_moved) << "no family gave pass 1 anything to move";
+}
+
+// A generated file's chart has rows crossed by hundreds of lines, in and out of which the
+// compaction moves thousands of groups: what pass 1 keeps of each long row (its nodes in order,
+// as they leave and enter) must answer as the row itself would.
+TEST_F(LayoutTest, LongRowsOfAGeneratedFileKeepTheirGapsUnderCompaction) {
+  FamilyGenOptions generated;
+  generated.individuals = 3000;
+  generated.seed = 65;
+  generated.commit_every = 0;
+  ASSERT_FALSE(FillFamilyFile(file_, generated).empty());
+  const AioOptions options{true, 99, 99, false, false, true, false};
+  const std::uint32_t root = generated.individuals / 2;
+  Laid plain = Lay(root, options, -1, false);
+  for (bool second : {false, true}) {
+    const std::string what = second ? "both passes" : "pass 1";
+    Laid laid = Lay(root, options, 0, second);
+    ASSERT_GT(laid.layout->PassOneRuns(), 1) << what;
+    ExpectSound(laid.chart.get());
+    ExpectRowsApart(laid.chart.get(), what);
+    EXPECT_LT(Bottom(*laid.layout), Bottom(*plain.layout)) << what;
+  }
 }
 
 TEST_F(LayoutTest, FirstChildStandsUnderItsParents) {

@@ -121,6 +121,9 @@ void AllInOneTest::ExpectSound(AllInOneChart* chart) const {
     for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
       ++rows;
       std::uint32_t count = 0;
+      std::uint32_t row_boxes = 0;
+      std::int64_t generations = 0;
+      std::int64_t squares = 0;
       const ChartElem* prev = nullptr;
       for (ChartElem* n = row->first; n != nullptr; n = n->next) {
         EXPECT_EQ(n->row, row);
@@ -128,9 +131,17 @@ void AllInOneTest::ExpectSound(AllInOneChart* chart) const {
         members.insert(n);
         prev = n;
         ++count;
+        if (n->kind == kNodeBox) {
+          ++row_boxes;
+          generations += n->generation;
+          squares += std::int64_t(n->generation) * n->generation;
+        }
       }
       EXPECT_EQ(row->last, prev);
       EXPECT_EQ(row->count, count);
+      EXPECT_EQ(row->boxes, row_boxes) << "tree " << i << " row " << rows;
+      EXPECT_EQ(row->generations, generations) << "tree " << i << " row " << rows;
+      EXPECT_EQ(row->generationSquares, squares) << "tree " << i << " row " << rows;
     }
     EXPECT_EQ(tree->rowCount, rows) << "tree " << i;
     EXPECT_EQ(tree->nodeCount, members.size()) << "tree " << i;
