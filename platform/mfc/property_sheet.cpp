@@ -60,7 +60,9 @@ int AfxSheetCallback(HWND sheet, UINT message, LPARAM lparam) {
     CPropertySheet* object = sheet_being_made();
     sheet_being_made() = nullptr;
     object->SubclassWindow(sheet);
+    const AfxInitPlace before = AfxPlaceBeforeInit(object);
     object->OnInitDialog();
+    if (IsWindow(sheet) && object->m_hWnd == sheet) AfxCenterAfterInit(object, before, true);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // The window object, its handle map and message routing.
 #include "platform/mfc/wnd.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -12,6 +13,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/owner_draw.h"
 #include "platform/win/paint.h"
+#include "platform/win/system_metrics.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -359,6 +361,30 @@ void CWnd::MoveWindow(const RECT& r, BOOL repaint) {
 }
 void CWnd::GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
 void CWnd::GetWindowRect(RECT* rect) const { ::GetWindowRect(m_hWnd, rect); }
+
+void CWnd::CenterWindow() {
+  RECT self{};
+  ::GetWindowRect(m_hWnd, &self);
+  const int width = self.right - self.left;
+  const int height = self.bottom - self.top;
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT around = screen;
+  RECT bounds = screen;
+  const bool child = (GetStyle() & WS_CHILD) != 0;
+  if (child) {
+    HWND parent = ::GetParent(m_hWnd);
+    ::GetClientRect(parent, &around);
+    bounds = around;
+  } else if (HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+             owner != nullptr && ::IsWindowVisible(owner) && !::IsIconic(owner)) {
+    ::GetWindowRect(owner, &around);
+  }
+  int x = around.left + ((around.right - around.left) - width) / 2;
+  int y = around.top + ((around.bottom - around.top) - height) / 2;
+  x = std::max<int>(bounds.left, std::min<int>(x, bounds.right - width));
+  y = std::max<int>(bounds.top, std::min<int>(y, bounds.bottom - height));
+  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 void CWnd::Invalidate(BOOL erase) { InvalidateRect(m_hWnd, nullptr, erase); }
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
 LRESULT CWnd::SendMessage(UINT message, WPARAM wparam, LPARAM lparam) const {
@@ -376,4 +402,22 @@ HWND AfxGetSafeOwner(CWnd* parent) {
   if (owner == nullptr) return nullptr;
   HWND top = GetAncestor(owner, GA_ROOT);
   return top != nullptr ? top : owner;
+}
+
+AfxInitPlace AfxPlaceBeforeInit(const CWnd* window) {
+  AfxInitPlace place;
+  window->GetWindowRect(&place.rect);
+  place.style = window->GetStyle();
+  return place;
+}
+
+void AfxCenterAfterInit(CWnd* window, const AfxInitPlace& before, bool may_center) {
+  if (!may_center || (before.style & WS_VISIBLE) != 0) return;
+  if ((window->GetStyle() & (WS_VISIBLE | WS_CHILD)) != 0) return;
+  RECT now{};
+  window->GetWindowRect(&now);
+  if (now.left != before.rect.left || now.top != before.rect.top) return;
+  HWND owner = ::GetWindow(window->m_hWnd, GW_OWNER);
+  if (owner != nullptr && ::IsWindowEnabled(owner)) return;
+  window->CenterWindow();
 }
