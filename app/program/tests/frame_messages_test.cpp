@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program/tests/support/frame_fixture.h"
 #include "app/program/frame/file_commands.h"
+#include "app/program/tests/support/frame_fixture.h"
 #include "app/program/winmain.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/controls/gvx_window.h"

@@ -2,7 +2,6 @@
 // road's decisions and the refusal exchange with a view, the view switch through the table of
 // view creators, the keyboard hook's insert mode, overwrite typing and the occurrence counter.
 #include <gtest/gtest.h>
-
 #include <strings.h>
 
 #include <string>

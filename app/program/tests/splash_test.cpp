@@ -6,7 +6,6 @@
 #include "app/shell/help/splash.h"
 
 #include <gtest/gtest.h>
-
 #include <strings.h>
 
 #include <functional>

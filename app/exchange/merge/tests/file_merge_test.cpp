@@ -833,7 +833,8 @@ TEST_F(FileMergeTest, TheMergeCompleteNoteNamesTheEditMenusRestoreItem) {
   }
   EXPECT_NE(texts.find("To undo:"), std::string::npos) << texts;
   EXPECT_NE(texts.find("Choose " + item + " in the Edit menu"), std::string::npos)
-      << "\"" << item << "\" in:\n" << texts;
+      << "\"" << item << "\" in:\n"
+      << texts;
 }
 
 TEST_F(FileMergeTest, TheFileMenuAppendReachesTheMerge) {
