@@ -1087,7 +1087,12 @@ bool DB_TextSortKey(const char* text, FamilyFile* file, std::string* key) {
 }
 
 std::uint32_t DB_GetMode(FamilyFile* file) { return Runtime(file)->mode; }
-void DB_SetChanged(FamilyFile* file) { Runtime(file)->mode = kModeChanged; }
+void DB_SetChanged(FamilyFile* file) {
+  // A change after an undo ends the undone step first, as a page written then does: marked
+  // changed as it stands, the file would commit the step's hidden pages and bring it back.
+  if (Runtime(file)->mode == kModeUndone) Txn_EndUndone(file);
+  Runtime(file)->mode = kModeChanged;
+}
 bool DB_IsChanged(FamilyFile* file) {
   return file != nullptr && Runtime(file)->mode == kModeChanged;
 }

@@ -2,6 +2,7 @@
 #include "platform/mfc/dialog.h"
 
 #include "platform/mfc/app.h"
+#include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/hook.h"
 #include "platform/win/message_queue.h"
@@ -22,6 +23,20 @@ LPCDLGTEMPLATE find_template(LPCSTR name) {
   return static_cast<LPCDLGTEMPLATE>(LockResource(LoadResource(module, found)));
 }
 
+// Whether a dialog's template leaves its placement to the class layer: no centring or absolute
+// style of its own, and at the origin of its owner's client area.
+bool template_lets_layer_place(LPCDLGTEMPLATE dialog_template) {
+  if (dialog_template == nullptr) return true;
+  const auto* bytes = reinterpret_cast<const BYTE*>(dialog_template);
+  auto u16 = [bytes](int at) { return static_cast<WORD>(bytes[at] | bytes[at + 1] << 8); };
+  auto u32 = [&u16](int at) { return static_cast<DWORD>(u16(at) | DWORD{u16(at + 2)} << 16); };
+  const bool extended = u16(2) == 0xFFFF;
+  const DWORD style = extended ? u32(12) : u32(0);
+  const int x_at = extended ? 18 : 10;
+  return (style & (DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN)) == 0 && u16(x_at) == 0 &&
+         u16(x_at + 2) == 0;
+}
+
 }  // namespace
 
 void AfxHookWindowCreate(CWnd* window) { window_being_made() = window; }
@@ -37,11 +52,13 @@ INT_PTR AfxDlgProc(HWND window, UINT message, WPARAM, LPARAM) {
   if (message != WM_INITDIALOG) return FALSE;
   auto* dialog = dynamic_cast<CDialog*>(object);
   if (dialog == nullptr) return TRUE;
-  RECT made_at{};
-  ::GetWindowRect(window, &made_at);
-  const BOOL result = dialog->OnInitDialog();
-  if (::IsWindow(window) && dialog->m_hWnd == window) dialog->CenterIfUnplaced(made_at);
-  return result;
+  const AfxInitPlace before = AfxPlaceBeforeInit(dialog);
+  const BOOL answer = dialog->OnInitDialog();
+  if (IsWindow(window) && dialog->m_hWnd == window) {
+    AfxCenterAfterInit(dialog, before,
+                       template_lets_layer_place(find_template(dialog->m_lpszTemplateName)));
+  }
+  return answer;
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)

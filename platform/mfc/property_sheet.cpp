@@ -60,10 +60,9 @@ int AfxSheetCallback(HWND sheet, UINT message, LPARAM lparam) {
     CPropertySheet* object = sheet_being_made();
     sheet_being_made() = nullptr;
     object->SubclassWindow(sheet);
-    RECT made_at{};
-    ::GetWindowRect(sheet, &made_at);
+    const AfxInitPlace before = AfxPlaceBeforeInit(object);
     object->OnInitDialog();
-    if (::IsWindow(sheet) && object->m_hWnd == sheet) object->CenterIfUnplaced(made_at);
+    if (IsWindow(sheet) && object->m_hWnd == sheet) AfxCenterAfterInit(object, before, true);
   }
   return 0;
 }

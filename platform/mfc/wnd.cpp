@@ -362,33 +362,28 @@ void CWnd::MoveWindow(const RECT& r, BOOL repaint) {
 void CWnd::GetClientRect(RECT* rect) const { ::GetClientRect(m_hWnd, rect); }
 void CWnd::GetWindowRect(RECT* rect) const { ::GetWindowRect(m_hWnd, rect); }
 
-void CWnd::CenterWindow(CWnd* alternate_owner) {
-  HWND reference = alternate_owner != nullptr ? alternate_owner->m_hWnd : nullptr;
-  if (reference == nullptr) reference = ::GetWindow(m_hWnd, GW_OWNER);
-  if (reference == nullptr) reference = ::GetParent(m_hWnd);
-  if (reference == nullptr || ::IsIconic(reference) || !::IsWindowVisible(reference)) {
-    reference = GetDesktopWindow();
+void CWnd::CenterWindow() {
+  RECT self{};
+  ::GetWindowRect(m_hWnd, &self);
+  const int width = self.right - self.left;
+  const int height = self.bottom - self.top;
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  RECT around = screen;
+  RECT bounds = screen;
+  const bool child = (GetStyle() & WS_CHILD) != 0;
+  if (child) {
+    HWND parent = ::GetParent(m_hWnd);
+    ::GetClientRect(parent, &around);
+    bounds = around;
+  } else if (HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+             owner != nullptr && ::IsWindowVisible(owner) && !::IsIconic(owner)) {
+    ::GetWindowRect(owner, &around);
   }
-  RECT around{};
-  ::GetWindowRect(reference, &around);
-  RECT own{};
-  ::GetWindowRect(m_hWnd, &own);
-  const int width = own.right - own.left;
-  const int height = own.bottom - own.top;
-  const int screen_w = GetSystemMetrics(SM_CXSCREEN);
-  const int screen_h = GetSystemMetrics(SM_CYSCREEN);
-  const int left =
-      std::max(0, std::min<int>((around.left + around.right - width) / 2, screen_w - width));
-  const int top =
-      std::max(0, std::min<int>((around.top + around.bottom - height) / 2, screen_h - height));
-  ::SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void CWnd::CenterIfUnplaced(const RECT& made_at) {
-  if (m_hWnd == nullptr || (GetStyle() & WS_CHILD) != 0) return;
-  RECT now{};
-  ::GetWindowRect(m_hWnd, &now);
-  if (now.left == made_at.left && now.top == made_at.top) CenterWindow();
+  int x = around.left + ((around.right - around.left) - width) / 2;
+  int y = around.top + ((around.bottom - around.top) - height) / 2;
+  x = std::max<int>(bounds.left, std::min<int>(x, bounds.right - width));
+  y = std::max<int>(bounds.top, std::min<int>(y, bounds.bottom - height));
+  ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 void CWnd::Invalidate(BOOL erase) { InvalidateRect(m_hWnd, nullptr, erase); }
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
@@ -407,4 +402,22 @@ HWND AfxGetSafeOwner(CWnd* parent) {
   if (owner == nullptr) return nullptr;
   HWND top = GetAncestor(owner, GA_ROOT);
   return top != nullptr ? top : owner;
+}
+
+AfxInitPlace AfxPlaceBeforeInit(const CWnd* window) {
+  AfxInitPlace place;
+  window->GetWindowRect(&place.rect);
+  place.style = window->GetStyle();
+  return place;
+}
+
+void AfxCenterAfterInit(CWnd* window, const AfxInitPlace& before, bool may_center) {
+  if (!may_center || (before.style & WS_VISIBLE) != 0) return;
+  if ((window->GetStyle() & (WS_VISIBLE | WS_CHILD)) != 0) return;
+  RECT now{};
+  window->GetWindowRect(&now);
+  if (now.left != before.rect.left || now.top != before.rect.top) return;
+  HWND owner = ::GetWindow(window->m_hWnd, GW_OWNER);
+  if (owner != nullptr && ::IsWindowEnabled(owner)) return;
+  window->CenterWindow();
 }

@@ -108,12 +108,9 @@ class CWnd : public CCmdTarget {
   void MoveWindow(const RECT& rect, BOOL repaint = TRUE);
   void GetClientRect(RECT* rect) const;
   void GetWindowRect(RECT* rect) const;
-  // Centres the window over its owner (or the given window), over the screen when that one is
-  // missing, hidden or minimised; kept wholly on the screen.
-  void CenterWindow(CWnd* alternate_owner = nullptr);
-  // A pop-up dialog or sheet that its initialisation left where it was made is centred over its
-  // owner, as the framework places every dialog it runs.
-  void CenterIfUnplaced(const RECT& made_at);
+  // Centres the window: a child in its parent's client area, a pop-up over its owner (over the
+  // screen when it has none or the owner is hidden or minimised), kept on the screen.
+  void CenterWindow();
   void Invalidate(BOOL erase = TRUE);
   void UpdateWindow();
   LRESULT SendMessage(UINT message, WPARAM wparam = 0, LPARAM lparam = 0) const;
@@ -131,6 +128,18 @@ class CWnd : public CCmdTarget {
 
 // The procedure of every subclassed window: hands the message to the bound object.
 LRESULT AfxWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Where a dialog or sheet stands before its OnInitDialog runs.
+struct AfxInitPlace {
+  RECT rect{};
+  DWORD style = 0;
+};
+AfxInitPlace AfxPlaceBeforeInit(const CWnd* window);
+// After OnInitDialog: a modal pop-up that was hidden, was not moved by its initialisation, is
+// owned by a disabled window (or by none) and may be centred (`may_center`: its template asks
+// for no placement of its own) is centred over its owner, as the class layer does for every
+// dialog it runs.
+void AfxCenterAfterInit(CWnd* window, const AfxInitPlace& before, bool may_center);
 
 // The owner a dialog without a parent gets: the thread's active window, taken up to its
 // top-level window; null when no window is active.

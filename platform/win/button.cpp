@@ -35,6 +35,9 @@ struct ButtonState {
   bool space_down = false;
   HFONT font = nullptr;
   void* image = nullptr;  // BS_BITMAP: an HBITMAP; BS_ICON: an HICON
+  // The parent answered the hollow brush at the last painting: the button lies on what the
+  // parent and the windows beneath it draw, and cannot paint its own background.
+  bool see_through = false;
 };
 
 ButtonState* state(HWND window) { return control_state<ButtonState>(window); }
@@ -58,11 +61,26 @@ bool is_checkable(DWORD type) {
 }
 bool has_three_states(DWORD type) { return type == BS_3STATE || type == BS_AUTO3STATE; }
 
+// Asks for the button to be painted again. A see-through button is painted again together with
+// what lies beneath it, so that its old text and focus frame are covered before it draws anew.
+void invalidate(HWND window, BOOL erase) {
+  const ButtonState* s = state(window);
+  HWND parent = GetParent(window);
+  if (s == nullptr || !s->see_through || parent == nullptr) {
+    InvalidateRect(window, nullptr, erase);
+    return;
+  }
+  RECT beneath{};
+  GetWindowRect(window, &beneath);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&beneath), 2);
+  RedrawWindow(parent, &beneath, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void set_pushed(HWND window, bool pushed) {
   ButtonState* s = state(window);
   if (!s || s->pushed == pushed) return;
   s->pushed = pushed;
-  InvalidateRect(window, nullptr, FALSE);
+  invalidate(window, FALSE);
 }
 
 // ---- Painting ----
@@ -171,6 +189,7 @@ void paint_check(HWND window, HDC dc, const RECT& client, DWORD style) {
   HBRUSH brush = control_brush(window, GetParent(window), dc, WM_CTLCOLORSTATIC);
   ButtonState* s = state(window);
   if (!s) return;
+  s->see_through = brush == static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
   FillRect(dc, &client, brush);
   const DWORD type = style & BS_TYPEMASK;
   const bool enabled = IsWindowEnabled(window) != FALSE;
@@ -378,7 +397,7 @@ LRESULT on_key_up(HWND window, WPARAM key) {
 LRESULT on_set_focus(HWND window) {
   ButtonState* s = state(window);
   s->focused = true;
-  InvalidateRect(window, nullptr, FALSE);
+  invalidate(window, FALSE);
   if (style_of(window) & BS_NOTIFY) {
     control_notify(window, GetParent(window), BN_SETFOCUS);
   }
@@ -395,7 +414,7 @@ LRESULT on_kill_focus(HWND window) {
   }
   if ((s = state(window)) == nullptr) return 0;
   s->pushed = false;
-  InvalidateRect(window, nullptr, FALSE);
+  invalidate(window, FALSE);
   if (style_of(window) & BS_NOTIFY) control_notify(window, GetParent(window), BN_KILLFOCUS);
   return 0;
 }
@@ -417,7 +436,7 @@ LRESULT on_set_check(HWND window, WPARAM value) {
   }
   if (s->check != check) {
     s->check = check;
-    InvalidateRect(window, nullptr, FALSE);
+    invalidate(window, FALSE);
   }
   return 0;
 }
@@ -434,7 +453,7 @@ LRESULT on_set_style(HWND window, WPARAM style, LPARAM redraw) {
   const DWORD old = style_of(window);
   const DWORD wanted = (old & 0xFFFF0000) | LOWORD(style);
   if (wanted != old) SetWindowLong(window, GWL_STYLE, static_cast<LONG>(wanted));
-  if (redraw) InvalidateRect(window, nullptr, TRUE);
+  if (redraw) invalidate(window, TRUE);
   return 0;
 }
 
@@ -450,7 +469,7 @@ LRESULT on_set_image(HWND window, WPARAM kind, LPARAM image) {
   if (kind != IMAGE_BITMAP && kind != IMAGE_ICON) return 0;
   void* old = s->image;
   s->image = reinterpret_cast<void*>(image);
-  InvalidateRect(window, nullptr, TRUE);
+  invalidate(window, TRUE);
   return reinterpret_cast<LRESULT>(old);
 }
 
@@ -487,12 +506,12 @@ LRESULT button_dispatch(HWND window, ButtonState* s, UINT message, WPARAM wparam
       return 1;  // painting covers everything
     case WM_SETTEXT: {
       const LRESULT result = DefWindowProc(window, message, wparam, lparam);
-      InvalidateRect(window, nullptr, TRUE);
+      invalidate(window, TRUE);
       return result;
     }
     case WM_SETFONT:
       s->font = reinterpret_cast<HFONT>(wparam);
-      if (LOWORD(lparam)) InvalidateRect(window, nullptr, TRUE);
+      if (LOWORD(lparam)) invalidate(window, TRUE);
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
@@ -500,7 +519,7 @@ LRESULT button_dispatch(HWND window, ButtonState* s, UINT message, WPARAM wparam
     case WM_SIZE:
     case WM_STYLECHANGED:
     case WM_SYSCOLORCHANGE:
-      InvalidateRect(window, nullptr, TRUE);
+      invalidate(window, TRUE);
       return 0;
     case WM_SETFOCUS:
       return on_set_focus(window);

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "app/exchange/gedcom/ged_charset.h"
 #include "app/exchange/gedcom/ged_mapping.h"
 #include "app/exchange/gedcom/ged_tags.h"
@@ -16,10 +20,14 @@
 #include "app/store/undo_steps.h"
 #include "platform/win/button.h"
 #include "platform/win/combo_box.h"
+#include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
+#include "platform/win/font.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/system_metrics.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -159,6 +167,36 @@ TEST_F(GedOptionsTest, PurposesPresetTheirChoicesAndTheCharacterSetOpensOnAnsi) 
   EXPECT_EQ(seen[0].form, 1);
   EXPECT_EQ(Get(kGedExportSet, kGedKeyCharSet), std::uint32_t(kGedUtf8));
   EXPECT_EQ(Get(kGedExportSet, kGedKeyForm), 1u);
+}
+
+// Every choice of the export's three lists reads whole in its box ("Another genealogy program"
+// and "Temple ordinance submission" were cut).
+TEST_F(GedOptionsTest, EveryExportChoiceFitsItsBox) {
+  std::vector<std::string> cut;
+  Then(kExportCaption, [&](HWND dialog) {
+    for (int id : {kGedExpDestination, kGedExpForm, kGedExpCharSet}) {
+      HWND box = GetDlgItem(dialog, id);
+      RECT client{};
+      GetClientRect(box, &client);
+      // The text stands between a margin and the drop-down button.
+      const int room = client.right - GetSystemMetrics(SM_CXVSCROLL) - 4;
+      HDC dc = GetDC(box);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(box, WM_GETFONT, 0, 0)));
+      const int count = static_cast<int>(SendMessage(box, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < count; ++i) {
+        char text[128] = {};
+        SendMessage(box, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        SIZE size{};
+        GetTextExtentPoint32(dc, text, static_cast<int>(std::strlen(text)), &size);
+        if (size.cx > room) cut.push_back(text);
+      }
+      SelectObject(dc, old);
+      ReleaseDC(box, dc);
+    }
+    Post(dialog, IDCANCEL);
+  });
+  EXPECT_FALSE(RunExport());
+  EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 TEST_F(GedOptionsTest, ImportOptionsAreStoredAndShownAgain) {

@@ -243,6 +243,29 @@ TEST_F(FamilyPagePeopleTest, DetachChild) {
   CloseAndCheck();
 }
 
+// A Detach Child taken back with Undo stays taken back once the file is closed: the child is a
+// child of the couple when the file is opened again.
+TEST_F(FamilyPagePeopleTest, AnUndoneDetachIsKeptUndoneWhenTheFileCloses) {
+  FamilyFile* file = Build("UndoneDetach.gvx");
+  const std::uint32_t couple =
+      Couple(file, Person(file, 1, "John Smith"), Person(file, 2, "Margaret Kelly"));
+  const std::uint32_t peter = Person(file, 1, "Peter Smith");
+  Child(file, couple, peter);
+  Open(file);
+  Show(couple, kFpChildName);
+  Run(260, {IDYES, IDOK});
+  ASSERT_EQ(Mrg_GetChildCount(File(), couple), 0u);
+  UndoStep();
+  ASSERT_EQ(Mrg_GetChildCount(File(), couple), 1u);
+  Command(670);  // File > Close
+  Pump();
+  FamilyFile* again = DB_OpenPath(path_.c_str(), nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Mrg_GetChildCount(again, couple), 1u);
+  EXPECT_EQ(Ind_GetParentsCount(again, peter), 1u);
+  DB_Close(again);
+}
+
 // Detach Spouse: a step-relation for the child with another family, the marriage deleted when
 // only one spouse is left, and the refusal on the marriage's fields.
 TEST_F(FamilyPagePeopleTest, DetachSpouse) {

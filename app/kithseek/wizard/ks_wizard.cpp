@@ -13,6 +13,7 @@
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
+#include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
 
@@ -73,6 +74,12 @@ int KsWizard_Run(HWND main_window, FamilyFile* file, FrameDoc* doc) {
   if (code != 0) {
     KsWizard_FreeRecord(&record);
     ErrorLongJmp(code);
+  }
+  // The main window went while the wizard was up (the session ended): its file and frame
+  // state went with it.
+  if (!IsWindow(main_window)) {
+    KsWizard_FreeRecord(&record);
+    return 0;
   }
   const bool finished = result == 0;
   // A person slot may name an individual removed meanwhile: only a live one becomes current.

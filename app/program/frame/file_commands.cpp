@@ -376,6 +376,8 @@ int Frame_OpenDefault(HWND frame) {
     }
     if (opened) {
       Frame_SwitchView(frame, kViewKindFamilyPage, true, true, false, true, true);
+      // The frame went while the file's start wizard was up (the session ended).
+      if (!IsWindow(frame)) return 0;
       Frame_NoteOpenedFile(cur.file_path.data());
       Frame_UpdateCaption(frame, "");
       // The notice comes over the page it concerns, not over a frame that has not drawn it yet.
@@ -405,6 +407,8 @@ int Frame_OpenNamed(HWND frame, const char* path) {
   if (!accepted) return 0;
   if (state.incoming.file != nullptr) {
     Frame_AdoptIncoming(frame);
+    // The frame went while the new file's start wizard was up (the session ended).
+    if (!IsWindow(frame)) return 0;
   } else if (state.current.file == nullptr) {
     Frame_CloseAndReset(frame, false);
     FrameState_Init(&state, frame, false);

@@ -800,6 +800,9 @@ int FileDlg_Run(HWND frame, HWND owner, std::uint32_t flags) {
   // it, and another process started over this one would fight it for the file just closed.
   if (opened) {
     Frame_AdoptIncoming(frame);
+    // The session may have ended while the new file's start wizard was up: the frame closed
+    // the file and went, its state with it.
+    if (!IsWindow(frame)) return 0;
   } else if (cur.file == nullptr) {
     Frame_CloseAndReset(frame, false);
     FrameState_Init(&state, frame, false);

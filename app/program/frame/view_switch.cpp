@@ -90,19 +90,23 @@ void update_tool_bars(FrameState& state, int view) {
   for (int command : {201, 219, 229}) Tbar_EnableButton(doc.tool_bar, command, 1);
 }
 
-// The start wizard of a file without individuals. True when it ended with a search asked for:
-// the frame has then run the search of the chosen method and switched to the Kithseek report
-// view.
+// The start wizard of a file without individuals. True when the switch is over: the wizard
+// ended with a search asked for (the frame has then run the search of the chosen method and
+// switched to the Kithseek report view), or the frame went while the wizard or a box after it
+// was up (the session ended: the file is closed and the frame's state gone with the window).
 bool start_tree(HWND frame, FrameState& state) {
   constexpr unsigned kStringSearchStarts = 3154;
   constexpr int kLabelFamilyPageBitmap = 193;
   FrameDoc& doc = state.current;
   // Nothing typed could be stored in a file opened read-only.
   if (DB_IsReadOnly(doc.file)) return false;
-  if (KsWizard_Run(frame, doc.file, &doc) == 0) return false;
+  const int searching = KsWizard_Run(frame, doc.file, &doc);
+  if (!IsWindow(frame)) return true;
+  if (searching == 0) return false;
   enable_bars(doc, true);
   MsgBox_Custom(frame, String_Load(kStringSearchStarts), Gvx_GetAppName(),
                 Label(kLabelFamilyPageBitmap));
+  if (!IsWindow(frame)) return true;
   const StyleSet report = doc.file != nullptr ? Style_GetSet(doc.file, kKsSetReport) : 0;
   const int method =
       report != 0 && Style_GetValue(doc.file, report, 0, 0, kStyleKeyKsSearchOnline) != 0

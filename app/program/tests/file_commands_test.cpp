@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -402,6 +403,28 @@ TEST_F(FileCommandsTest, NewMakesACleanFileThatOpensWithItsCaption) {
   for (const char* stream : {"IND.DB", "AUX.DB", "GENERAL.DB", "NAME.NDX", "BIRTH.NDX"}) {
     EXPECT_NE(listing.find(stream), std::string::npos) << stream << " in " << listing;
   }
+}
+
+// The start-tree wizard of a new file opens over the middle of the frame, not at its corner.
+TEST_F(FileCommandsTest, TheNewFilesWizardOpensCentredOverTheFrame) {
+  ShowWindow(frame_, SW_SHOW);
+  const auto centre_of = [](HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  POINT wizard{-1, -1};
+  Script({Choose(Path("Centred.gvx")), [&] {
+            HWND sheet = GetActiveWindow();
+            EXPECT_TRUE(IsWizard(sheet));
+            wizard = centre_of(sheet);
+            PostMessage(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+          }});
+  Command(100);  // File > New
+  ScriptDone();
+  const POINT frame = centre_of(frame_);
+  EXPECT_LE(std::abs(wizard.x - frame.x), 1) << wizard.x << " against " << frame.x;
+  EXPECT_LE(std::abs(wizard.y - frame.y), 1) << wizard.y << " against " << frame.y;
 }
 
 TEST_F(FileCommandsTest, OpenReplacesTheFileCloseKeepsTheWindowAndRecentFilesReopen) {

@@ -1,7 +1,8 @@
 // The frame's private messages driven through the real frame: the main loop's error query as a
 // table (error level against the view shown) through the program's own message loop with a
 // view that raises; the menu prompts shown and cleared as the real menu loop opens and closes a
-// menu; blocks forwarded to the view and freed; the queries that stay in the program.
+// menu; blocks forwarded to the view and freed; the queries that stay in the program; the session
+// ending while a new file's start wizard is up.
 #include "app/shell/frame/frame_messages.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program/frame/file_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/program/winmain.h"
 #include "app/shell/bars/status_bar.h"
@@ -17,11 +19,13 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/views/tests/support/dialog_script.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/property_sheet.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
@@ -205,6 +209,50 @@ TEST_F(FrameMessagesTest, TheOutsideQueriesAnswerWithinTheProgram) {
   HWND focus_before = State().focus_window;
   SendMessage(frame_, kMsgFrameFocusReport, 1, reinterpret_cast<LPARAM>(frame_));
   EXPECT_EQ(State().focus_window, focus_before);
+}
+
+}  // namespace
+
+namespace {
+
+// The session ends while a new file's start-tree wizard is up (the frame closes the file and
+// itself from inside the wizard's loop), on both roads to the wizard: a file named to the frame,
+// and File > New through its file dialog. The program ends cleanly, and nothing after the wizard
+// touches the frame's state or the file once they are gone.
+TEST_F(FrameMessagesTest, TheSessionEndingDuringTheStartWizardClosesEverythingCleanly) {
+  for (const bool by_new : {false, true}) {
+    SCOPED_TRACE(by_new ? "File > New" : "a named file");
+    // Each road on a program of its own: the first ended with its frame.
+    if (by_new) SetUp();
+    const std::string path = Path(by_new ? "New.gvx" : "Empty.gvx");
+    if (!by_new) MakeFile(path, 0);
+    HWND frame = frame_;
+    int endings = 0;
+    headless_set_idle_handler([&] {
+      HWND active = GetActiveWindow();
+      if (!IsWindow(frame) || active == nullptr || active == frame) {
+        PostQuitMessage(0);
+      } else if (SendMessage(active, PSM_GETCURRENTPAGEHWND, 0, 0) != 0) {
+        ++endings;
+        SendMessage(frame, WM_ENDSESSION, TRUE, 0);
+      } else {
+        DialogScript::EnterName(path);
+      }
+    });
+    if (by_new) {
+      SendMessage(frame, WM_COMMAND, 100, 0);
+    } else {
+      Frame_OpenNamed(frame, path.c_str());
+    }
+    headless_set_idle_handler(nullptr);
+    EXPECT_EQ(endings, 1);
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_FALSE(File_IsInUse(path.c_str())) << "the file was closed";
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    if (!by_new) TearDown();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // road's decisions and the refusal exchange with a view, the view switch through the table of
 // view creators, the keyboard hook's insert mode, overwrite typing and the occurrence counter.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/module.h"
+#include "platform/win/rect.h"
 #include "platform/win/window.h"
 #include "wrapper/bitmaps.h"
 #include "wrapper/dialog_manager.h"
@@ -476,11 +478,41 @@ TEST_F(FrameTest, ObnoxiousDebugTextAsksAndCancelContinues) {
   EXPECT_NE(logged.find("plain 5"), std::string::npos);
 }
 
+// The labels of a dialog that another of its visible controls covers, as "label / control".
+std::vector<std::string> CoveredLabels(HWND dialog) {
+  std::vector<HWND> shown;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsWindowVisible(child)) shown.push_back(child);
+  }
+  std::vector<std::string> covered;
+  for (HWND label : shown) {
+    char cls[32] = {};
+    char text[128] = {};
+    GetClassName(label, cls, sizeof cls);
+    GetWindowText(label, text, sizeof text);
+    if (strcasecmp(cls, "static") != 0 || text[0] == '\0') continue;
+    RECT a{};
+    GetWindowRect(label, &a);
+    for (HWND other : shown) {
+      RECT b{};
+      RECT both{};
+      GetWindowRect(other, &b);
+      if (other == label || !IntersectRect(&both, &a, &b)) continue;
+      char other_text[128] = {};
+      GetWindowText(other, other_text, sizeof other_text);
+      covered.push_back(std::string(text) + " / " + other_text);
+    }
+  }
+  return covered;
+}
+
 TEST_F(FrameTest, TheDateCalculatorCommandOpensTheCalculatorWithNoPresetValues) {
   MakeFrame();
   std::string caption;
   std::string event = "?";
   std::string birth = "?";
+  std::vector<std::string> covered{"?"};
   HWND owner = nullptr;
   {
     DialogScript user({[&] {
@@ -493,6 +525,7 @@ TEST_F(FrameTest, TheDateCalculatorCommandOpensTheCalculatorWithNoPresetValues) 
                          event = text;
                          GetDlgItemText(calc, kDateCalcBirth, text, sizeof text);
                          birth = text;
+                         covered = CoveredLabels(calc);
                          PostMessage(calc, WM_COMMAND, MAKEWPARAM(kDateCalcClose, BN_CLICKED), 0);
                        },
                        DialogScript::Nothing});
@@ -502,6 +535,8 @@ TEST_F(FrameTest, TheDateCalculatorCommandOpensTheCalculatorWithNoPresetValues) 
   EXPECT_EQ(owner, frame_);
   EXPECT_EQ(event, "");
   EXPECT_EQ(birth, "");
+  // Every label is read whole: no button or field lies over it ("d&ays" ran under Copy).
+  EXPECT_EQ(covered, std::vector<std::string>{});
 }
 
 }  // namespace

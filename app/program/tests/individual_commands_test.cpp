@@ -340,6 +340,21 @@ TEST_F(IndividualCommandsTest, DeleteSelectedIsRefusedForEveryoneAndAskedForTheR
   on_message_ = nullptr;
 }
 
+// Merge Duplicate Individuals shares its two questions with Append/Merge: they speak of the
+// merge, not of appending another file, which this command does not do.
+TEST_F(IndividualCommandsTest, MergeDuplicatesAsksOfTheMergeAndNotOfAppending) {
+  OpenFamily();
+  boxes_.clear();
+  answers_ = {IDNO, IDNO};  // no backup; not now
+  ASSERT_TRUE(Choose(258));
+  ASSERT_EQ(boxes_.size(), 2u);
+  for (const std::string& text : boxes_) {
+    EXPECT_EQ(text.find("ppend"), std::string::npos) << text;
+    EXPECT_NE(text.find("merge"), std::string::npos) << text;
+  }
+  EXPECT_EQ(Ind_InUseCount(State().current.file), 5u) << "No to the second question merges nothing";
+}
+
 TEST_F(IndividualCommandsTest, DeletingFromATreeDropsTheStoredPositionsOfItsSettings) {
   OpenFamily();
   ShowView(3);

@@ -1,24 +1,31 @@
 // The splash over the real frame on the manual clock: the INI switch off and on, start-up not
 // held back by it, the five seconds it stays while the message loop runs, Escape held past them
 // and Escape let go ending it at once, a dialog that needs the user ending it and a progress box
-// not, and the main window given back
-// its input.
+// not, an error box of the first command answered over it, and the main window given back its
+// input.
 #include "app/shell/help/splash.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <functional>
+#include <string>
 
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/shell/controls/bm_button.h"
 #include "app/shell/help/about_box.h"
+#include "app/store/family_file.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/scripted_user.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
+#include "platform/win/window_class.h"
 #include "wrapper/dialog_manager.h"
+#include "wrapper/error.h"
 #include "wrapper/ini.h"
 #include "wrapper/instance.h"
 #include "wrapper/wait_box.h"
@@ -167,6 +174,48 @@ TEST_F(SplashTest, ADialogThatNeedsTheUserEndsIt) {
     About_Box(GlobalWnd());
   });
   EXPECT_EQ(RunUntilGone(splash), 200u);
+}
+
+// The first command's error while the splash shows: its box belongs to the splash (the main
+// window's last active pop-up), is answered with its own text, and the splash goes after it. (The
+// splash took itself down as the box took the activation, the box with it, and the program fell
+// back on its out-of-memory text in a box of no owner.)
+std::string error_box_texts;
+
+// Reads the box that has the activation and answers it.
+void answer_error_box(HWND, UINT, std::uintptr_t id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND box = GetActiveWindow();
+  for (HWND c = GetWindow(box, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    char text[256] = {};
+    GetClassName(c, cls, sizeof cls);
+    GetWindowText(c, text, sizeof text);
+    if (strcasecmp(cls, "static") == 0 && text[0] != '\0') error_box_texts += text;
+  }
+  PostMessage(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(SplashTest, AnErrorOfTheFirstCommandIsShownWithItsOwnText) {
+  HWND splash = ShowAndEnd([](HWND) {});
+  ASSERT_NE(splash, nullptr);
+  const MessageBoxAnswerer answers = message_box_answerer();
+  set_message_box_answerer(nullptr);
+  set_message_box_real_when_headless(true);
+  error_box_texts.clear();
+  // The user answers the box a moment after it comes up, well before the splash's time is over.
+  SetTimer(nullptr, 0, 200, [](HWND, UINT, std::uintptr_t id, DWORD) {
+    KillTimer(nullptr, id);
+    SetTimer(nullptr, 0, 100, answer_error_box);
+    ErrorFrame frame;
+    frame.Run([] { Error(kErrDbFileNotFound, 0); });
+    ErrorClear();
+  });
+  const DWORD stayed = RunUntilGone(splash);
+  set_message_box_real_when_headless(false);
+  set_message_box_answerer(answers);
+  EXPECT_EQ(error_box_texts, Error_Text(kErrDbFileNotFound));
+  EXPECT_EQ(stayed, kSplashMinimumMs) << "the splash goes at its time once the box is answered";
 }
 
 bool splash_disabled_by_progress = false;

@@ -20,6 +20,8 @@ namespace {
 constexpr int kLabelSplashDialog = 263;
 constexpr int kLabelSplashSwitch = 405;
 constexpr std::uintptr_t kSplashTimer = 1;
+// How often a splash whose end waits for a window it owns looks again.
+constexpr UINT kSplashRetryMs = 100;
 // Posted to the splash to close it from a hook or a notification that must not destroy it there.
 constexpr UINT kMsgSplashClose = WM_USER + 1;
 constexpr UINT kMsgSplashFront = WM_USER + 2;
@@ -38,10 +40,33 @@ void forget() {
   splash = Splash{};
 }
 
-// Gives the owner back its input and takes the splash down.
+// Whether a window the splash owns is shown: a message box of the first command, whose owner
+// is the main window's last active pop-up, the splash. Destroying the splash would take it down
+// unanswered.
+bool owns_a_shown_window(HWND shown) {
+  struct Search {
+    HWND owner;
+    bool found;
+  } search{shown, false};
+  EnumWindows(
+      [](HWND w, LPARAM p) {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (GetWindow(w, GW_OWNER) == s->owner && IsWindowVisible(w)) s->found = true;
+        return s->found ? FALSE : TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Gives the owner back its input and takes the splash down; while a window it owns is up, a
+// little later.
 void close_splash() {
   HWND shown = splash.window;
   if (shown == nullptr) return;
+  if (owns_a_shown_window(shown)) {
+    SetTimer(shown, kSplashTimer, kSplashRetryMs, nullptr);
+    return;
+  }
   const bool was_active = GetActiveWindow() == shown;
   KillTimer(shown, kSplashTimer);
   HWND owner = GetWindow(shown, GW_OWNER);
@@ -85,9 +110,10 @@ LRESULT splash_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
           // The main window it stands over took the activation (the first command switching to
           // its view): the splash stays in front of it.
           PostMessage(dialog, kMsgSplashFront, 0, 0);
-        } else if (other != nullptr) {
+        } else if (other != nullptr && GetWindow(other, GW_OWNER) != dialog) {
           // A dialog or message box that takes the activation needs the user: the splash must
-          // not stand over it. (Progress boxes show without taking it.)
+          // not stand over it. (Progress boxes show without taking it; a box the splash owns
+          // stands over it anyway, and the splash ends once that box is answered.)
           PostMessage(dialog, kMsgSplashClose, 0, 0);
         }
       }

@@ -3,6 +3,7 @@
 // refusals; data exchange in both directions; the handle map; property sheets and wizards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -435,6 +436,74 @@ TEST_F(ClassLayerTest, SheetsAndWizardsRunTheirPagesAndMapTheirEnds) {
           << c.what;
     }
   }
+}
+
+// A dialog that puts itself somewhere in OnInitDialog.
+class PlacedDlg : public CDialog {
+ public:
+  explicit PlacedDlg(CWnd* parent) : CDialog(100, parent) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    SetWindowPos(m_hWnd, nullptr, 3, 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    return TRUE;
+  }
+};
+
+// A modal dialog or sheet opens centred over its owner, as the class layer places every dialog
+// whose initialisation does not place it; a dialog that placed itself, or a modeless one, stays
+// where it was put.
+TEST_F(ClassLayerTest, ModalDialogsAndSheetsOpenCentredOverTheirOwner) {
+  RECT owner{};
+  GetWindowRect(owner_, &owner);
+  const POINT owner_centre{(owner.left + owner.right) / 2, (owner.top + owner.bottom) / 2};
+  const auto centre_of = [](HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  const auto near = [](POINT a, POINT b) {
+    return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
+  };
+
+  PersonDlg modal(CWnd::FromHandle(owner_));
+  POINT modal_centre{};
+  Script({[&] {
+    modal_centre = centre_of(GetActiveWindow());
+    Click(IDCANCEL);
+  }});
+  EXPECT_EQ(modal.DoModal(), IDCANCEL);
+  EXPECT_TRUE(near(modal_centre, owner_centre))
+      << modal_centre.x << "," << modal_centre.y << " against " << owner_centre.x << ","
+      << owner_centre.y;
+
+  PlacedDlg placed(CWnd::FromHandle(owner_));
+  RECT placed_rect{};
+  Script({[&] {
+    GetWindowRect(GetActiveWindow(), &placed_rect);
+    Click(IDCANCEL);
+  }});
+  EXPECT_EQ(placed.DoModal(), IDCANCEL);
+  EXPECT_EQ(placed_rect.left, 3);
+  EXPECT_EQ(placed_rect.top, 4);
+
+  PersonDlg modeless;
+  ASSERT_TRUE(modeless.Create(100, CWnd::FromHandle(owner_)));
+  EXPECT_FALSE(near(centre_of(modeless.m_hWnd), owner_centre)) << "a modeless dialog stays put";
+  modeless.DestroyWindow();
+
+  NamePage page(200, 502, 201);
+  CPropertySheet wizard(501u, CWnd::FromHandle(owner_));
+  wizard.SetWizardMode();
+  wizard.AddPage(&page);
+  POINT wizard_centre{};
+  Script({[&] {
+    wizard_centre = centre_of(wizard.m_hWnd);
+    PostMessage(wizard.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+  }});
+  EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+  EXPECT_TRUE(near(wizard_centre, owner_centre))
+      << wizard_centre.x << "," << wizard_centre.y << " against " << owner_centre.x << ","
+      << owner_centre.y;
 }
 
 TEST_F(ClassLayerTest, ASheetWhosePageCannotBeMadeAnswersMinusOne) {

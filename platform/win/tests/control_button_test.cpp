@@ -13,6 +13,7 @@
 #include "platform/win/owner_draw.h"
 #include "platform/win/paint.h"
 #include "platform/win/pen_brush.h"
+#include "platform/win/shapes.h"
 #include "platform/win/sys_color.h"
 #include "platform/win/window.h"
 #include "support/control_fixture.h"
@@ -324,6 +325,55 @@ TEST_F(ButtonTest, CheckBoxStandsOnTheBrushTheParentGives) {
   EXPECT_EQ(message_log().Count(parent_, WM_CTLCOLORSTATIC), 1);
   DestroyWindow(b);
   DeleteObject(red);
+}
+
+// A radio button on a see-through background (the parent answers the hollow brush and paints
+// a colour beneath) that had the focus and lost it looks as one that never had it: its focus
+// frame and its text are not left drawn over themselves.
+TEST_F(ButtonTest, ASeeThroughRadioButtonLeavesNoFocusFrameBehind) {
+  const COLORREF page = RGB(255, 245, 203);
+  HBRUSH page_brush = CreateSolidBrush(page);
+  set_message_handler([&](HWND w, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (w != parent_) return std::nullopt;
+    if (m == WM_CTLCOLORSTATIC) {
+      SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetStockObject(HOLLOW_BRUSH));
+    }
+    if (m == WM_ERASEBKGND) {
+      RECT r{};
+      GetClientRect(parent_, &r);
+      FillRect(reinterpret_cast<HDC>(wp), &r, page_brush);
+      return 1;
+    }
+    return std::nullopt;
+  });
+  HWND focused = Button("Male", BS_AUTORADIOBUTTON | WS_GROUP, 94, 10, 10, 90, 20);
+  HWND never = Button("Male", BS_AUTORADIOBUTTON | WS_GROUP, 95, 10, 40, 90, 20);
+  HWND elsewhere = Button("Other", BS_PUSHBUTTON, 96, 10, 70, 90, 24);
+  RedrawWindow(parent_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  UpdateWindow(parent_);
+  // The user picks the first with its mnemonic (focus, then the check), then goes on.
+  SetFocus(focused);
+  Pump();
+  UpdateWindow(parent_);
+  SendMessage(focused, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessage(never, BM_SETCHECK, BST_CHECKED, 0);
+  Pump();
+  UpdateWindow(parent_);
+  SetFocus(elsewhere);
+  Pump();
+  UpdateWindow(parent_);
+  HDC dc = GetDC(parent_);
+  int differing = 0;
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 90; ++x) {
+      differing += GetPixel(dc, 10 + x, 10 + y) != GetPixel(dc, 10 + x, 40 + y);
+    }
+  }
+  ReleaseDC(parent_, dc);
+  EXPECT_EQ(differing, 0);
+  set_message_handler(nullptr);
+  DeleteObject(page_brush);
 }
 
 TEST_F(ButtonTest, DefaultPushButtonHasADarkRingAndFocusADottedFrame) {

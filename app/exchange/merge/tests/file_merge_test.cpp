@@ -809,6 +809,34 @@ TEST_F(FileMergeTest, TheIncludeDialogChoosesWhomTheMergeBringsIn) {
   EXPECT_FALSE(FamCopy_Exists(path.c_str(), kFamCopyMerge)) << "the copy was put back";
 }
 
+// The note at the end of a merge tells how to undo it by the Edit menu item that restores the
+// file from before the merge, named as the menu names it (it named an "Undo Merge" item that the
+// menu does not have).
+TEST_F(FileMergeTest, TheMergeCompleteNoteNamesTheEditMenusRestoreItem) {
+  std::string item = String_Load(1768);
+  item.erase(std::remove(item.begin(), item.end(), '&'), item.end());
+  if (item.size() > 3 && item.compare(item.size() - 3, 3, "...") == 0) item.resize(item.size() - 3);
+  std::string texts;
+  {
+    DialogScript user({[&] {
+                         HWND dialog = GetActiveWindow();
+                         for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr;
+                              c = GetWindow(c, GW_HWNDNEXT)) {
+                           char text[256] = {};
+                           GetWindowText(c, text, sizeof text);
+                           texts += std::string(text) + "\n";
+                         }
+                         DialogScript::PressOk();
+                       },
+                       DialogScript::Nothing});
+    MergeComplete_Show(frame_, nullptr, nullptr);
+  }
+  EXPECT_NE(texts.find("To undo:"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("Choose " + item + " in the Edit menu"), std::string::npos)
+      << "\"" << item << "\" in:\n"
+      << texts;
+}
+
 TEST_F(FileMergeTest, TheFileMenuAppendReachesTheMerge) {
   const std::string path = Tree("family.gvx", 20);
   const std::string copy = CopyOf(path, "copy.gvx");
