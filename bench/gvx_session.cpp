@@ -1,6 +1,7 @@
 #include "bench/gvx_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/program/frame/view_creators.h"
@@ -18,6 +19,7 @@
 #include "app/views/window/view_state.h"
 #include "platform/win/dc.h"
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/module.h"
@@ -55,10 +57,27 @@ void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
   display_set(make_headless_display(2400, 1600, 96));
   Shell_SetHooks(hooks);
   bool running = true;
+  bool in_idle = false;
+  HWND cancelled = nullptr;
   headless_set_idle_handler([&] {
     HWND main = FindWindow("GVXClassWnd", nullptr);
+    if (in_idle) {
+      // A box the program opened while the run measured waits for an answer the run does not
+      // give: it is cancelled, so that the run neither measures again inside it nor waits.
+      HWND box = GetActiveWindow();
+      if (box != nullptr && box != main && box != cancelled) {
+        char caption[256] = {};
+        GetWindowText(box, caption, sizeof caption);
+        std::fprintf(stderr, "benchmark: cancelled the box \"%s\" left waiting\n", caption);
+        cancelled = box;
+        PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+      }
+      return;
+    }
     if (running && main != nullptr) {
+      in_idle = true;
       running = idle(main);
+      in_idle = false;
       if (!running) PostMessage(main, WM_CLOSE, 0, 0);
       return;
     }

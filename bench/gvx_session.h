@@ -45,7 +45,8 @@ void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
 // As BenchGvx_Run, measuring once: `measure` gets the main window at the first idle moment
 // that shows the file (a large file may still be opening at the first ones), then the main
 // window is closed. Once only: a box the program shows while it is measured runs a loop that
-// goes idle too. Returns whether the file was open.
+// goes idle too; a box still waiting there for an answer is cancelled, with a line on the
+// standard error naming it. Returns whether the file was open.
 bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure);
 
