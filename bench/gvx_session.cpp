@@ -9,6 +9,7 @@
 #include "app/program/winmain.h"
 #include "app/records/ind_group.h"
 #include "app/reports/batch/batch_print.h"
+#include "app/shell/controls/scroll_pane.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -112,12 +113,25 @@ void BenchGvx_SizeView(HWND main, int width, int height) {
   ShowWindow(main, SW_RESTORE);
   for (int i = 0; i < 3; ++i) {
     HWND view = Frame_GetViewWnd(main);
-    RECT client{};
-    GetClientRect(view, &client);
+    RECT area{};
+    SendMessage(main, kMsgFrameViewArea, 0, reinterpret_cast<LPARAM>(&area));
+    // A view takes the frame's view area less the scroll bars it shows, or less when its
+    // document is smaller: its own window measures the document then, not the room it has.
+    int want_w = width;
+    int want_h = height;
+    if (const ViewState* v = View_GetState(view)) {
+      if (v->vScrollShown != 0) want_w += Sys_ScrollBarWidth();
+      if (v->hScrollShown != 0) want_h += Sys_ScrollBarHeight();
+    } else {
+      RECT client{};
+      GetClientRect(view, &client);
+      want_w += (area.right - area.left) - client.right;
+      want_h += (area.bottom - area.top) - client.bottom;
+    }
     RECT frame{};
     GetWindowRect(main, &frame);
-    const int dw = width - client.right;
-    const int dh = height - client.bottom;
+    const int dw = want_w - (area.right - area.left);
+    const int dh = want_h - (area.bottom - area.top);
     if (dw == 0 && dh == 0) return;
     MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
     SendMessage(view, kMsgViewResized, 0, 0);

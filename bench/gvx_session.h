@@ -61,7 +61,10 @@ bool BenchGvx_MeasureWithFamilyPage(const std::string& path,
                                     const std::function<void(HWND main)>& measure,
                                     const std::vector<BenchIniSetting>& settings = {});
 
-// Grows the main window until its view window's client area is width x height pixels.
+// Grows the main window until its view window's client area is width x height pixels: the
+// frame's view area is made that, with room for the scroll bars the view shows. A view whose
+// document is smaller than that stays smaller; the view's scroll bars are those of its document
+// as laid out when this is called, so a view is sized once its document is built.
 void BenchGvx_SizeView(HWND main, int width, int height);
 // Handles every message waiting in the queue.
 void BenchGvx_Pump();
