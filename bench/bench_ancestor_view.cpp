@@ -72,9 +72,10 @@ void measure(HWND main, Samples& s) {
   Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyTreeType, kAncCustom, 0);
   Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyEmptyBranches, 1, 0);
   Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyGenerations, kGenerations, 0);
-  BenchGvx_SizeView(main, kViewWidth, kViewHeight);
   View_ApplyZoom(v, 100);
   View_Rebuild(v);
+  BenchGvx_Pump();
+  BenchGvx_SizeView(main, kViewWidth, kViewHeight);
   BenchGvx_Pump();
   AncTreeState* record = AncTree_State(view);
   s.failed = "the chart was not laid out";

@@ -37,6 +37,7 @@
 #include "app/familypage/fpage.h"
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
+#include "app/familypage/merge_two.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/winmain.h"
 #include "app/records/fact_display.h"
@@ -61,6 +62,7 @@
 #include "platform/win/window.h"
 #include "wrapper/ini.h"
 #include "wrapper/running_copies.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
@@ -172,8 +174,15 @@ void measure_typing(HWND main, FamPageState* page, const std::vector<std::uint32
                     Samples& s) {
   FamilyFile* file = FamPage_File(page);
   // The rename question and the name warnings answer Yes at once: the user's time is not the
-  // program's.
-  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT type) {
+  // program's. The question whether a typed name is someone already in the file answers No:
+  // the names typed repeat after 26 couples, and Yes would open the merge comparison, which is
+  // not what is measured here.
+  static const std::string same_person = [] {
+    const std::string text = String_Load(kStringSamePerson);
+    return text.substr(0, text.find('%'));
+  }();
+  set_message_box_answerer([](HWND, LPCSTR text, LPCSTR, UINT type) {
+    if (text != nullptr && std::string(text).starts_with(same_person)) return IDNO;
     return (type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
   });
   int k = 0;

@@ -22,8 +22,8 @@
 #include "app/store/page_pool.h"
 #include "app/store/transaction.h"
 #include "bench/family_gen.h"
-#include "wrapper/error.h"
 #include "bench/work_files.h"
+#include "wrapper/error.h"
 
 namespace {
 
@@ -32,17 +32,39 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kPage = 4096;
 constexpr std::uint32_t kGigabytePages = (1u << 30) / kPage;
 
-std::string Folder() {
-  return Bench_Folder("gvx_bench_store");
-}
+std::string Folder() { return Bench_Folder("gvx_bench_store"); }
 
 void Remove(const std::string& path) {
   fs::remove(path);
   fs::remove(path + "-journal");
 }
 
-// A family file whose AUX.DB holds `pages` pages, written straight into the storage (the store
-// itself would take the long road through its spill).
+// The pages of a new family file's own AUX.DB: the benchmarks' pages follow them, so that what
+// they read and change is never a record the store reads on opening the file.
+std::uint32_t FirstPage() {
+  static const std::uint32_t first = [] {
+    const std::string path = Folder() + "/empty.gvx";
+    Remove(path);
+    DB_Close(DB_CreateDefault(path.c_str()));
+    IStorage* root = nullptr;
+    IStream* aux = nullptr;
+    ULARGE_INTEGER end = 0;
+    if (StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                       &root) != S_OK ||
+        root->OpenStream(u"AUX.DB", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &aux) != S_OK) {
+      std::abort();
+    }
+    aux->Seek(0, STREAM_SEEK_END, &end);
+    aux->Release();
+    root->Release();
+    Remove(path);
+    return static_cast<std::uint32_t>((end + kPage - 1) / kPage);
+  }();
+  return first;
+}
+
+// A family file whose AUX.DB holds `pages` pages after its own, written straight into the
+// storage (the store itself would take the long road through its spill).
 std::string MakeFile(const std::string& name, std::uint32_t pages) {
   const std::string path = Folder() + "/" + name;
   if (fs::exists(path)) return path;
@@ -56,6 +78,8 @@ std::string MakeFile(const std::string& name, std::uint32_t pages) {
   }
   IStream* aux = nullptr;
   root->OpenStream(u"AUX.DB", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &aux);
+  // After the new file's own records, which opening it reads.
+  aux->Seek(static_cast<LARGE_INTEGER>(FirstPage()) * kPage, STREAM_SEEK_SET, nullptr);
   std::vector<unsigned char> page(kPage);
   for (std::uint32_t p = 0; p < pages; ++p) {
     std::memset(page.data(), static_cast<int>(p & 0xFF), kPage);
@@ -87,12 +111,12 @@ void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_PoolHits(benchmark::State& state) {
   EnsureStore();
-  const std::string path = MakeFile("hits.gvx", 1024);
+  const std::string path = MakeFile("pool_hits.gvx", 1024);
   FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
   std::uint32_t p = 0;
   std::uint64_t sum = 0;
   for (auto _ : state) {
-    const int row = Cache_GetPage(file, (p % 1024) * kPage, kPageAux);
+    const int row = Cache_GetPage(file, (FirstPage() + p % 1024) * kPage, kPageAux);
     sum += Cache_PageData(row, 0)[p % kPage];
     ++p;
   }
@@ -107,12 +131,12 @@ BENCHMARK(BM_PoolHits);
 void BM_PoolMisses(benchmark::State& state) {
   EnsureStore();
   const std::uint32_t pages = 2 * kPoolMaxFrames;
-  const std::string path = MakeFile("misses.gvx", pages);
+  const std::string path = MakeFile("pool_misses.gvx", pages);
   FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
   std::uint32_t p = 0;
   std::uint64_t sum = 0;
   for (auto _ : state) {
-    const int row = Cache_GetPage(file, (p % pages) * kPage, kPageAux);
+    const int row = Cache_GetPage(file, (FirstPage() + p % pages) * kPage, kPageAux);
     sum += Cache_PageData(row, 0)[7];
     ++p;
   }
@@ -127,16 +151,17 @@ void BM_Commit(benchmark::State& state) {
   EnsureStore();
   const auto changed = static_cast<std::uint32_t>(state.range(0));
   const auto file_pages = static_cast<std::uint32_t>(state.range(1) << 20) / kPage;
-  const std::string path = file_pages == kGigabytePages
-                               ? MakeFile("gigabyte.gvx", kGigabytePages)
-                               : MakeFile(std::to_string(state.range(1)) + "mb.gvx", file_pages);
+  const std::string path =
+      file_pages == kGigabytePages
+          ? MakeFile("aux_1024mb.gvx", kGigabytePages)
+          : MakeFile("aux_" + std::to_string(state.range(1)) + "mb.gvx", file_pages);
   FamilyFile* file = DB_OpenPath(path.c_str(), nullptr);
   std::uint32_t round = 0;
   for (auto _ : state) {
     // Spread the changed pages over the whole stream.
     for (std::uint32_t i = 0; i < changed; ++i) {
       const std::uint32_t p = (i * (file_pages / changed) + round * 7) % file_pages;
-      Cache_PageData(Cache_GetPage(file, p * kPage, kPageAux), 1)[0] =
+      Cache_PageData(Cache_GetPage(file, (FirstPage() + p) * kPage, kPageAux), 1)[0] =
           static_cast<unsigned char>(round);
     }
     DB_Commit(file);
@@ -158,7 +183,7 @@ BENCHMARK(BM_Commit)
 
 void BM_WalkMemory(benchmark::State& state) {
   EnsureStore();
-  const std::string path = MakeFile("gigabyte.gvx", kGigabytePages);
+  const std::string path = MakeFile("aux_1024mb.gvx", kGigabytePages);
   std::uint64_t peak_kb = 0;
   for (auto _ : state) {
     state.counters["RSS_before_open_MB"] = static_cast<double>(ResidentKB()) / 1024;
@@ -167,7 +192,7 @@ void BM_WalkMemory(benchmark::State& state) {
     const std::uint64_t before_kb = PeakResidentKB();
     std::uint64_t sum = 0;
     for (std::uint32_t p = 0; p < kGigabytePages; ++p) {
-      sum += Cache_PageData(Cache_GetPage(file, p * kPage, kPageAux), 0)[11];
+      sum += Cache_PageData(Cache_GetPage(file, (FirstPage() + p) * kPage, kPageAux), 0)[11];
     }
     benchmark::DoNotOptimize(sum);
     peak_kb = PeakResidentKB();

@@ -1,6 +1,7 @@
 #include "bench/gvx_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/program/frame/view_creators.h"
@@ -9,6 +10,7 @@
 #include "app/records/ind_group.h"
 #include "app/reports/batch/batch_print.h"
 #include "app/shell/controls/gvx_window.h"
+#include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
@@ -18,6 +20,7 @@
 #include "app/views/window/view_state.h"
 #include "platform/win/dc.h"
 #include "platform/win/display.h"
+#include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/module.h"
@@ -55,10 +58,27 @@ void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
   display_set(make_headless_display(2400, 1600, 96));
   Shell_SetHooks(hooks);
   bool running = true;
+  bool in_idle = false;
+  HWND cancelled = nullptr;
   headless_set_idle_handler([&] {
     HWND main = FindWindow("GVXClassWnd", nullptr);
+    if (in_idle) {
+      // A box the program opened while the run measured waits for an answer the run does not
+      // give: it is cancelled, so that the run neither measures again inside it nor waits.
+      HWND box = GetActiveWindow();
+      if (box != nullptr && box != main && box != cancelled) {
+        char caption[256] = {};
+        GetWindowText(box, caption, sizeof caption);
+        std::fprintf(stderr, "benchmark: cancelled the box \"%s\" left waiting\n", caption);
+        cancelled = box;
+        PostMessage(box, WM_COMMAND, IDCANCEL, 0);
+      }
+      return;
+    }
     if (running && main != nullptr) {
+      in_idle = true;
       running = idle(main);
+      in_idle = false;
       if (!running) PostMessage(main, WM_CLOSE, 0, 0);
       return;
     }
@@ -93,12 +113,25 @@ void BenchGvx_SizeView(HWND main, int width, int height) {
   ShowWindow(main, SW_RESTORE);
   for (int i = 0; i < 3; ++i) {
     HWND view = Frame_GetViewWnd(main);
-    RECT client{};
-    GetClientRect(view, &client);
+    RECT area{};
+    SendMessage(main, kMsgFrameViewArea, 0, reinterpret_cast<LPARAM>(&area));
+    // A view takes the frame's view area less the scroll bars it shows, or less when its
+    // document is smaller: its own window measures the document then, not the room it has.
+    int want_w = width;
+    int want_h = height;
+    if (const ViewState* v = View_GetState(view)) {
+      if (v->vScrollShown != 0) want_w += Sys_ScrollBarWidth();
+      if (v->hScrollShown != 0) want_h += Sys_ScrollBarHeight();
+    } else {
+      RECT client{};
+      GetClientRect(view, &client);
+      want_w += (area.right - area.left) - client.right;
+      want_h += (area.bottom - area.top) - client.bottom;
+    }
     RECT frame{};
     GetWindowRect(main, &frame);
-    const int dw = width - client.right;
-    const int dh = height - client.bottom;
+    const int dw = want_w - (area.right - area.left);
+    const int dh = want_h - (area.bottom - area.top);
     if (dw == 0 && dh == 0) return;
     MoveWindow(main, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh, TRUE);
     SendMessage(view, kMsgViewResized, 0, 0);

@@ -45,7 +45,8 @@ void BenchGvx_Run(const std::string& path, const ShellHooks& hooks,
 // As BenchGvx_Run, measuring once: `measure` gets the main window at the first idle moment
 // that shows the file (a large file may still be opening at the first ones), then the main
 // window is closed. Once only: a box the program shows while it is measured runs a loop that
-// goes idle too. Returns whether the file was open.
+// goes idle too; a box still waiting there for an answer is cancelled, with a line on the
+// standard error naming it. Returns whether the file was open.
 bool BenchGvx_MeasureOnce(const std::string& path, const ShellHooks& hooks,
                           const std::function<void(HWND main)>& measure);
 
@@ -60,7 +61,10 @@ bool BenchGvx_MeasureWithFamilyPage(const std::string& path,
                                     const std::function<void(HWND main)>& measure,
                                     const std::vector<BenchIniSetting>& settings = {});
 
-// Grows the main window until its view window's client area is width x height pixels.
+// Grows the main window until its view window's client area is width x height pixels: the
+// frame's view area is made that, with room for the scroll bars the view shows. A view whose
+// document is smaller than that stays smaller; the view's scroll bars are those of its document
+// as laid out when this is called, so a view is sized once its document is built.
 void BenchGvx_SizeView(HWND main, int width, int height);
 // Handles every message waiting in the queue.
 void BenchGvx_Pump();

@@ -36,16 +36,31 @@ std::uint32_t checked_sum(std::uint64_t a, std::uint64_t b) {
   return static_cast<std::uint32_t>(sum);
 }
 
+std::uint64_t round_up(std::uint64_t n, std::uint32_t grain) {
+  return (n + grain - 1) / grain * grain;
+}
+
+// The size a block of `capacity` bytes grows to when it must hold `wanted`: half as large again
+// at least, so that a buffer built a piece at a time is copied a bounded number of times per
+// byte rather than once per piece. Near the 32-bit limit only what was asked for is taken.
+std::uint32_t grown_capacity(std::uint32_t capacity, std::uint32_t wanted, std::uint32_t grain) {
+  const std::uint64_t geometric = static_cast<std::uint64_t>(capacity) + capacity / 2;
+  if (geometric <= wanted) return wanted;
+  const std::uint64_t rounded = round_up(geometric - kHeadSize, grain) + kHeadSize;
+  return rounded > UINT32_MAX ? wanted : static_cast<std::uint32_t>(rounded);
+}
+
 void reserve(HugeBuf* buf, std::uint32_t n, int set, std::uint32_t grain) {
-  const std::uint64_t rounded = (static_cast<std::uint64_t>(n) + grain - 1) / grain * grain;
-  const std::uint32_t wanted = checked_sum(rounded, kHeadSize);
+  const std::uint32_t wanted = checked_sum(round_up(n, grain), kHeadSize);
   if (buf->block_ == nullptr) {
     buf->block_ = static_cast<HugeBufBlock*>(Huge_Alloc(wanted, kErrHugeBufAlloc));
     buf->block_->length = 0;
     buf->block_->capacity = wanted;
   } else if (buf->block_->capacity < wanted) {
-    buf->block_ = static_cast<HugeBufBlock*>(Huge_ReAlloc(buf->block_, wanted, kErrHugeBufRealloc));
-    buf->block_->capacity = wanted;
+    const std::uint32_t capacity = grown_capacity(buf->block_->capacity, wanted, grain);
+    buf->block_ =
+        static_cast<HugeBufBlock*>(Huge_ReAlloc(buf->block_, capacity, kErrHugeBufRealloc));
+    buf->block_->capacity = capacity;
   }
   if (set) buf->block_->length = n;
 }

@@ -3,8 +3,11 @@
 //
 // A buffer is one pointer to one heap block: a u32 length (bytes in use), a u32 capacity (the
 // whole block, this 8-byte head included), then the data. A null block is an empty buffer.
-// Capacity only grows; nothing shrinks a block before HugeBuf_Free. Growth is to the next 16
-// bytes (32 KB for the Large forms), so a buffer that will grow a lot should be reserved first.
+// Capacity only grows; nothing shrinks a block before HugeBuf_Free. A first block is what was
+// asked for, rounded up to the next 16 bytes (32 KB for the Large forms); a block that must grow
+// grows to that or to half as large again, whichever is more, so a buffer built a piece at a
+// time is not copied over for every piece. Growing may move the block: a pointer into the data
+// does not survive an operation that lengthens the buffer.
 //
 // Ownership: the buffer owns its block, but nothing frees it implicitly: every owner calls
 // HugeBuf_Free itself before dropping the buffer. The type cannot be copied; HugeBuf_Swap

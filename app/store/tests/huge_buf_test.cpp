@@ -33,7 +33,7 @@ class HugeBufTest : public StoreTest {
   HugeBuf other_;
 };
 
-TEST_F(HugeBufTest, GrowsToTheNext16BytesOr32KbAndNeverShrinks) {
+TEST_F(HugeBufTest, GrowsToWhatIsAskedOrHalfAgainAndNeverShrinks) {
   EXPECT_EQ(HugeBuf_Length(&buf_), 0u);
   EXPECT_EQ(huge_buf_capacity(&buf_), 0u);
 
@@ -51,9 +51,18 @@ TEST_F(HugeBufTest, GrowsToTheNext16BytesOr32KbAndNeverShrinks) {
       {"append 1 more", [](HugeBuf* b) { HugeBuf_Append(b, "y", 1); }, 17, 40},
       {"reserve less with set", [](HugeBuf* b) { HugeBuf_Reserve(b, 3, 1); }, 3, 40},
       {"reserve more without set", [](HugeBuf* b) { HugeBuf_Reserve(b, 100, 0); }, 3, 120},
+      // Half again (180) is more than the 16-byte step would give.
+      {"reserve a little more", [](HugeBuf* b) { HugeBuf_Reserve(b, 113, 0); }, 3, 184},
       {"large reserve", [](HugeBuf* b) { HugeBuf_ReserveLarge(b, 32769, 0); }, 3, 65544},
-      {"truncate beyond", [](HugeBuf* b) { HugeBuf_Truncate(b, 50); }, 3, 65544},
-      {"clear", [](HugeBuf* b) { HugeBuf_Clear(b); }, 0, 65544},
+      // Half again of 65544 is a little more than the 98312 asked, so the next large grain.
+      {"large append past it",
+       [](HugeBuf* b) {
+         const std::string bytes(65534, 'z');
+         HugeBuf_AppendLarge(b, bytes.data(), 65534);
+       },
+       65537, 131080},
+      {"truncate beyond", [](HugeBuf* b) { HugeBuf_Truncate(b, 70000); }, 65537, 131080},
+      {"clear", [](HugeBuf* b) { HugeBuf_Clear(b); }, 0, 131080},
   };
   for (const Step& step : steps) {
     step.op(&buf_);
@@ -67,6 +76,33 @@ TEST_F(HugeBufTest, GrowsToTheNext16BytesOr32KbAndNeverShrinks) {
   // Appending nothing to an empty buffer still gives it a block.
   HugeBuf_Append(&other_, nullptr, 0);
   EXPECT_EQ(huge_buf_capacity(&other_), 8u);
+}
+
+// A buffer built a byte at a time is moved a few dozen times, not once every 16 bytes, and
+// keeps every byte through the moves.
+TEST_F(HugeBufTest, ABufferBuiltByteByByteGrowsGeometrically) {
+  constexpr std::uint32_t kBytes = 1u << 20;
+  int growths = 0;
+  std::uint32_t capacity = 0;
+  for (std::uint32_t i = 0; i < kBytes; ++i) {
+    const auto byte = static_cast<std::uint8_t>(i * 13);
+    HugeBuf_Append(&buf_, &byte, 1);
+    if (huge_buf_capacity(&buf_) != capacity) {
+      ++growths;
+      capacity = huge_buf_capacity(&buf_);
+    }
+  }
+  EXPECT_LT(growths, 40);
+  EXPECT_LT(capacity, kBytes * 2);
+  bool same = true;
+  for (std::uint32_t i = 0; i < kBytes && same; ++i) {
+    same = *HugeBuf_Ptr(&buf_, i) == static_cast<std::uint8_t>(i * 13);
+  }
+  EXPECT_TRUE(same);
+  // Element counts grown one at a time take the same road.
+  for (std::uint32_t n = 1; n <= 100000; ++n) HugeBuf_SetLongCount(&other_, n);
+  EXPECT_EQ(HugeBuf_LongCount(&other_), 100000u);
+  EXPECT_LT(huge_buf_capacity(&other_), 800000u);
 }
 
 TEST_F(HugeBufTest, UnusedBytesReadZeroAndGivenUpBytesKeepTheirValues) {
