@@ -61,12 +61,14 @@ const std::string& prepared_folder() {
   return folder;
 }
 
-// True when no other running copy holds the folder's mark.
-bool only_running_copy() {
-  if (running_fd < 0) return true;
-  if (::flock(running_fd, LOCK_EX | LOCK_NB) != 0) return false;
-  ::flock(running_fd, LOCK_SH);
-  return true;
+// True while the mark this copy holds is still the folder's: the last copy to end removes the
+// mark and the folder, and a copy that opened the mark just before waits for that copy's lock
+// only to find it gone.
+bool holds_current_mark() {
+  struct stat held, named;
+  return ::fstat(running_fd, &held) == 0 &&
+         ::stat((folder + "/" + kRunningMark).c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void clean(bool only_copy) {
@@ -97,22 +99,37 @@ char* File_TempFile(char* out, const char* name) {
 int File_Initialize() {
   drives_count();
   clean_up = Ini_GetBool(Label(kLabelOptions), "RemoveTempFiles", 1) != 0;
-  folder.clear();
-  prepared_folder();
-  if (running_fd < 0) {
+  // The folder's mark, locked shared while this copy runs. The copy that finds no other holding
+  // it locks it exclusively and cleans before it shares it, so that no copy starting meanwhile
+  // works in the folder while it is being cleaned; a mark that went with its folder while this
+  // copy waited for it is taken again, with the folder made again.
+  for (int attempt = 0;; ++attempt) {
+    if (running_fd >= 0) ::close(running_fd);
+    folder.clear();
+    prepared_folder();
     running_fd = ::open((folder + "/" + kRunningMark).c_str(),
                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (running_fd < 0) {
+      if (errno == ENOENT && attempt < 100) continue;  // the folder went before the mark came
+      if (clean_up) clean(true);
+      break;
+    }
+    const bool only_copy = ::flock(running_fd, LOCK_EX | LOCK_NB) == 0;
+    if (!only_copy) ::flock(running_fd, LOCK_SH);
+    if (!holds_current_mark() && attempt < 100) continue;
+    if (clean_up) clean(only_copy);
+    if (only_copy) ::flock(running_fd, LOCK_SH);
+    break;
   }
-  const bool only_copy = only_running_copy();
-  if (running_fd >= 0) ::flock(running_fd, LOCK_SH);
-  if (clean_up) clean(only_copy);
   drives_probe();
   return 1;
 }
 
 void File_Uninitialize() {
   if (folder.empty()) return;
-  const bool only_copy = only_running_copy();
+  // The last copy keeps the mark locked exclusively until the folder has gone, so that a copy
+  // starting meanwhile waits and then finds the mark gone (File_Initialize takes a new one).
+  const bool only_copy = running_fd < 0 || ::flock(running_fd, LOCK_EX | LOCK_NB) == 0;
   if (clean_up) {
     clean(only_copy);
     if (only_copy) {

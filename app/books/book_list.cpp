@@ -262,9 +262,15 @@ char* ItemList_Text(FamilyFile* file, const BookListModel* model, std::uint32_t 
   const std::uint32_t person = individual != 0 ? individual : row->individual;
   if (row->type == kBookItemMrgNote) {
     const std::string spouse = IndName(file, Mrg_GetSpouseOf(file, person, row->marriage));
-    return CopyOut(
-        osprintf_string(String_Load(kStrMrgNoteRow), label, spouse, IndName(file, person)), out,
-        size);
+    const std::string own = IndName(file, person);
+    // A couple with one partner missing or nameless is named by the other alone, as couples
+    // are everywhere else.
+    if (spouse.empty() || own.empty()) {
+      return CopyOut(osprintf_string(String_Load(kStrMrgNoteRowOne), label,
+                                     spouse.empty() ? own : spouse),
+                     out, size);
+    }
+    return CopyOut(osprintf_string(String_Load(kStrMrgNoteRow), label, spouse, own), out, size);
   }
   const unsigned format = row->type == kBookItemIndNote ? kStrIndNoteRow : kStrNamedRow;
   return CopyOut(osprintf_string(String_Load(format), label, IndName(file, person)), out, size);

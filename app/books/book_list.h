@@ -50,6 +50,7 @@ constexpr unsigned kStrAvailableTitle = 4722;
 constexpr unsigned kStrTitlePageName = 4723;
 constexpr unsigned kStrIndNoteRow = 4774;
 constexpr unsigned kStrMrgNoteRow = 4775;
+constexpr unsigned kStrMrgNoteRowOne = 4780;  // a couple named by one partner
 constexpr unsigned kStrNamedRow = 4827;
 constexpr unsigned kStrTitlePageHead = 4822;
 constexpr unsigned kStrTitlePageBody = 4816;

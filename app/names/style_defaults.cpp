@@ -355,6 +355,9 @@ void SetDefaults(const Writer& w, int n) {
       w.Put({kStyleKeyEstimated, kStyleKeyShowEvents, kStyleKeyEventsPlace}, 1);
       w.Put(kStyleKeyEventMask, 0xFFFFFFFFu);
       break;
+    case 45:  // fan hourglass: four generations each way, as the ancestor fan shows upwards
+      w.Put({kStyleKeyAncestors, kStyleKeyDescendants}, 4);
+      break;
     case 42:  // vertical ancestor tree: condensed ancestors, the root and three generations above
     case 46:  // hourglass chart: the same, automatic descendants, three generations below too
       w.Put(kStyleKeyLayout, 1);

@@ -231,15 +231,17 @@ bool PathRefusesWrites(const char* path) {
 }
 
 // The secondary scratch file of a read-only file: a family file of its own in the program's
-// temporary folder, whose scratch streams the read-only file borrows.
+// temporary folder, whose scratch streams the read-only file borrows. Its name is the temporary
+// name made for it with the prefix as extension; the temporary file stays as long as the
+// secondary does, so that no other reader, in this program or another, is given the same name
+// and replaces or removes the secondary while it is in use.
 void SetupSecondary(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
   if (rt->secondary != nullptr) return;
   std::string prefix = String_Load(kSecondaryPrefix);
   if (prefix.empty()) prefix = "GVX";
-  char path[kMaxPath];
+  char path[kMaxPath] = {};
   File_GetTempFileName(0, prefix.c_str(), 0, path);
-  std::remove(path);
   File_SetExt(path, prefix.c_str());
   DB_FileSystem()->Remove(path);
   FamilyFile* secondary = DB_CreateDefault(path);
@@ -408,7 +410,13 @@ void CloseStep(ErrorCode* first, Work&& work) {
 void EndSecondary(FamilyFile* secondary) {
   std::string path = Runtime(secondary)->secondary_path ? Runtime(secondary)->secondary_path : "";
   CloseFile(secondary, true);
-  if (!path.empty()) DB_FileSystem()->Remove(path);
+  if (path.empty()) return;
+  DB_FileSystem()->Remove(path);
+  // The name's reservation goes last: the name is free once nothing of it is left.
+  char reserved[kMaxPath];
+  std::snprintf(reserved, sizeof reserved, "%s", path.c_str());
+  File_SetExt(reserved, "TMP");
+  std::remove(reserved);
 }
 
 void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {

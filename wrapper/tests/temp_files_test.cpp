@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/win/folders.h"
 #include "platform/win/message_box.h"
@@ -103,6 +105,43 @@ TEST_F(TempFilesTest, AnotherRunningCopyKeepsItsFiles) {
   ::close(other);
   File_Initialize();
   EXPECT_FALSE(fs::exists(own_ / "GVX7.TMP"));
+}
+
+// A copy starts just as the last running copy ends: it has opened the folder's mark while the
+// ending copy holds it for its clean-up, and waits. The ending copy removes the mark and the
+// folder. The starting copy must still end up with a folder to work in and a mark that copies
+// starting later see.
+TEST_F(TempFilesTest, ACopyStartingAsTheLastOneEndsKeepsAFolderAndAMark) {
+  fs::create_directories(own_);
+  const fs::path mark = own_ / ".running";
+  const int ending = ::open(mark.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(ending, 0);
+  ASSERT_EQ(::flock(ending, LOCK_EX), 0);
+  std::thread starting([] { File_Initialize(); });
+  // Until the starting copy waits for the mark.
+  const auto waits = [] {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("-> FLOCK") != std::string::npos) return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!waits() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(waits());
+  ::unlink(mark.c_str());
+  ::rmdir(own_.c_str());
+  ::close(ending);
+  starting.join();
+  ASSERT_TRUE(fs::is_directory(own_));
+  char name[kMaxPath] = {};
+  EXPECT_NE(File_GetTempFileName(0, "GVX", 0, name), 0u);
+  EXPECT_TRUE(fs::exists(name)) << name;
+  // A copy starting now finds this one running.
+  const int later = ::open(mark.c_str(), O_RDWR);
+  ASSERT_GE(later, 0);
+  EXPECT_NE(::flock(later, LOCK_EX | LOCK_NB), 0);
+  ::close(later);
 }
 
 TEST_F(TempFilesTest, TheFolderMustBeOurs) {

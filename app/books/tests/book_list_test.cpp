@@ -14,7 +14,10 @@
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/tests/support/books_fixture.h"
+#include "app/names/stored_name.h"
 #include "app/names/style_access.h"
+#include "app/records/ind_fields.h"
+#include "app/records/marriage.h"
 #include "app/richtext/notes.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
@@ -183,7 +186,44 @@ TEST_F(BookListTest, AvailableRowsForPeopleWithAndWithoutNotes) {
   EXPECT_EQ(ItemList_RowMarriage(file_, available_, 2), marriages[2]);
   EXPECT_EQ(ItemList_RowIndividual(file_, available_, 2), person);
   EXPECT_EQ(Text(available_, 0), "Individual Note for ");
-  EXPECT_EQ(Text(available_, 1), "Marriage Note:  and ");
+  // Nameless partners leave no dangling "and".
+  EXPECT_EQ(Text(available_, 1), "Marriage Note: ");
+}
+
+// A couple with one partner missing or nameless is named by the other alone.
+TEST_F(BookListTest, AMarriageNoteRowNamesACoupleWithOnePartnerByThatPartner) {
+  const auto named = [&](const char* text) {
+    const std::uint32_t id = AddPerson(file_);
+    StoredName name{};
+    Name_Parse(&name, text);
+    Ind_SetName(file_, id, IND_NAME, name.bytes);
+    return id;
+  };
+  const std::uint32_t wife = named("Mary Smith");
+  const std::uint32_t husband = named("John Brown");
+  const std::uint32_t nameless = AddPerson(file_);
+  // Her marriages: without a husband, with a nameless one, with a named one.
+  std::vector<std::uint32_t> marriages;
+  for (std::uint32_t partner : {0u, nameless, husband}) {
+    const std::uint32_t m = Mrg_Create(file_, wife);
+    Mrg_SetLink(file_, m, MRG_WIFE, 1, wife);
+    Ind_SetLink(file_, wife, IND_MARRIAGES, 0, m);
+    if (partner != 0) {
+      Mrg_SetLink(file_, m, MRG_HUSBAND, 1, partner);
+      Ind_SetLink(file_, partner, IND_MARRIAGES, 0, m);
+    }
+    Notes_SetMrgText(file_, m, u"note");
+    marriages.push_back(m);
+  }
+  MakeDefault("Couples", "");
+  OpenModels(wife);
+  // She has no note of her own: her marriages' rows come first.
+  EXPECT_EQ(Text(available_, 0), "Marriage Note: Mary Smith");
+  EXPECT_EQ(Text(available_, 1), "Marriage Note: Mary Smith");
+  EXPECT_EQ(Text(available_, 2), "Marriage Note: John Brown and Mary Smith");
+  // From the husband's side the row names his wife first.
+  OpenModels(husband);
+  EXPECT_EQ(Text(available_, 0), "Marriage Note: Mary Smith and John Brown");
 }
 
 // More marriages with notes than a fixed table of marks would hold: the contents row still

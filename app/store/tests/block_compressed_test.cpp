@@ -19,6 +19,7 @@
 #include "platform/win/debug_output.h"
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
+#include "wrapper/temp_files.h"
 
 namespace {
 
@@ -626,7 +627,10 @@ TEST_F(BlockFileTest, CreateMyILockBytesOpensRealFiles) {
   const stdfs::path home = stdfs::path(std::getenv("GENVORA_HOME"));
   const stdfs::path files = home / "block_files";
   const stdfs::path temp = home / "temp";
-  // A run that died (a full disk) may have left its cache file: each run starts clean.
+  // A run that died (a full disk) may have left its cache file: each run starts clean. An
+  // earlier test of this program may have found the temporary folder already: it is found
+  // afresh under the setting below.
+  File_Uninitialize();
   stdfs::remove_all(files);
   stdfs::remove_all(temp);
   stdfs::create_directories(files);

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 
 #include "app/store/block_compressed.h"
 #include "app/store/general_db.h"
@@ -18,6 +20,8 @@
 #include "platform/le_bytes.h"
 #include "platform/win/message_box.h"
 #include "wrapper/ini.h"
+#include "platform/win/files.h"
+#include "wrapper/files.h"
 
 namespace {
 
@@ -192,6 +196,46 @@ TEST_F(FamilyFileOpen, ReservedWordMustBeZero) {
   DB_Close(DB_CreateDefault(path.c_str()));
   PatchWord(path, kGdReserved614.offset, 1);
   EXPECT_EQ(Raised([&] { DB_OpenPath(path.c_str(), nullptr); }), kErrDbReserved);
+}
+
+// Readers of a family file each borrow scratch streams from a file of their own in the
+// temporary folder. Readers opened by one program in the same second start their search for a
+// free name at the same number: none may take, replace or remove another's.
+TEST_F(FamilyFileOpen, ReadersOpenAtOnceKeepScratchFilesOfTheirOwn) {
+  const std::string path = Path("readers.gvx");
+  DB_Close(DB_CreateDefault(path.c_str()));
+  char folder[kMaxPath];
+  File_TempDirPath(folder, 0);
+  const auto scratch_files = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      // A scratch file's extension repeats the three letters its name begins with.
+      if (name.size() > 4 && name.compare(name.size() - 3, 3, name, 0, 3) == 0 &&
+          name[name.size() - 4] == '.') {
+        names.insert(name);
+      }
+    }
+    return names;
+  };
+  const std::set<std::string> before = scratch_files();
+  std::vector<FamilyFile*> readers;
+  for (int n = 0; n < 4; ++n) {
+    readers.push_back(DB_OpenReadOnly(path.c_str(), nullptr));
+    ASSERT_NE(readers.back(), nullptr);
+  }
+  std::set<std::string> made;
+  for (const std::string& name : scratch_files()) {
+    if (before.count(name) == 0) made.insert(name);
+  }
+  EXPECT_EQ(made.size(), 4u);
+  // Each reader's close removes its own scratch file and no other.
+  for (std::size_t n = readers.size(); n-- > 1;) DB_Close(readers[n]);
+  std::size_t left = 0;
+  for (const std::string& name : made) left += fs::exists(fs::path(folder) / name) ? 1 : 0;
+  EXPECT_EQ(left, 1u);
+  DB_Close(readers[0]);
+  for (const std::string& name : made) EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
 }
 
 TEST_F(FamilyFileOpen, AFileOpenForWritingIsNotOpenedTwice) {

@@ -1098,6 +1098,31 @@ TEST_F(RenderTest, BadInputEndsWithStatusTwoAndLeavesEverythingAsItWas) {
   EXPECT_EQ(names, (std::set<std::string>{"Family.gvx", "Damaged.gvx", "blocker", "existing.pdf"}));
 }
 
+// The program has a copy of the family file open for writing (a copy made with cp, or with
+// File > Copy/Export, then opened): the original renders, and only the copy held is refused.
+TEST_F(RenderTest, AFileHeldForWritingIsRefusedWhileItsCopyRenders) {
+  const std::string copy = Path("Family copy.gvx");
+  fs::copy_file(file_, copy);
+  FamilyFile* held = DB_OpenPath(copy.c_str(), nullptr);
+  ASSERT_NE(held, nullptr);
+  const std::vector<std::string> tree = {"--view", "ancestor-tree", "--ind", "1"};
+  const auto render = [&](const std::string& in, const std::string& out) {
+    std::vector<std::string> args = {"render", in, out};
+    args.insert(args.end(), tree.begin(), tree.end());
+    return Run(args);
+  };
+  const FamtoolOutcome original = render(file_, Path("original.pdf"));
+  EXPECT_EQ(original.status, 0) << original.err;
+  EXPECT_TRUE(fs::exists(Path("original.pdf")));
+  const FamtoolOutcome refused = render(copy, Path("copy.pdf"));
+  EXPECT_EQ(refused.status, 2);
+  // Warnings are off here: the in-use box is not shown, and the open is what failed.
+  EXPECT_NE(refused.err.find(copy + ": not opened"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(Path("copy.pdf")));
+  DB_Close(held);
+  ExpectFamilyUnchanged();
+}
+
 // With the program's warnings on, opening the file read-only says so in a box, and the render
 // goes on. A later step that fails without a box of its own is not put down to that box: the
 // file has no book, so its index has no text to write.

@@ -95,6 +95,28 @@ TEST_F(TreeViewRoadTest, EachCommandOpensItsChartOfTheCurrentIndividual) {
   }
 }
 
+// A new file's settings: the hourglass fan shows as many generations above the individual as
+// the ancestor fan does, and as many below. At its own size nothing is taken away to fit a page,
+// and the View menu's chart shows the whole small family.
+TEST_F(TreeViewRoadTest, TheHourglassFanOfANewFileShowsTheAncestorFansGenerationsEachWay) {
+  const std::uint32_t root = SmallFamily();
+  const std::uint32_t generations = Get(kSetFanAncestor, kStyleKeyGenerations);
+  EXPECT_EQ(generations, 4u);
+  EXPECT_EQ(Get(kSetFanHourglass, kStyleKeyAncestors), generations);
+  EXPECT_EQ(Get(kSetFanHourglass, kStyleKeyDescendants), generations);
+  for (int set : {kSetFanAncestor, kSetFanHourglass}) Set(set, kStyleKeyTreeType, 1);
+  TreeViewState* fan = Show(kCmdAncestorFan, root);
+  ASSERT_NE(fan, nullptr);
+  ASSERT_NE(fan->fanLayout, nullptr);
+  const int upwards = fan->fanLayout->AncestorGenerations();
+  TreeViewState* hourglass = Show(kCmdHourglassFan, root);
+  ASSERT_NE(hourglass, nullptr);
+  ASSERT_NE(hourglass->fanLayout, nullptr);
+  EXPECT_EQ(hourglass->fanLayout->AncestorGenerations(), upwards);
+  // Root, parents and grandparents; wife, son, his wife and grandson.
+  EXPECT_EQ(hourglass->fanLayout->NodeCount(), 11);
+}
+
 TEST_F(TreeViewRoadTest, AClickSelectsTheBoxUnderItInEveryFan) {
   const std::uint32_t root = SmallFamily();
   AtOwnSize();
