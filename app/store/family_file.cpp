@@ -17,6 +17,7 @@
 #include "app/store/paged_table.h"
 #include "app/store/progress.h"
 #include "app/store/repair_open.h"
+#include "app/store/scratch_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "platform/le_bytes.h"
@@ -56,7 +57,6 @@ constexpr unsigned kMsgJournalSetAside = 4216;
 constexpr unsigned kCaptionCheck = 4438;
 constexpr unsigned kStringsMatchA = 15750;
 constexpr unsigned kStringsMatchB = 15751;
-constexpr unsigned kSecondaryPrefix = 93459;
 constexpr int kLabelOptions = 401;
 
 gvx::storage::FileSystem* g_file_system = nullptr;
@@ -231,21 +231,23 @@ bool PathRefusesWrites(const char* path) {
 }
 
 // The secondary scratch file of a read-only file: a family file of its own in the program's
-// temporary folder, whose scratch streams the read-only file borrows. Its name is the temporary
-// name made for it with the prefix as extension; the temporary file stays as long as the
-// secondary does, so that no other reader, in this program or another, is given the same name
-// and replaces or removes the secondary while it is in use.
+// temporary folder, whose scratch streams the read-only file borrows. Its name stays reserved
+// and locked as long as the secondary exists, so that no other reader, in this program or
+// another, is given the same name, and no clean-up takes it for one a killed run left.
 void SetupSecondary(FamilyFile* file) {
   FamilyFileRuntime* rt = Runtime(file);
   if (rt->secondary != nullptr) return;
-  std::string prefix = String_Load(kSecondaryPrefix);
-  if (prefix.empty()) prefix = "GVX";
-  char path[kMaxPath] = {};
-  File_GetTempFileName(0, prefix.c_str(), 0, path);
-  File_SetExt(path, prefix.c_str());
-  DB_FileSystem()->Remove(path);
-  FamilyFile* secondary = DB_CreateDefault(path);
-  Runtime(secondary)->secondary_path = Runtime_CopyText(path);
+  ScratchName name = ScratchFile_Reserve();
+  DB_FileSystem()->Remove(name.path);
+  FamilyFile* secondary = nullptr;
+  ErrorFrame frame;
+  const ErrorCode code = frame.Run([&] { secondary = DB_CreateDefault(name.path.c_str()); });
+  if (code != 0) {
+    ScratchFile_Release(&name);
+    ErrorLongJmp(code);
+  }
+  Runtime(secondary)->secondary_path = Runtime_CopyText(name.path.c_str());
+  Runtime(secondary)->secondary_held = name.held + 1;
   rt->secondary = secondary;
   for (int kind = kPageExtra; kind <= int(kPageSpillList); ++kind) {
     rt->streams[kind] = Runtime(secondary)->streams[kind];
@@ -408,15 +410,11 @@ void CloseStep(ErrorCode* first, Work&& work) {
 }
 
 void EndSecondary(FamilyFile* secondary) {
-  std::string path = Runtime(secondary)->secondary_path ? Runtime(secondary)->secondary_path : "";
+  ScratchName name;
+  name.path = Runtime(secondary)->secondary_path ? Runtime(secondary)->secondary_path : "";
+  name.held = Runtime(secondary)->secondary_held - 1;
   CloseFile(secondary, true);
-  if (path.empty()) return;
-  DB_FileSystem()->Remove(path);
-  // The name's reservation goes last: the name is free once nothing of it is left.
-  char reserved[kMaxPath];
-  std::snprintf(reserved, sizeof reserved, "%s", path.c_str());
-  File_SetExt(reserved, "TMP");
-  std::remove(reserved);
+  ScratchFile_Release(&name);
 }
 
 void CloseFile(FamilyFile* file, bool abandon, const DB_CloseVariant& how) {

@@ -100,6 +100,7 @@ struct FamilyFileRuntime {
   char* object_temp_path;
   std::uint8_t object_temp_id[6];
   char* secondary_path;   // set on a secondary scratch file's own context
+  std::int32_t secondary_held;  // with it: its locked name reservation's descriptor + 1, or 0
   FamilyFile* secondary;  // the secondary scratch file a read-only file borrows from; the store
                           // opens it and closes it with this file
   char* temp_pattern;

@@ -4,6 +4,9 @@
 #include "app/store/family_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "app/store/block_compressed.h"
 #include "app/store/general_db.h"
 #include "app/store/page_pool.h"
+#include "app/store/store_start.h"
 #include "app/store/tests/support/block_file_writer.h"
 #include "app/store/tests/support/family_file_fixture.h"
 #include "app/store/transaction.h"
@@ -22,6 +26,7 @@
 #include "wrapper/ini.h"
 #include "platform/win/files.h"
 #include "wrapper/files.h"
+#include "wrapper/temp_files.h"
 
 namespace {
 
@@ -198,44 +203,131 @@ TEST_F(FamilyFileOpen, ReservedWordMustBeZero) {
   EXPECT_EQ(Raised([&] { DB_OpenPath(path.c_str(), nullptr); }), kErrDbReserved);
 }
 
+// The secondary scratch files and their name reservations in the temporary folder: a scratch
+// file's extension repeats the three letters its name begins with, and its reservation has the
+// same name with the extension TMP.
+std::set<std::string> ScratchFiles() {
+  char folder[kMaxPath];
+  File_TempDirPath(folder, 0);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name[name.size() - 4] == '.' &&
+        name.compare(name.size() - 3, 3, name, 0, 3) == 0) {
+      names.insert(entry.path().string());
+      fs::path reservation = entry.path();
+      if (fs::exists(reservation.replace_extension("TMP"))) names.insert(reservation.string());
+    }
+  }
+  return names;
+}
+
+std::set<std::string> MadeSince(const std::set<std::string>& before) {
+  std::set<std::string> made;
+  for (const std::string& name : ScratchFiles()) {
+    if (before.count(name) == 0) made.insert(name);
+  }
+  return made;
+}
+
 // Readers of a family file each borrow scratch streams from a file of their own in the
 // temporary folder. Readers opened by one program in the same second start their search for a
 // free name at the same number: none may take, replace or remove another's.
 TEST_F(FamilyFileOpen, ReadersOpenAtOnceKeepScratchFilesOfTheirOwn) {
   const std::string path = Path("readers.gvx");
   DB_Close(DB_CreateDefault(path.c_str()));
-  char folder[kMaxPath];
-  File_TempDirPath(folder, 0);
-  const auto scratch_files = [&] {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      // A scratch file's extension repeats the three letters its name begins with.
-      if (name.size() > 4 && name.compare(name.size() - 3, 3, name, 0, 3) == 0 &&
-          name[name.size() - 4] == '.') {
-        names.insert(name);
-      }
-    }
-    return names;
-  };
-  const std::set<std::string> before = scratch_files();
+  const std::set<std::string> before = ScratchFiles();
   std::vector<FamilyFile*> readers;
   for (int n = 0; n < 4; ++n) {
     readers.push_back(DB_OpenReadOnly(path.c_str(), nullptr));
     ASSERT_NE(readers.back(), nullptr);
   }
-  std::set<std::string> made;
-  for (const std::string& name : scratch_files()) {
-    if (before.count(name) == 0) made.insert(name);
-  }
-  EXPECT_EQ(made.size(), 4u);
+  // A scratch file and its reservation each.
+  const std::set<std::string> made = MadeSince(before);
+  EXPECT_EQ(made.size(), 8u);
   // Each reader's close removes its own scratch file and no other.
   for (std::size_t n = readers.size(); n-- > 1;) DB_Close(readers[n]);
   std::size_t left = 0;
-  for (const std::string& name : made) left += fs::exists(fs::path(folder) / name) ? 1 : 0;
-  EXPECT_EQ(left, 1u);
+  for (const std::string& name : made) left += fs::exists(name) ? 1 : 0;
+  EXPECT_EQ(left, 2u);
   DB_Close(readers[0]);
-  for (const std::string& name : made) EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
+  for (const std::string& name : made) EXPECT_FALSE(fs::exists(name)) << name;
+}
+
+// A reader in another process: it opens the file read-only, says so on `ready`, and closes the
+// file and ends when `go` is closed; with `killed` it is killed once the file is open.
+pid_t StartReader(const std::string& path, bool killed, int* ready_read, int* go_write) {
+  int ready[2], go[2];
+  if (::pipe(ready) != 0 || ::pipe(go) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    FamilyFile* reader = DB_OpenReadOnly(path.c_str(), nullptr);
+    if (killed) ::raise(SIGKILL);
+    char byte = reader != nullptr ? 1 : 0;
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+    while (::read(go[0], &byte, 1) > 0) {
+    }
+    if (reader != nullptr) DB_Close(reader);
+    ::_exit(reader != nullptr ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  *ready_read = ready[0];
+  *go_write = go[1];
+  return pid;
+}
+
+// A run killed while it read a file leaves its scratch file and reservation behind; the next
+// start of the store removes them, but never those of readers running now, in this process or
+// another.
+TEST_F(FamilyFileOpen, AStartRemovesTheScratchFilesOfKilledReadersOnly) {
+  // A temporary folder of the test's own: other programs' starts clean the shared one.
+  Ini_PutString("Options", "TempDirectory", Path("temp").c_str());
+  File_Initialize();
+  struct SharedFolderAgain {
+    ~SharedFolderAgain() {
+      Ini_PutString("Options", "TempDirectory", "");
+      File_Initialize();
+    }
+  } shared_folder_again;
+  const std::string path = Path("killed.gvx");
+  DB_Close(DB_CreateDefault(path.c_str()));
+  const std::set<std::string> before = ScratchFiles();
+  int ready = -1, go = -1;
+  const pid_t dead = StartReader(path, true, &ready, &go);
+  ASSERT_GT(dead, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(dead, &status, 0), dead);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ::close(ready);
+  ::close(go);
+  const std::set<std::string> left_by_dead = MadeSince(before);
+  ASSERT_EQ(left_by_dead.size(), 2u);
+
+  const std::set<std::string> before_live = ScratchFiles();
+  const pid_t live = StartReader(path, false, &ready, &go);
+  ASSERT_GT(live, 0);
+  char opened = 0;
+  ASSERT_EQ(::read(ready, &opened, 1), 1);
+  ASSERT_EQ(opened, 1);
+  FamilyFile* here = DB_OpenReadOnly(path.c_str(), nullptr);
+  ASSERT_NE(here, nullptr);
+  const std::set<std::string> held = MadeSince(before_live);
+  EXPECT_EQ(held.size(), 4u);
+
+  Store_Start();
+  for (const std::string& name : left_by_dead) EXPECT_FALSE(fs::exists(name)) << name;
+  for (const std::string& name : held) EXPECT_TRUE(fs::exists(name)) << name;
+
+  // The readers still work with what they kept, and their own closes remove it.
+  EXPECT_NO_FATAL_FAILURE(DB_Close(here));
+  ::close(go);
+  ASSERT_EQ(::waitpid(live, &status, 0), live);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::close(ready);
+  for (const std::string& name : held) EXPECT_FALSE(fs::exists(name)) << name;
 }
 
 TEST_F(FamilyFileOpen, AFileOpenForWritingIsNotOpenedTwice) {
