@@ -356,7 +356,7 @@ void SetDefaults(const Writer& w, int n) {
       w.Put(kStyleKeyEventMask, 0xFFFFFFFFu);
       break;
     case 45:  // fan hourglass: four generations each way, as the ancestor fan shows upwards
-      w.Put({kStyleKeyAncestors, kStyleKeyDescendants}, 4);
+      w.Put({kStyleKeyAncestors, kStyleKeyDescendants}, kStyleFanHourglassGenerations);
       break;
     case 42:  // vertical ancestor tree: condensed ancestors, the root and three generations above
     case 46:  // hourglass chart: the same, automatic descendants, three generations below too

@@ -34,6 +34,13 @@ constexpr std::uint32_t kStyleMarker30 = 0x3556;
 constexpr std::uint32_t kStyleMarker32 = 0x3756;
 constexpr std::uint32_t kStyleNoColour = 0xff010203;
 constexpr int kStylePedigreeSet = 54;
+// The fan hourglass's generations each way (set 45) in a new file. Files made before the set had
+// them store 0, which its generations dialog never gives (it offers 1 to 99): such a 0 reads as
+// this default, and the file keeps its 0 until the user sets the generations.
+constexpr std::uint32_t kStyleFanHourglassGenerations = 4;
+constexpr std::uint32_t Style_FanHourglassGenerations(std::uint32_t stored) {
+  return (stored & 0xFFFF) == 0 ? kStyleFanHourglassGenerations : stored;
+}
 // Outside strings the defaults name: the LDS ordinance facts of set 25 and set 54's custom
 // field caption.
 constexpr unsigned kStringLdsFact1 = 11515;

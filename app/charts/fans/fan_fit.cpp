@@ -10,6 +10,7 @@
 #include "app/charts/fans/fan_layout.h"
 #include "app/charts/fans/fan_shape.h"
 #include "app/names/style_access.h"
+#include "app/names/style_defaults.h"
 #include "app/names/style_set.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
@@ -214,8 +215,10 @@ int Fan_HrgFitStep(HrgFanShape* shape, FanFitView* v, FitAttempt* a) {
       if (!remove_item(v)) a->SetStep(8);
       return kFitLayOutAgain;
     default: {
-      const int up = FanLayout_ClampGenerations(get(v, kStyleKeyAncestors));
-      const int down = FanLayout_ClampGenerations(get(v, kStyleKeyDescendants));
+      const int up =
+          FanLayout_ClampGenerations(Style_FanHourglassGenerations(get(v, kStyleKeyAncestors)));
+      const int down =
+          FanLayout_ClampGenerations(Style_FanHourglassGenerations(get(v, kStyleKeyDescendants)));
       if (down + 2 >= up && down > 1) {
         put(v, kStyleKeyDescendants, std::uint32_t(down - 1));
       } else if (up >= 2) {

@@ -6,6 +6,7 @@
 
 #include "app/charts/fans/fan_relpath.h"
 #include "app/names/style_access.h"
+#include "app/names/style_defaults.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
@@ -274,8 +275,10 @@ int DescFanLayout::Build(HWND window, std::uint32_t individual, StyleSet set) {
 
 int HrgFanLayout::Build(HWND window, std::uint32_t individual, StyleSet set) {
   FamilyFile* file = File();
-  const int up = FanLayout_ClampGenerations(fan_value(file, set, kStyleKeyAncestors));
-  int down = FanLayout_ClampGenerations(fan_value(file, set, kStyleKeyDescendants));
+  const int up = FanLayout_ClampGenerations(
+      Style_FanHourglassGenerations(fan_value(file, set, kStyleKeyAncestors)));
+  int down = FanLayout_ClampGenerations(
+      Style_FanHourglassGenerations(fan_value(file, set, kStyleKeyDescendants)));
   Begin(set);
   down = ReadDirectLine(window, individual, set, down);
   smallestAncestorLeft_ = std::uint16_t(up + 1);

@@ -15,6 +15,7 @@
 #include "app/charts/fans/fan_shape.h"
 #include "app/charts/view/tree_boxes.h"
 #include "app/names/style_access.h"
+#include "app/names/style_defaults.h"
 #include "app/records/family_links.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
@@ -155,6 +156,13 @@ std::int32_t tv_page_height(const TreeViewState* tv) {
   return tv->head.bodyHeight != 0 ? std::int32_t(tv->head.bodyHeight) : kTvPageHeight;
 }
 
+// The generations a chart of two generation counts is built with (a fan hourglass reads a 0 its
+// file stored before the set had a default as that default).
+std::uint32_t tv_generations(const TreeViewState* tv, StyleKey key) {
+  const std::uint32_t stored = tv_get(tv, key);
+  return tv->kind == kViewKindFanHourglassChart ? Style_FanHourglassGenerations(stored) : stored;
+}
+
 // A chart the size gate refused is built again with fewer generations, changed as the fit steps
 // change theirs: in the user's step while that is undoable, else in a step of the chart's own.
 void tv_lower_generations(TreeViewState* tv) {
@@ -166,7 +174,7 @@ void tv_lower_generations(TreeViewState* tv) {
     return;
   }
   for (StyleKey key : {kStyleKeyAncestors, kStyleKeyDescendants}) {
-    const std::uint32_t now = tv_get(tv, key);
+    const std::uint32_t now = tv_generations(tv, key);
     if (tv->kind == kViewKindFanHourglassChart) {
       tv_put(tv, key, now > most ? most : std::max<std::uint32_t>(1, now - 1));
     } else if (now > most) {
@@ -183,8 +191,8 @@ bool tv_at_fewest(const TreeViewState* tv) {
   if (tv->kind == kViewKindFanAncestorChart || tv->kind == kViewKindFanDescendantChart) {
     return tv_get(tv, kStyleKeyGenerations) <= 1;
   }
-  return tv_get(tv, kStyleKeyAncestors) <= 1 && tv_get(tv, kStyleKeyDescendants) <= 1 &&
-         tv_get(tv, kStyleKeyShowAll) == 0;
+  return tv_generations(tv, kStyleKeyAncestors) <= 1 &&
+         tv_generations(tv, kStyleKeyDescendants) <= 1 && tv_get(tv, kStyleKeyShowAll) == 0;
 }
 
 FanChartBase* tv_new_chart(TreeViewState* tv, FamilyFile* file) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/names/style_defaults.h"
 #include "app/relationship/relation_text.h"
 #include "app/shell/controls/edit_num.h"
 #include "app/store/style_keys.h"
@@ -172,6 +173,12 @@ int LibraryGenerations_Run(HWND parent, ViewDlgRec* r) {
   }
   std::int16_t counts[2] = {std::int16_t(Settings_Get(r, kStyleKeyAncestors)),
                             std::int16_t(Settings_Get(r, kStyleKeyDescendants))};
+  // The fan hourglass shows what it draws: a 0 an older file stored reads as the default.
+  if (r->styleSet == kSetFanHourglass) {
+    for (std::int16_t& count : counts) {
+      count = std::int16_t(Style_FanHourglassGenerations(std::uint16_t(count)));
+    }
+  }
   const bool both = r->styleSet != kSetVerticalAncestor;
   const int result = both ? library.HrgTreeGenerationsDialog(parent, counts)
                           : library.AncVertTreeGenerationsDialog(parent, counts);

@@ -117,6 +117,25 @@ TEST_F(TreeViewRoadTest, TheHourglassFanOfANewFileShowsTheAncestorFansGeneration
   EXPECT_EQ(hourglass->fanLayout->NodeCount(), 11);
 }
 
+// A file made before the hourglass fan's set had its generations stores 0 each way, which the
+// generations dialog never gives: the chart shows the default generations, and the stored 0
+// stays as it is until the user sets the generations.
+TEST_F(TreeViewRoadTest, AnOlderFilesHourglassFanWithoutGenerationsShowsTheDefaultEachWay) {
+  const std::uint32_t root = SmallFamily();
+  Set(kSetFanHourglass, kStyleKeyTreeType, 1);
+  Set(kSetFanHourglass, kStyleKeyAncestors, 0);
+  Set(kSetFanHourglass, kStyleKeyDescendants, 0);
+  TreeViewState* hourglass = Show(kCmdHourglassFan, root);
+  ASSERT_NE(hourglass, nullptr);
+  ASSERT_NE(hourglass->fanLayout, nullptr);
+  // Root, parents and grandparents; wife, son, his wife and grandson.
+  EXPECT_EQ(hourglass->fanLayout->NodeCount(), 11);
+  EXPECT_EQ(hourglass->fanLayout->AncestorGenerations(), 3);
+  EXPECT_EQ(hourglass->fanLayout->DescendantGenerations(), 3);
+  EXPECT_EQ(Get(kSetFanHourglass, kStyleKeyAncestors), 0u);
+  EXPECT_EQ(Get(kSetFanHourglass, kStyleKeyDescendants), 0u);
+}
+
 TEST_F(TreeViewRoadTest, AClickSelectsTheBoxUnderItInEveryFan) {
   const std::uint32_t root = SmallFamily();
   AtOwnSize();
