@@ -316,6 +316,23 @@ TEST_F(ViewDialogs, TheAllInOneGenerationsStoreNothingWhenNothingChanged) {
   EXPECT_EQ(Get(16, 0x50000), 2u);
 }
 
+// An older file's fan hourglass stored 0 generations each way: its dialog offers what the chart
+// shows, the default, and the file keeps its 0 when the dialog is cancelled.
+TEST_F(ViewDialogs, TheFanHourglassGenerationsOfAnOlderFileOfferTheDefault) {
+  Put(45, 0x4E800, 0);
+  Put(45, 0x50000, 0);
+  static std::int16_t offered[2];
+  Settings_Library().HrgTreeGenerationsDialog = [](HWND, std::int16_t* counts) {
+    std::memcpy(offered, counts, sizeof offered);
+    return std::int32_t{0};
+  };
+  EXPECT_EQ(ViewGenerations_Dialog(frame_, Props(45), 45, Doc(), 0), 0);
+  EXPECT_EQ(offered[0], 4);
+  EXPECT_EQ(offered[1], 4);
+  EXPECT_EQ(Get(45, 0x4E800), 0u);
+  EXPECT_EQ(Get(45, 0x50000), 0u);
+}
+
 TEST_F(ViewDialogs, TheHourglassFormatRecordComesFromAndGoesBackToTheSettings) {
   Put(46, 0xF000, 2);
   Put(46, 0x4B000, 0);
