@@ -313,16 +313,46 @@ class Limits {
 // clear of the limit's rounding edges: a measure of the run alone, which differs from it by
 // less than the margin, rounds to the same side. Only a width within the margin of an edge is
 // rounded (and perhaps measured) for itself.
+// The unrounded width of the first n (>= 1) characters of a piece found from the whole text's
+// sums, and the margin it is judged with.
+struct SumWidth {
+  double w, margin;
+};
+SumWidth sum_width(int n) {
+  const double to = whole_text.sums[static_cast<std::size_t>(measured.offset + n - 1)];
+  return {to - measured.base, whole_text.margin + std::fabs(to) * whole_text.margin_per_unit};
+}
+
+// Whether such a prefix is surely no wider than the limit, on its sums alone.
+bool clear_of(const SumWidth& s, const DeviceLimit& l) {
+  return s.w >= 0.0 && s.w < l.edge - s.margin;
+}
+
 bool exceeds(int n, const DeviceLimit& l) {
   if (n <= 0) return 0 > l.limit;
   if (measured.derived && l.direct) {
-    const double to = whole_text.sums[static_cast<std::size_t>(measured.offset + n - 1)];
-    const double w = to - measured.base;
-    const double margin = whole_text.margin + std::fabs(to) * whole_text.margin_per_unit;
-    if (w >= 0.0 && w < l.edge - margin) return false;
-    if (w > l.edge + margin && w < l.top - margin) return true;
+    const SumWidth s = sum_width(n);
+    if (clear_of(s, l)) return false;
+    if (s.w > l.edge + s.margin && s.w < l.top - s.margin) return true;
   }
   return exceeds_exactly(n, l);
+}
+
+// The most leading characters (up to `most`) of a piece found from the whole text's sums that
+// its sums put clear of the limit, with every shorter prefix: the sums never decrease and the
+// margin only grows, so once a prefix is not clear no longer one is. 0 when not derived.
+int clear_count(int most, const DeviceLimit& l) {
+  if (!measured.derived || !l.direct || 0 > l.limit) return 0;
+  int low = 0, high = most;
+  while (low < high) {
+    const int mid = low + (high - low + 1) / 2;
+    if (clear_of(sum_width(mid), l)) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
 }
 
 // Whether the piece measured last is wider than `width`. Prefix widths never decrease: once a
@@ -549,7 +579,18 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
   const DeviceLimit& line = breaker.limits.of(available);
   int candidate = -1, end = -1;
   bool candidate_hard = false, end_hard = false;
-  for (int i = 0; i < limit; ++i) {
+  // No break among the prefixes the sums put clear of the limit ends the scan (each would be
+  // judged narrower on its sums): the last of them is the one found looking back from where
+  // the prefixes come near the limit, and the scan goes on from there.
+  const int clear = clear_count(limit, line);
+  for (int i = clear - 1; i >= 0; --i) {
+    const BreakChars::Kind k = breaker.chars.kind(text[i]);
+    if (k == BreakChars::kNone) continue;
+    candidate = i;
+    candidate_hard = k == BreakChars::kHard;
+    break;
+  }
+  for (int i = clear; i < limit; ++i) {
     const BreakChars::Kind k = breaker.chars.kind(text[i]);
     if (k == BreakChars::kNone) continue;
     const bool hard = k == BreakChars::kHard;
