@@ -339,14 +339,22 @@ bool exceeds(int n, const DeviceLimit& l) {
 }
 
 // The most leading characters (up to `most`) of a piece found from the whole text's sums that
-// its sums put clear of the limit, with every shorter prefix: the sums never decrease and the
-// margin only grows, so once a prefix is not clear no longer one is. 0 when not derived.
+// its sums put clear of the limit, with every shorter prefix, judged with the margin of the
+// text's largest sum: no prefix's margin is wider, so each of them is clear of the limit as
+// exceeds judges it too; and as the sums never decrease, once a prefix is not clear no longer
+// one is. 0 when not derived.
 int clear_count(int most, const DeviceLimit& l) {
   if (!measured.derived || !l.direct || 0 > l.limit) return 0;
+  const double* const sums = whole_text.sums.data() + measured.offset;
+  const double largest = whole_text.sums[static_cast<std::size_t>(whole_text.length - 1)];
+  const double below =
+      l.edge - (whole_text.margin + std::fabs(largest) * whole_text.margin_per_unit);
+  const double base = measured.base;
   int low = 0, high = most;
   while (low < high) {
     const int mid = low + (high - low + 1) / 2;
-    if (clear_of(sum_width(mid), l)) {
+    const double w = sums[mid - 1] - base;
+    if (w >= 0.0 && w < below) {
       low = mid;
     } else {
       high = mid - 1;
