@@ -183,16 +183,27 @@ const CalendarWording& word_event(CalendarRecord* cal, std::uint32_t event, bool
   return w;
 }
 
+// The cells' format with no limit on the height: an event's text laid alone.
+BoxFormat alone_format(const BoxFormat& format) {
+  BoxFormat alone = format;
+  BoxFmt_SetInnerHeight(&alone, INT32_MAX / 4);
+  return alone;
+}
+
 // An event's first visit in a layout: when it is shown, its text laid alone with no limit on the
-// height.
+// height, by the layout's fitter when it has one (as lay_text would lay it).
 void find_fit(CalendarRecord* cal, DrawCtx* ctx, const BoxFormat& format, const ViewItem* item,
-              std::uint32_t event, const CalendarWording& w) {
+              std::uint32_t event, const CalendarWording& w, BoxTextFitter* fitter) {
   CalendarFit fit{};
   if (w.state == 2 && w.length == 0) {
     fit.laid = true;
+  } else if (w.state == 2 && fitter != nullptr) {
+    std::uint16_t lines = 0;
+    fit.laid = fitter->Fit(cal->wordingText.data() + w.at, w.length, &lines, &fit.height) ==
+               kBoxTextOk;
+    fit.lines = lines;
   } else if (w.state == 2) {
-    BoxFormat alone = format;
-    BoxFmt_SetInnerHeight(&alone, INT32_MAX / 4);
+    BoxFormat alone = alone_format(format);
     BoxLineSet* set = BoxText_GetWork();
     BoxText_Reset(ctx, set);
     fit.laid = lay_text(ctx, &alone, set, item, cal->wordingText.data() + w.at, w.length, false);
@@ -289,12 +300,17 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
   const ViewItem* item = View_GetItem(cal->view, kCalItemCells);
   const BoxFormat format =
       Calendar_CellFormat(cal->cellWidth, cal->cellHeight - cal->dayNumberHeight);
+  if (cal->unworded == 0 && (first != 0 || last != 11)) return;
+  // Every event's text is laid alone in the same empty cell: what those layouts share is found
+  // once for them all.
+  BoxTextFitter fitter(ctx, alone_format(format), item->Font, &kBoxTextBreaks, kBoxLinesMax,
+                       kBoxOneLine);
   if (cal->unworded == 0) {
-    if (first != 0 || last != 11) return;
     cal->progressTotal += static_cast<std::uint32_t>(cal->wordOrder.size());
     // The texts' places come with them: the wordings, kept in the events' order, are not read.
     for (const CalendarMade& made : cal->wordOrder) {
-      find_fit(cal, ctx, format, item, made.event, CalendarWording{made.at, made.length, 2});
+      find_fit(cal, ctx, format, item, made.event, CalendarWording{made.at, made.length, 2},
+               &fitter);
       count_progress(cal);
     }
     return;
@@ -343,7 +359,7 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
     const auto e = static_cast<std::uint32_t>(v.key & kCalVisitEvent);
     const CalendarWording& w =
         word_event(cal, e, (v.cell & kCalVisitLeapCell) != 0, v.cell & ~kCalVisitLeapCell);
-    find_fit(cal, ctx, format, item, e, w);
+    find_fit(cal, ctx, format, item, e, w, &fitter);
     count_progress(cal);
   }
   visits.clear();
@@ -373,7 +389,7 @@ std::uint32_t fit_cell(CalendarRecord* cal, DrawCtx* ctx, const CalendarDayRow& 
     // A fit of this layout carries what the pages need of its wording; the event's shown bit
     // was set as it was worded.
     if (cal->fits[at].stamp != cal->fitStamp) {
-      find_fit(cal, ctx, format, item, e, word_event(cal, e, leap_day_cell, day_index));
+      find_fit(cal, ctx, format, item, e, word_event(cal, e, leap_day_cell, day_index), nullptr);
     }
     const CalendarFit& fit = cal->fits[at];
     count_progress(cal);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/store/attachment.h"
@@ -98,13 +99,29 @@ struct Header {
   std::int32_t spanning;
 };
 
-Header save(const BoxLineSet* s) {
+// A layout's lines only counted (BoxTextFitter): the header of a line set without its lines.
+struct LineCount {
+  std::uint16_t count = 0;
+  std::int32_t column_height[3] = {0, 0, 0};
+  std::int32_t total_height = 0;
+  std::int32_t indent = 0;
+  std::int32_t cut = 0;
+  std::int32_t spanning = 0;
+};
+
+// Whether a layout records its lines (and so needs their widths).
+template <class Set>
+constexpr bool kRecordsLines = std::is_same_v<Set, BoxLineSet>;
+
+template <class Set>
+Header save(const Set* s) {
   return {s->count,        {s->column_height[0], s->column_height[1], s->column_height[2]},
           s->total_height, s->indent,
           s->cut,          s->spanning};
 }
 
-void restore(BoxLineSet* s, const Header& h) {
+template <class Set>
+void restore(Set* s, const Header& h) {
   s->count = h.count;
   std::copy(h.column_height, h.column_height + 3, s->column_height);
   s->total_height = h.total_height;
@@ -296,16 +313,54 @@ class Limits {
 // clear of the limit's rounding edges: a measure of the run alone, which differs from it by
 // less than the margin, rounds to the same side. Only a width within the margin of an edge is
 // rounded (and perhaps measured) for itself.
+// The unrounded width of the first n (>= 1) characters of a piece found from the whole text's
+// sums, and the margin it is judged with.
+struct SumWidth {
+  double w, margin;
+};
+SumWidth sum_width(int n) {
+  const double to = whole_text.sums[static_cast<std::size_t>(measured.offset + n - 1)];
+  return {to - measured.base, whole_text.margin + std::fabs(to) * whole_text.margin_per_unit};
+}
+
+// Whether such a prefix is surely no wider than the limit, on its sums alone.
+bool clear_of(const SumWidth& s, const DeviceLimit& l) {
+  return s.w >= 0.0 && s.w < l.edge - s.margin;
+}
+
 bool exceeds(int n, const DeviceLimit& l) {
   if (n <= 0) return 0 > l.limit;
   if (measured.derived && l.direct) {
-    const double to = whole_text.sums[static_cast<std::size_t>(measured.offset + n - 1)];
-    const double w = to - measured.base;
-    const double margin = whole_text.margin + std::fabs(to) * whole_text.margin_per_unit;
-    if (w >= 0.0 && w < l.edge - margin) return false;
-    if (w > l.edge + margin && w < l.top - margin) return true;
+    const SumWidth s = sum_width(n);
+    if (clear_of(s, l)) return false;
+    if (s.w > l.edge + s.margin && s.w < l.top - s.margin) return true;
   }
   return exceeds_exactly(n, l);
+}
+
+// The most leading characters (up to `most`) of a piece found from the whole text's sums that
+// its sums put clear of the limit, with every shorter prefix, judged with the margin of the
+// text's largest sum: no prefix's margin is wider, so each of them is clear of the limit as
+// exceeds judges it too; and as the sums never decrease, once a prefix is not clear no longer
+// one is. 0 when not derived.
+int clear_count(int most, const DeviceLimit& l) {
+  if (!measured.derived || !l.direct || 0 > l.limit) return 0;
+  const double* const sums = whole_text.sums.data() + measured.offset;
+  const double largest = whole_text.sums[static_cast<std::size_t>(whole_text.length - 1)];
+  const double below =
+      l.edge - (whole_text.margin + std::fabs(largest) * whole_text.margin_per_unit);
+  const double base = measured.base;
+  int low = 0, high = most;
+  while (low < high) {
+    const int mid = low + (high - low + 1) / 2;
+    const double w = sums[mid - 1] - base;
+    if (w >= 0.0 && w < below) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
 }
 
 // Whether the piece measured last is wider than `width`. Prefix widths never decrease: once a
@@ -385,6 +440,19 @@ bool widths_never_decrease(G32Device* ref) {
          (ref->window_ext_x > 0) == (ref->viewport_ext_x > 0);
 }
 
+// The whole text's sums are in place: where a layout finds its prefixes from.
+void whole_text_measured(const char* text, int length, std::int32_t height) {
+  whole_text.valid = true;
+  whole_text.text = text;
+  whole_text.length = length;
+  whole_text.height = height;
+  whole_text.crlf_from = INT_MAX;
+  whole_text.crlf = -1;
+  // Twice derive's noise, which is the same for a sum and for its difference from an earlier one.
+  whole_text.margin = 2e-9;
+  whole_text.margin_per_unit = 2e-13 * static_cast<double>(length + 2);
+}
+
 // Measures a layout's whole text once, where the surface can give its unrounded prefixes.
 void measure_whole_text(G32Device* ref, const char* text, int length) {
   whole_text.valid = false;
@@ -393,15 +461,7 @@ void measure_whole_text(G32Device* ref, const char* text, int length) {
   if (whole_text.sums.size() < n) whole_text.sums.resize(n);
   SIZE size{};
   if (!G32_GetTextDeviceSums(ref, text, length, whole_text.sums.data(), &size)) return;
-  whole_text.valid = true;
-  whole_text.text = text;
-  whole_text.length = length;
-  whole_text.height = size.cy;
-  whole_text.crlf_from = INT_MAX;
-  whole_text.crlf = -1;
-  // Twice derive's noise, which is the same for a sum and for its difference from an earlier one.
-  whole_text.margin = 2e-9;
-  whole_text.margin_per_unit = 2e-13 * static_cast<double>(length + 2);
+  whole_text_measured(text, length, size.cy);
 }
 
 // Where the first CR LF of the whole text's rest from `offset` is, relative to it (-1 for none).
@@ -462,7 +522,8 @@ Piece measure(DrawCtx* ctx, const char* text, int length, Prefixes how, int firs
   return p;
 }
 
-void add_height(BoxLineSet* set, int column, std::int32_t height) {
+template <class Set>
+void add_height(Set* set, int column, std::int32_t height) {
   set->column_height[column] += height;
   set->total_height = std::max(
       {set->total_height, set->column_height[0], set->column_height[1], set->column_height[2]});
@@ -483,6 +544,12 @@ void add_text_line(BoxLineSet* set, const TextRun* run, const char* text, int le
   l.item = run->item;
   l.width = width;
   l.height = height;
+  add_height(set, 0, height);
+}
+
+void add_text_line(LineCount* set, const TextRun*, const char*, int, std::int32_t,
+                   std::int32_t height, bool) {
+  ++set->count;
   add_height(set, 0, height);
 }
 
@@ -512,14 +579,26 @@ struct Breaker {
 // Where a line of the piece measured last ends: after the last hard-break character or before
 // the last soft-break character that fits; a word without one is kept whole when it fits the
 // full width, else cut where it stops fitting.
+// Without `widths` the line's width is left 0 (it is the last thing asked of the piece).
 Break break_line(const char* text, const Piece& p, std::int32_t available, std::int32_t full,
-                 Breaker& breaker) {
+                 Breaker& breaker, bool widths) {
   const int limit = std::min(p.length, breaker.char_bound(full));
   // Kept by the breaker until it is asked for another width (below, once the scan is done).
   const DeviceLimit& line = breaker.limits.of(available);
   int candidate = -1, end = -1;
   bool candidate_hard = false, end_hard = false;
-  for (int i = 0; i < limit; ++i) {
+  // No break among the prefixes the sums put clear of the limit ends the scan (each would be
+  // judged narrower on its sums): the last of them is the one found looking back from where
+  // the prefixes come near the limit, and the scan goes on from there.
+  const int clear = clear_count(limit, line);
+  for (int i = clear - 1; i >= 0; --i) {
+    const BreakChars::Kind k = breaker.chars.kind(text[i]);
+    if (k == BreakChars::kNone) continue;
+    candidate = i;
+    candidate_hard = k == BreakChars::kHard;
+    break;
+  }
+  for (int i = clear; i < limit; ++i) {
     const BreakChars::Kind k = breaker.chars.kind(text[i]);
     if (k == BreakChars::kNone) continue;
     const bool hard = k == BreakChars::kHard;
@@ -536,7 +615,7 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
   if (candidate >= 0) {
     b.kept = candidate_hard ? candidate + 1 : std::max(candidate, 1);
     b.next = candidate + 1;
-    b.width = width_of(b.kept);
+    b.width = widths ? width_of(b.kept) : 0;
     return b;
   }
   const DeviceLimit whole = breaker.limits.of(full);
@@ -544,7 +623,7 @@ Break break_line(const char* text, const Piece& p, std::int32_t available, std::
   const int keep_whole = end >= 0 ? end + 1 : limit;
   b.kept = too_wide ? fit_count(p.length, whole) : keep_whole;
   b.next = b.kept;
-  b.width = width_of(b.kept);
+  b.width = widths ? width_of(b.kept) : 0;
   return b;
 }
 
@@ -568,8 +647,51 @@ void skip_breaks(const char*& text, int& remaining, const BreakChars& breaks, bo
   }
 }
 
-int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
-           const BreakSet* breaks, int equal_split, int n, unsigned flags, std::uint16_t* used) {
+}  // namespace
+
+// What the fits of one BoxTextFitter share: the break table, the breaker with its limits and
+// bound, how the prefixes are measured, and the surface's sum of each single character, from
+// which a text's sums are added up in the order the surface adds them (each sum is the one
+// before plus that character's advance and extra), so that they come out as its own.
+struct BoxTextFitter::Setup {
+  Setup(const BreakSet* breaks, G32Device* device, int font)
+      : chars(breaks), breaker{chars.chars(), Limits(device), font} {}
+  LayoutBreaks chars;
+  Breaker breaker;
+  Prefixes how = Prefixes::kAll;
+  int first_measured = INT_MAX;
+  bool sums = false;  // the surface gives unrounded sums here: `term` holds them
+  int chunk = 1;      // the longest text the surface sums at once
+  std::int32_t height = 0;
+  double term[256] = {};
+};
+
+namespace {
+
+// A layout's whole text summed from a fitter's single characters, as measure_whole_text would
+// have the surface sum it.
+void sum_whole_text(const BoxTextFitter::Setup& f, const char* text, int length) {
+  whole_text.valid = false;
+  if (length <= 0 || !f.sums || length > f.chunk) return;
+  const auto n = static_cast<std::size_t>(length);
+  if (whole_text.sums.size() < n) whole_text.sums.resize(n);
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+  double* const sums = whole_text.sums.data();
+  double width = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    width += f.term[bytes[i]];
+    sums[i] = width;
+  }
+  whole_text_measured(text, length, f.height);
+}
+
+// Lays a run out into a line set, or (LineCount) only counts its lines, breaking them with
+// `breaker` (made for the run's break set and font). A fitter's setup gives what its layouts
+// share; without one it is found here.
+template <class Set>
+int layout_with(DrawCtx* ctx, BoxFormat* fmt, Set* set, const TextRun* run,
+                const BreakSet* breaks, int equal_split, int n, unsigned flags,
+                std::uint16_t* used, Breaker& breaker, BoxTextFitter::Setup* setup) {
   *used = 0;
   if (run->length == 0 && (flags & kBoxOneLine)) return kBoxTextOk;
   const Header saved = save(set);
@@ -589,8 +711,6 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     return done(kBoxTextNoRoom);
   }
   if (n < 1) n = 1;
-  const LayoutBreaks layout_breaks(breaks);
-  Breaker breaker{layout_breaks.chars(), Limits(ctx->ref_dc), run->font};
   std::int32_t width = fmt->column[0];
   std::int32_t available = width;
   bool continuation = false;
@@ -612,7 +732,11 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     if (first) {
       Draw_SelectFont(ctx, run->font);
       first = false;
-      if ((flags & kBoxWiden) != 0 && !equal_split) {
+      if (setup != nullptr) {
+        how = setup->how;
+        first_measured = setup->first_measured;
+        if (how == Prefixes::kAsAsked) sum_whole_text(*setup, run->text, run->length);
+      } else if ((flags & kBoxWiden) != 0 && !equal_split) {
         how = Prefixes::kLate;
       } else if ((flags & kBoxWiden) == 0 && !equal_split && widths_never_decrease(ctx->ref_dc)) {
         how = Prefixes::kAsAsked;
@@ -652,7 +776,8 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
       }
     }
     if (p.crlf < 0 && !wider_than(breaker.limits.of(available))) {
-      add_text_line(set, run, piece_text, p.length, whole_width(), p.height, continuation);
+      add_text_line(set, run, piece_text, p.length, kRecordsLines<Set> ? whole_width() : 0,
+                    p.height, continuation);
       text += remaining;
       remaining = 0;
       if ((flags & kBoxOneLine) || n == 1) return done(kBoxTextOk);
@@ -668,7 +793,7 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
     if (p.crlf >= 0 && !wider_than(breaker.limits.of(available))) {
       b = Break{p.crlf, p.crlf, whole_width()};
     } else {
-      b = break_line(piece_text, p, available, width, breaker);
+      b = break_line(piece_text, p, available, width, breaker, kRecordsLines<Set>);
       if (b.kept == 0) {
         if (!(flags & kBoxCut)) return done(kBoxTextUnbreakable);
         set->cut = 1;
@@ -718,6 +843,13 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
   return done(kBoxTextMoreLines);
 }
 
+int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
+           const BreakSet* breaks, int equal_split, int n, unsigned flags, std::uint16_t* used) {
+  const LayoutBreaks layout_breaks(breaks);
+  Breaker breaker{layout_breaks.chars(), Limits(ctx->ref_dc), run->font};
+  return layout_with(ctx, fmt, set, run, breaks, equal_split, n, flags, used, breaker, nullptr);
+}
+
 // A picture's natural size fitted into a box keeping its proportions, at the box's top-left.
 SIZE fit_keep_aspect(SIZE natural, std::int32_t box_width, std::int32_t box_height,
                      bool no_enlarge) {
@@ -762,6 +894,46 @@ int BoxText_Layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun*
                    const BreakSet* breaks, int equal_split, int n, unsigned flags, int) {
   std::uint16_t used = 0;
   return layout(ctx, fmt, set, run, breaks, equal_split, n, flags, &used);
+}
+
+BoxTextFitter::BoxTextFitter(DrawCtx* ctx, const BoxFormat& format, std::uint16_t font,
+                             const BreakSet* breaks, int n, unsigned flags)
+    : ctx_(ctx), format_(format), font_(font), breaks_(breaks), n_(n), flags_(flags) {
+  Draw_SelectFont(ctx, font);
+  G32Device* ref = ctx->ref_dc;
+  setup_ = std::make_unique<Setup>(breaks, ref, font);
+  Setup& f = *setup_;
+  // As a layout decides at its first line (never an equal split here).
+  if ((flags & kBoxWiden) != 0) {
+    f.how = Prefixes::kLate;
+  } else if (widths_never_decrease(ref)) {
+    f.how = Prefixes::kAsAsked;
+    f.first_measured = first_count(f.breaker.char_bound(format.column[0]));
+  }
+  f.chunk = std::max(1, ref->text_chunk);
+  f.sums = true;
+  for (unsigned b = 0; b < 256 && f.sums; ++b) {
+    const char c = static_cast<char>(b);
+    SIZE size{};
+    f.sums = G32_GetTextDeviceSums(ref, &c, 1, &f.term[b], &size) != 0;
+    f.height = size.cy;
+  }
+}
+
+BoxTextFitter::~BoxTextFitter() = default;
+
+int BoxTextFitter::Fit(const char* text, std::uint16_t length, std::uint16_t* lines,
+                       std::int32_t* height) {
+  BoxFormat fmt = format_;
+  LineCount count;
+  const TextRun run{text, length, 0, kAlignLeft, font_, 0};
+  std::uint16_t used = 0;
+  const int result =
+      layout_with(ctx_, &fmt, &count, &run, breaks_, 0, n_, flags_, &used, setup_->breaker,
+                  setup_.get());
+  *lines = count.count;
+  *height = count.column_height[0];
+  return result;
 }
 
 int BoxText_LayoutMeasure(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,

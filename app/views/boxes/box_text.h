@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "app/views/boxes/box_format.h"
 #include "app/views/draw/draw_ctx.h"
@@ -148,6 +149,34 @@ int BoxText_Layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun*
 int BoxText_LayoutMeasure(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
                           const BreakSet* breaks, int equal_split, int n, unsigned flags,
                           int column, BoxTextMeasure* result);
+// Texts laid out one after another, each alone into an empty set of one format, font, break set,
+// line limit and flags (a calendar's cells): for each, BoxText_Layout's result with the number
+// and column height of the lines it would lay, found the way it finds them, but without
+// recording the lines, and with what the texts share found once: the break table, the width's
+// limits and the font's width of every character. The context's mapping, character extra and
+// justification must stay as they are while it is in use; no equal split.
+class BoxTextFitter {
+ public:
+  BoxTextFitter(DrawCtx* ctx, const BoxFormat& format, std::uint16_t font,
+                const BreakSet* breaks, int n, unsigned flags);
+  ~BoxTextFitter();
+  BoxTextFitter(const BoxTextFitter&) = delete;
+  BoxTextFitter& operator=(const BoxTextFitter&) = delete;
+  // On a failure (a non-zero result) no lines and no height.
+  int Fit(const char* text, std::uint16_t length, std::uint16_t* lines, std::int32_t* height);
+
+  struct Setup;
+
+ private:
+  DrawCtx* ctx_;
+  BoxFormat format_;
+  std::uint16_t font_;
+  const BreakSet* breaks_;
+  int n_;
+  unsigned flags_;
+  std::unique_ptr<Setup> setup_;
+};
+
 // Each cell in its own set, its run left-aligned, up to the first non-zero result.
 int BoxText_LayoutItems(DrawCtx* ctx, BoxTextCell* cells, int count, const BreakSet* breaks,
                         int equal_split, int n, unsigned flags);

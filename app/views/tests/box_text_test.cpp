@@ -366,13 +366,9 @@ TEST_F(BoxTextTest, RandomLayoutsGiveResultsZeroToThreeAndFailuresKeepTheSet) {
   }
 }
 
-// A wrapped text is measured once and each line's prefix widths are found from its unrounded
-// sums. The oracle is the breaker measuring every line's rest for itself, which the same
-// context does while a justification of nothing is set (the widths are the same, the sums are
-// refused). Texts of narrow and wide letters, blanks, hyphens, line ends and long words, over
-// widths and mappings (scaled, and mirrored, where widths are compared logical); every line's
-// width is also that of its text measured alone.
-TEST_F(BoxTextTest, LinesFoundFromOneMeasureAreThoseOfMeasuringEachLineAlone) {
+// Texts of narrow and wide letters, blanks, hyphens, line ends and long words, and one longer
+// than one text call (measured line by line on every context).
+std::vector<std::string> MixedTexts() {
   std::vector<std::string> texts = {
       "Wilhelmina Kittering - 1",
       "Abraham and Sarah Whitcombe-Illingworth - 57",
@@ -399,7 +395,17 @@ TEST_F(BoxTextTest, LinesFoundFromOneMeasureAreThoseOfMeasuringEachLineAlone) {
   std::string long_text;
   while (long_text.size() < 700) long_text += "Kittering Whitcombe-Illingworth ";
   texts.push_back(long_text);
+  return texts;
+}
 
+// A wrapped text is measured once and each line's prefix widths are found from its unrounded
+// sums. The oracle is the breaker measuring every line's rest for itself, which the same
+// context does while a justification of nothing is set (the widths are the same, the sums are
+// refused). Texts of narrow and wide letters, blanks, hyphens, line ends and long words, over
+// widths and mappings (scaled, and mirrored, where widths are compared logical); every line's
+// width is also that of its text measured alone.
+TEST_F(BoxTextTest, LinesFoundFromOneMeasureAreThoseOfMeasuringEachLineAlone) {
+  const std::vector<std::string> texts = MixedTexts();
   struct Mapping {
     int window, viewport;
   };
@@ -497,6 +503,56 @@ TEST_F(BoxTextTest, AComposersOwnBreakSetBreaksAsItSays) {
   EXPECT_EQ(lay(BreakSet{"", "- ", 0}), "[ab][cd][ef]");
   EXPECT_EQ(lay(kBoxTextBreaks), "[ab-][cd][ef]");
   EXPECT_EQ(lay(BreakSet{"", "", 0}), "[ab-c][d ef]");
+}
+
+// A fitter gives each text the result, line count and height of laying it alone into an empty
+// set, over the mixed texts, widths, line limits and flags (failures give no lines), on mappings
+// where the surface sums the text (one to one) and where it does not (scaled, mirrored), with a
+// character extra that widens and one that narrows, and with another font's layout between two
+// fits (which selects that font on the context).
+TEST_F(BoxTextTest, AFitterCountsTheLinesAndHeightOfLayingEachTextAlone) {
+  const std::vector<std::string> texts = MixedTexts();
+  const int other = RegisterArial(2 * kHeight);
+  struct Context {
+    int window, viewport, extra;
+  };
+  for (const Context c : {Context{1, 1, 0}, Context{1, 1, 2}, Context{1, 1, -1},
+                          Context{3, 2, 0}, Context{5, -4, 0}}) {
+    G32_SetMapMode(ctx()->ref_dc, MM_ANISOTROPIC);
+    G32_SetWindowExtEx(ctx()->ref_dc, c.window, c.window, nullptr);
+    G32_SetViewportExtEx(ctx()->ref_dc, c.viewport, std::abs(c.viewport), nullptr);
+    SetTextCharacterExtra(ctx()->ref_dc->dc, c.extra);
+    for (const std::int32_t width : {18, 64, 240}) {
+      for (const unsigned flags : {unsigned{kBoxOneLine}, 0u, unsigned{kBoxCut}, unsigned{kBoxGrow},
+                                   unsigned{kBoxWiden | kBoxOneLine}}) {
+        for (const int n : {kBoxLinesMax, 3}) {
+          const std::int32_t height = flags == kBoxCut || flags == kBoxGrow ? 3 * kHeight : 100000;
+          const BoxFormat format = PlainFormat(width, height);
+          BoxTextFitter fitter(ctx(), format, static_cast<std::uint16_t>(font_), &kBoxTextBreaks,
+                               n, flags);
+          for (const std::string& text : texts) {
+            SCOPED_TRACE(testing::Message() << c.viewport << "/" << c.window << " extra " << c.extra
+                                            << " width " << width << " flags " << flags << " n "
+                                            << n << " \"" << text << "\"");
+            // Exactly the text, no terminator; laid out by the fitter first, after the other
+            // font's layout.
+            auto exact = std::make_unique<char[]>(text.size());
+            std::copy(text.begin(), text.end(), exact.get());
+            std::uint16_t lines = 99;
+            std::int32_t lines_height = -1;
+            const int result = fitter.Fit(exact.get(), static_cast<std::uint16_t>(text.size()),
+                                          &lines, &lines_height);
+            const Laid laid = Lay(text, width, height, n, flags);
+            EXPECT_EQ(result, laid.result);
+            EXPECT_EQ(lines, laid.set->count);
+            EXPECT_EQ(lines_height, laid.set->column_height[0]);
+            Lay("Kittering", width, height, n, flags, 0, other);
+          }
+        }
+      }
+    }
+  }
+  SetTextCharacterExtra(ctx()->ref_dc->dc, 0);
 }
 
 TEST_F(BoxTextTest, CellRowAlignedCentreStartsHalfTheSpareWidthIn) {
