@@ -386,10 +386,9 @@ LRESULT on_edit_command(HWND window, WORD code) {
         // The list follows what is typed: it highlights the first item the text begins, and
         // none when no item does, so that Enter keeps a text of the user's own.
         const std::string text = control_text(s->edit);
-        const LRESULT found =
-            text.empty() ? LB_ERR
-                         : to_list(window, LB_FINDSTRING, static_cast<WPARAM>(-1),
-                                   reinterpret_cast<LPARAM>(text.c_str()));
+        const LRESULT found = text.empty() ? LB_ERR
+                                           : to_list(window, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                     reinterpret_cast<LPARAM>(text.c_str()));
         to_list(window, LB_SETCURSEL, static_cast<WPARAM>(found >= 0 ? found : -1), 0);
       }
       if (IsWindow(window)) notify(window, CBN_EDITCHANGE);

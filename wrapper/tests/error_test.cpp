@@ -217,8 +217,8 @@ TEST_F(ErrorTest, AFailedBoxFallsBackToTheSystemModalText) {
 
 // With a main window, the fallback box is its, so that it opens above it and not behind.
 TEST_F(ErrorTest, TheFallbackBoxBelongsToTheMainWindow) {
-  HWND main = CreateWindowEx(0, "STATIC", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200,
-                             100, nullptr, nullptr, nullptr, nullptr);
+  HWND main = CreateWindowEx(0, "STATIC", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                             nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(main, nullptr);
   const HWND before = SetGlobalWnd(main);
   answers_ = {0, IDOK};

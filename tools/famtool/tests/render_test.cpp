@@ -1118,8 +1118,7 @@ TEST_F(RenderTest, AFileHeldForWritingIsRefusedWhileItsCopyRenders) {
   const FamtoolOutcome refused = render(copy, Path("copy.pdf"));
   EXPECT_EQ(refused.status, 2);
   // Warnings are off here, and the program shows no box: the refusal is still said.
-  EXPECT_NE(refused.err.find(copy + ": The file is in use by another program"),
-            std::string::npos)
+  EXPECT_NE(refused.err.find(copy + ": The file is in use by another program"), std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(Path("copy.pdf")));
   DB_Close(held);
