@@ -11,6 +11,7 @@
 #include "platform/win/module.h"
 #include "platform/win/process.h"
 #include "platform/win/resources.h"
+#include "platform/win/window.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/error_place.h"
 #include "wrapper/instance.h"
@@ -152,7 +153,9 @@ int Error(ErrorCode code, int retryable) {
                         MB_TASKMODAL | MB_ICONHAND | (retry ? MB_RETRYCANCEL : MB_OK));
     if (answer == 0) {
       const char* text = state.fallback[0] != 0 ? state.fallback : Error_Text(shown);
-      MessageBox(nullptr, text, Gvx_GetAppName(), MB_SYSTEMMODAL | MB_ICONHAND | MB_OK);
+      // Owned by the main window when there is one, so that it opens above it, not behind.
+      HWND main_window = GlobalWnd() != nullptr && IsWindow(GlobalWnd()) ? GlobalWnd() : nullptr;
+      MessageBox(main_window, text, Gvx_GetAppName(), MB_SYSTEMMODAL | MB_ICONHAND | MB_OK);
       answer = IDCANCEL;
     }
   }

@@ -122,6 +122,15 @@ WNDPROC combo_edit_proc = nullptr;
 namespace {
 
 LRESULT combo_edit_wndproc(HWND edit, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Enter in an open list is the list's: it closes and takes the item it highlights (the fact
+  // the typed letters begin), as a combo box does, before the page moves on at the next Enter.
+  // Handed to the page while the list is open, the focus would leave first and the list close
+  // without its choice, keeping the letters typed as a fact name of their own.
+  if ((message == WM_KEYDOWN && wparam == VK_RETURN) || (message == WM_CHAR && wparam == '\r')) {
+    if (SendMessage(GetParent(edit), CB_GETDROPPEDSTATE, 0, 0) != FALSE) {
+      return CallWindowProc(combo_edit_proc, edit, message, wparam, lparam);
+    }
+  }
   if (message == WM_KEYDOWN) {
     switch (wparam) {
       case VK_TAB:

@@ -198,7 +198,15 @@ void drop_down(HWND window) {
   const int count = static_cast<int>(std::max<LRESULT>(to_list(window, LB_GETCOUNT), 1));
   const int item = static_cast<int>(std::max<LRESULT>(to_list(window, LB_GETITEMHEIGHT), 1));
   const int width = std::max<int>(r.right - r.left, s->dropped_width);
-  const int height = std::min(s->dropped_height, count * item + 2);
+  // The list's border is a pixel each side. A list with more items than fit shows as many
+  // whole items as the dropped height holds, never a cut one at its bottom, and scrolls to the
+  // rest; a combo box of variable heights or without integral height keeps the height it has.
+  constexpr int kListBorders = 2;
+  int height = std::min(s->dropped_height, count * item + kListBorders);
+  if (height < count * item + kListBorders &&
+      (style_of(window) & (CBS_NOINTEGRALHEIGHT | CBS_OWNERDRAWVARIABLE)) == 0) {
+    height = std::max(1, (height - kListBorders) / item) * item + kListBorders;
+  }
   int y = r.bottom;
   if (y + height > GetSystemMetrics(SM_CYSCREEN) && r.top - height >= 0) y = r.top - height;
   s->dropped = true;
@@ -375,11 +383,13 @@ LRESULT on_edit_command(HWND window, WORD code) {
     case EN_CHANGE: {
       if (s->setting_text) return 0;
       if (s->dropped) {
-        // The list follows what is typed.
+        // The list follows what is typed: it highlights the first item the text begins, and
+        // none when no item does, so that Enter keeps a text of the user's own.
         const std::string text = control_text(s->edit);
-        const LRESULT found = to_list(window, LB_FINDSTRING, static_cast<WPARAM>(-1),
-                                      reinterpret_cast<LPARAM>(text.c_str()));
-        if (found >= 0) to_list(window, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
+        const LRESULT found = text.empty() ? LB_ERR
+                                           : to_list(window, LB_FINDSTRING, static_cast<WPARAM>(-1),
+                                                     reinterpret_cast<LPARAM>(text.c_str()));
+        to_list(window, LB_SETCURSEL, static_cast<WPARAM>(found >= 0 ? found : -1), 0);
       }
       if (IsWindow(window)) notify(window, CBN_EDITCHANGE);
       return 0;

@@ -187,6 +187,8 @@ class X11Display : public DisplayBackend {
     png_ = XInternAtom(dpy_, "image/png", False);
     incr_ = XInternAtom(dpy_, "INCR", False);
     motif_hints_ = XInternAtom(dpy_, "_MOTIF_WM_HINTS", False);
+    net_wm_state_ = XInternAtom(dpy_, "_NET_WM_STATE", False);
+    net_wm_state_above_ = XInternAtom(dpy_, "_NET_WM_STATE_ABOVE", False);
     transfer_ = XInternAtom(dpy_, "GENVORA_SELECTION", False);
     save_targets_ = XInternAtom(dpy_, "SAVE_TARGETS", False);
     clipboard_manager_ = XInternAtom(dpy_, "CLIPBOARD_MANAGER", False);
@@ -245,6 +247,7 @@ class X11Display : public DisplayBackend {
     // Its owner may have got its X window since this one was made.
     if (!popup) set_owner_hint(hwnd, xwin);
     XMapRaised(dpy_, xwin);
+    if (!topmost(hwnd)) raise_topmost(hwnd);
     XFlush(dpy_);
   }
 
@@ -266,6 +269,7 @@ class X11Display : public DisplayBackend {
     if (!xwin) return;
     XRaiseWindow(dpy_, xwin);
     raise_owned(hwnd);
+    if (!topmost(hwnd)) raise_topmost(hwnd);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(dpy_, xwin, &attributes) && attributes.map_state == IsViewable) {
       XSetInputFocus(dpy_, xwin, RevertToParent, CurrentTime);
@@ -463,6 +467,12 @@ class X11Display : public DisplayBackend {
     XClassHint class_hint{const_cast<char*>("gvx"), const_cast<char*>("Genvora")};
     XSetClassHint(dpy_, xwin, &class_hint);
     if (!popup) set_owner_hint(hwnd, xwin);
+    // A window kept above the others (a box that has no owner to stay above) asks a window
+    // manager to keep it so; without one, raise_topmost keeps it there.
+    if (topmost(hwnd)) {
+      XChangeProperty(dpy_, xwin, net_wm_state_, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&net_wm_state_above_), 1);
+    }
     windows_[hwnd] = xwin;
     by_xwin_[xwin] = hwnd;
     if (drop_aware_.count(hwnd) != 0) mark_drop_aware(xwin, true);
@@ -480,6 +490,26 @@ class X11Display : public DisplayBackend {
       owner_xwin = find(owner);
     }
     if (owner_xwin != 0) XSetTransientForHint(dpy_, xwin, owner_xwin);
+  }
+
+  static bool topmost(HWND hwnd) {
+    return (static_cast<DWORD>(GetWindowLong(hwnd, GWL_EXSTYLE)) & WS_EX_TOPMOST) != 0;
+  }
+
+  // The windows kept above the others go back on top, from the bottom of the window system's
+  // order up, each with the windows it owns: raising another window (hwnd, a top-level one)
+  // would bury them where no window manager keeps them up.
+  void raise_topmost(HWND hwnd) {
+    for (HWND h = GetWindow(hwnd, GW_HWNDLAST); h != nullptr; h = GetWindow(h, GW_HWNDPREV)) {
+      if (h == hwnd || !topmost(h)) continue;
+      const ::Window xwin = find(h);
+      XWindowAttributes attributes;
+      if (xwin != 0 && XGetWindowAttributes(dpy_, xwin, &attributes) &&
+          attributes.map_state == IsViewable) {
+        XRaiseWindow(dpy_, xwin);
+        raise_owned(h);
+      }
+    }
   }
 
   static bool owned_by(HWND window, HWND owner) {
@@ -1090,6 +1120,8 @@ class X11Display : public DisplayBackend {
   Atom rich_text_ = None;
   Atom incr_ = None;
   Atom motif_hints_ = None;
+  Atom net_wm_state_ = None;
+  Atom net_wm_state_above_ = None;
   Atom transfer_ = None;
   Atom save_targets_ = None;
   Atom clipboard_manager_ = None;

@@ -214,7 +214,10 @@ int run_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (type & MB_HELP) bs.push_back({IDHELP, "Help"});
   const int default_index =
       std::min<int>(static_cast<int>((type & MB_DEFMASK) >> 8), static_cast<int>(bs.size()) - 1);
-  const DialogTemplate t = layout(text, caption, type, bs, default_index);
+  DialogTemplate t = layout(text, caption, type, bs, default_index);
+  // A box without an owner has no window to stay above: it is kept above every window, so that
+  // the program's windows, raised while it is up, never hide it.
+  if (owner == nullptr) t.ex_style |= WS_EX_TOPMOST;
   BoxState state{
       type, owner, bs[static_cast<std::size_t>(default_index)].id,
       std::any_of(bs.begin(), bs.end(), [](const ButtonSpec& b) { return b.id == IDCANCEL; })};

@@ -512,7 +512,15 @@ int WithOpenFile(const RenderRequest& request, Work work) {
     code = FirstErrorOf([&] { opened = Frame_OpenNamed(frame, in.c_str()); });
     FrameState& state = *Frame_GetState(frame);
     FamilyFile* file = state.current.file;
-    if (code != 0 || opened == 0 || file == nullptr) FailStep(request.in, code, user, "not opened");
+    if (code != 0 || opened == 0 || file == nullptr) {
+      // The program refuses a file another copy holds with a warning, which the user's settings
+      // may hide; here the refusal is the reason the command fails, and is said whatever they
+      // are.
+      if (code == 0 && user.Said() == nullptr && File_IsInUse(in.c_str())) {
+        Fail(request.in + ": " + ansi_to_utf8(String_Load(kFileInUseWarning)));
+      }
+      FailStep(request.in, code, user, "not opened");
+    }
     // The open's own boxes (the file is read-only) are no reason for what follows.
     user.Settle();
     work(frame, state, file, user, report);

@@ -9,8 +9,10 @@
 
 #include "platform/win/cursor.h"
 #include "platform/win/message_box.h"
+#include "platform/win/window.h"
 #include "wrapper/cursor_stack.h"
 #include "wrapper/error_place.h"
+#include "wrapper/instance.h"
 
 namespace {
 
@@ -18,6 +20,7 @@ struct ShownBox {
   std::string text;
   std::string caption;
   UINT type;
+  HWND owner;
 };
 
 // Records every message box and answers from a script (then with the box's cancelling button).
@@ -28,8 +31,8 @@ class ErrorTest : public ::testing::Test {
     Error_FlushBuffers();
     Error_OnOff(0, 1);
     Cursor_FlushStack();
-    set_message_box_answerer([this](HWND, LPCSTR text, LPCSTR caption, UINT type) {
-      shown_.push_back({text, caption, type});
+    set_message_box_answerer([this](HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+      shown_.push_back({text, caption, type, owner});
       if (!answers_.empty()) {
         int answer = answers_.front();
         answers_.erase(answers_.begin());
@@ -210,6 +213,21 @@ TEST_F(ErrorTest, AFailedBoxFallsBackToTheSystemModalText) {
   ASSERT_EQ(shown_.size(), 2u);
   EXPECT_TRUE(shown_[1].type & MB_SYSTEMMODAL);
   EXPECT_EQ(shown_[1].text.rfind("There is not enough available memory", 0), 0u);
+}
+
+// With a main window, the fallback box is its, so that it opens above it and not behind.
+TEST_F(ErrorTest, TheFallbackBoxBelongsToTheMainWindow) {
+  HWND main = CreateWindowEx(0, "STATIC", "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                             nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  const HWND before = SetGlobalWnd(main);
+  answers_ = {0, IDOK};
+  EXPECT_EQ(RaiseInFrame(530, 0), 530);
+  SetGlobalWnd(before);
+  DestroyWindow(main);
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(shown_[0].owner, main);
+  EXPECT_EQ(shown_[1].owner, main);
 }
 
 TEST_F(ErrorTest, FrameBookkeeping) {

@@ -50,6 +50,7 @@
 #include "platform/win/edit.h"
 #include "platform/win/focus.h"
 #include "platform/win/input.h"
+#include "platform/win/list_box.h"
 #include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
@@ -482,6 +483,47 @@ TEST_F(FactsTest, TheEntryRowAddsAFactWithItsDateAndPlace) {
   Pump();
   EXPECT_EQ(Fact_ValueCount(File(), family_.john, 0, occupation), 0);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Birth", "Name"}));
+}
+
+// The entry combo's list opened with F4 follows the letters typed: Enter takes the fact they
+// begin ("Occ" is Occupation), not the letters, and the next Enter goes on to the date. Letters
+// that begin no fact highlight none and stay as typed. The open list shows whole lines only.
+TEST_F(FactsTest, EnterInTheOpenFactListTakesTheFactTheTypedLettersBegin) {
+  Open();
+  ShowJohn();
+  ASSERT_EQ(State().view, 13);
+  HWND combo = Item(kIndEntryCombo);
+  HWND list = FindWindow("ComboLBox", nullptr);
+  ASSERT_NE(list, nullptr);
+  TypeInto(kIndEntryCombo, "");
+  Key(VK_F4);
+  ASSERT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
+  RECT client;
+  GetClientRect(list, &client);
+  const int line = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(client.bottom % line, 0) << "a line cut at the list's foot";
+  input_type_text("Occ");
+  Pump();
+  Key(VK_RETURN);
+  EXPECT_EQ(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+  EXPECT_EQ(Text(kIndEntryCombo), "Occupation");
+  EXPECT_EQ(Focused(), kIndEntryCombo);
+  Key(VK_RETURN);
+  EXPECT_EQ(Focused(), kIndEntryDate);
+  TypeInto(kIndEntryComment, "Farmer");
+  Key(VK_RETURN);
+  const FIELDCODE occupation = Fact_FindCustomInd(File(), "Occupation", kValueDate);
+  ASSERT_NE(occupation, kNoSuchFact);
+  EXPECT_EQ(LineText(family_.john, occupation), "Farmer");
+  EXPECT_EQ(Fact_FindCustomInd(File(), "Occ", kValueDate), kNoSuchFact);
+  // Letters of the user's own: nothing is highlighted, and Enter keeps them.
+  TypeInto(kIndEntryCombo, "");
+  Key(VK_F4);
+  input_type_text("Occx");
+  Pump();
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  Key(VK_RETURN);
+  EXPECT_EQ(Text(kIndEntryCombo), "Occx");
 }
 
 // Names and dates typed into the grid are checked as on the Family Page: a name with a wildcard

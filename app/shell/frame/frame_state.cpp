@@ -26,7 +26,6 @@ constexpr unsigned kKithseekIndexName = 7042;
 constexpr unsigned kKithseekDrivePattern = 7043;
 constexpr unsigned kHelpFolderName = 5022;
 constexpr unsigned kHelpFileName = 6745;
-constexpr unsigned kFileInUseWarning = 204;
 
 void copy_path(char* out, const std::string& text) {
   const std::size_t n = std::min(text.size(), std::size_t(kFramePathSize - 1));

@@ -187,5 +187,7 @@ void App_HelpFilePath(char* buffer);
 int App_FindKithseekCd(char* buffer);
 // Whether another program or copy (or another open of this one) holds the file open.
 bool File_IsInUse(const char* path);
-// 1 after warning (204) that another program or copy holds the file open, else 0.
+// The warning that another program or copy holds the file open.
+constexpr unsigned kFileInUseWarning = 204;
+// 1 after warning (kFileInUseWarning) that another program or copy holds the file open, else 0.
 int File_WarnIfReadOnly(HWND owner, const char* path);

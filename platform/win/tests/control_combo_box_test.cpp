@@ -122,6 +122,48 @@ TEST_F(ComboBoxTest, ClickingAnItemOfTheDroppedListChoosesItInOrder) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// The dropped list shows whole items: a height between two items' ends shrinks to the last
+// whole one, with the scroll bar for the rest; a list whose items all fit is as high as they
+// are and has no bar. Only a combo box without integral height keeps the height it was given.
+TEST_F(ComboBoxTest, TheDroppedListShowsOnlyWholeItems) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    double items_room;  // the dropped height given, in items
+    int shown;          // whole items the list shows (0: the height given, as it is)
+    bool bar;
+  };
+  const Case cases[] = {
+      {"three and a half items' room", CBS_DROPDOWNLIST, 3.5, 3, true},
+      {"just under four", CBS_DROPDOWN, 3.9, 3, true},
+      {"less than one", CBS_DROPDOWNLIST, 0.6, 1, true},
+      {"room for more than there are", CBS_DROPDOWNLIST, 7.5, 5, false},
+      {"without integral height", CBS_DROPDOWNLIST | CBS_NOINTEGRALHEIGHT, 3.5, 0, true},
+  };
+  int id = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND probe = Combo(c.style, id++);
+    const int item = static_cast<int>(SendMessage(probe, CB_GETITEMHEIGHT, 0, 0));
+    RECT field;
+    GetWindowRect(probe, &field);
+    DestroyWindow(probe);
+    const int room = static_cast<int>(c.items_room * item) + 2;
+    HWND combo = Combo(c.style, id++, field.bottom - field.top + room);
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = DroppedList();
+    ASSERT_NE(list, nullptr);
+    RECT outer, client;
+    GetWindowRect(list, &outer);
+    GetClientRect(list, &client);
+    EXPECT_EQ(outer.bottom - outer.top, c.shown != 0 ? c.shown * item + 2 : room);
+    if (c.shown != 0) EXPECT_EQ(client.bottom % item, 0);
+    EXPECT_EQ(client.right < outer.right - outer.left - 2, c.bar) << "the scroll bar";
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    DestroyWindow(combo);
+  }
+}
+
 TEST_F(ComboBoxTest, ClickingElsewhereCancelsAndKeepsTheSelection) {
   HWND c = Combo(CBS_DROPDOWNLIST);
   SendMessage(c, CB_SETCURSEL, 1, 0);
@@ -218,6 +260,29 @@ TEST_F(ComboBoxTest, TheEditOfADropDownComboTypesAndFollowsTheList) {
   HWND list_only = Combo(CBS_DROPDOWNLIST, 31);
   EXPECT_EQ(SendMessage(list_only, CB_SETEDITSEL, 0, 0), CB_ERR);
   EXPECT_EQ(SendMessage(list_only, CB_LIMITTEXT, 3, 0), CB_ERR);
+}
+
+// Typed into an open list, letters that begin an item highlight it and Enter takes it; letters
+// that begin none highlight nothing, and Enter keeps them as they are.
+TEST_F(ComboBoxTest, EnterInAnOpenListTakesTheItemTheTextBeginsOrKeepsAFreeText) {
+  HWND c = Combo(CBS_DROPDOWN);
+  SetFocus(c);
+  Pump();
+  struct Case {
+    const char* typed;
+    int highlighted;
+    const char* kept;
+  };
+  for (const Case& t : {Case{"ba", 1, "Baker"}, Case{"Bax", -1, "Bax"}, Case{"Da", 3, "Davis"}}) {
+    SCOPED_TRACE(t.typed);
+    SetWindowText(c, "");
+    Key(VK_F4);
+    Type(t.typed);
+    EXPECT_EQ(SendMessage(DroppedList(), LB_GETCURSEL, 0, 0), t.highlighted);
+    Key(VK_RETURN);
+    EXPECT_EQ(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+    EXPECT_EQ(Text(c), t.kept);
+  }
 }
 
 TEST_F(ComboBoxTest, SimpleComboListTakesClicks) {

@@ -183,18 +183,27 @@ TEST_F(MessageBoxTest, ALongTextIsWrappedToStayOnTheScreen) {
   EXPECT_GE(seen_.rect.left, 0);
 }
 
-TEST_F(MessageBoxTest, TaskModalWithoutAnOwnerDisablesTheProgramsWindows) {
+TEST_F(MessageBoxTest, TaskModalWithoutAnOwnerDisablesTheProgramsWindowsAndStaysInFront) {
   HWND other = Make("other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 200, 100);
   bool owner_enabled = true;
   bool other_enabled = true;
+  HWND box = nullptr;
+  HWND front = nullptr;
   headless_set_idle_handler([&] {
     owner_enabled = IsWindowEnabled(owner_);
     other_enabled = IsWindowEnabled(other);
+    // The box has no window to stay above: brought forward, the program's windows stay
+    // behind it.
+    box = GetActiveWindow();
+    SetWindowPos(owner_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    front = GetWindow(owner_, GW_HWNDFIRST);
     tap(VK_RETURN);
   });
   EXPECT_EQ(MessageBox(nullptr, "text", "caption", MB_OK | MB_TASKMODAL), IDOK);
   EXPECT_FALSE(owner_enabled);
   EXPECT_FALSE(other_enabled);
+  EXPECT_NE(box, owner_);
+  EXPECT_EQ(front, box);
   EXPECT_TRUE(IsWindowEnabled(owner_));
   EXPECT_TRUE(IsWindowEnabled(other));
 }

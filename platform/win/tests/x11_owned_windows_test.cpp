@@ -20,7 +20,9 @@
 
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
+#include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/timer.h"
 #include "platform/win/window.h"
 #include "support/virtual_x_server.h"
 
@@ -143,6 +145,49 @@ TEST_F(X11OwnedWindowsTest, OwnedWindowsNameTheirOwnerAndStayAboveIt) {
   EXPECT_LT(At(order, "Main"), At(order, "Dialog"));
   EXPECT_LT(At(order, "Dialog"), At(order, "Nested"));
   (void)nested;
+}
+
+// A box without an owner (an error raised where no window of the program is active) opens above
+// the main window and takes the keys at once; the main window brought forward while it is up
+// does not bury it.
+TEST_F(X11OwnedWindowsTest, ABoxWithoutOwnerOpensAboveTheMainWindowAndStaysThere) {
+  HWND main = Make("Main", WS_OVERLAPPEDWINDOW, nullptr);
+  SetForegroundWindow(main);
+  Settle();
+  static decltype(this) test = nullptr;
+  static HWND frame = nullptr;
+  static std::vector<std::string> seen[2];
+  static HWND active[2] = {};
+  static HWND boxes[2] = {};
+  static int step = 0;
+  test = this;
+  frame = main;
+  step = 0;
+  const std::uintptr_t timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, std::uintptr_t, DWORD) {
+    // Settling dispatches this timer's next ticks: they wait for this one.
+    static bool busy = false;
+    if (step >= 2 || busy) return;
+    busy = true;
+    HWND box = FindWindow(nullptr, "Box");
+    if (step == 1) SetForegroundWindow(frame);
+    seen[step] = test->Stacking();
+    active[step] = GetActiveWindow();
+    boxes[step] = box;
+    if (++step == 2) EndDialog(box, IDOK);
+    busy = false;
+  });
+  for (UINT type : {MB_TASKMODAL, MB_SYSTEMMODAL}) {
+    SCOPED_TRACE(type);
+    step = 0;
+    EXPECT_EQ(MessageBox(nullptr, "Something failed.", "Box", MB_OK | type), IDOK);
+    // The box took the keys as it opened.
+    EXPECT_EQ(active[0], boxes[0]);
+    EXPECT_NE(active[0], nullptr);
+    // Above the main window as it opened, and still above it once the program brought the
+    // main window forward.
+    for (const auto& order : seen) EXPECT_LT(At(order, "Main"), At(order, "Box"));
+  }
+  KillTimer(nullptr, timer);
 }
 
 }  // namespace

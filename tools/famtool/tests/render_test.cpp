@@ -1099,7 +1099,8 @@ TEST_F(RenderTest, BadInputEndsWithStatusTwoAndLeavesEverythingAsItWas) {
 }
 
 // The program has a copy of the family file open for writing (a copy made with cp, or with
-// File > Copy/Export, then opened): the original renders, and only the copy held is refused.
+// File > Copy/Export, then opened): the original renders, and only the copy held is refused,
+// saying why though the warnings are off.
 TEST_F(RenderTest, AFileHeldForWritingIsRefusedWhileItsCopyRenders) {
   const std::string copy = Path("Family copy.gvx");
   fs::copy_file(file_, copy);
@@ -1116,8 +1117,9 @@ TEST_F(RenderTest, AFileHeldForWritingIsRefusedWhileItsCopyRenders) {
   EXPECT_TRUE(fs::exists(Path("original.pdf")));
   const FamtoolOutcome refused = render(copy, Path("copy.pdf"));
   EXPECT_EQ(refused.status, 2);
-  // Warnings are off here: the in-use box is not shown, and the open is what failed.
-  EXPECT_NE(refused.err.find(copy + ": not opened"), std::string::npos) << refused.err;
+  // Warnings are off here, and the program shows no box: the refusal is still said.
+  EXPECT_NE(refused.err.find(copy + ": The file is in use by another program"), std::string::npos)
+      << refused.err;
   EXPECT_FALSE(fs::exists(Path("copy.pdf")));
   DB_Close(held);
   ExpectFamilyUnchanged();
