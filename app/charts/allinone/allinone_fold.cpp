@@ -124,9 +124,7 @@ struct Folder {
     for (const auto& [n, is_lower] : merged) {
       if (!is_lower || n->UpCount() == 0) continue;
       // The node takes its connector's place; the connector goes.
-      if (ChartElem* connector = Node_SkipConnector(n, kLinkUp)) {
-        Node_DeleteConnector(connector, tree);
-      }
+      Node_DropConnectorUp(n, tree);
     }
     ChartElem* prev = nullptr;
     above->first = nullptr;
