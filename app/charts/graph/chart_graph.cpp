@@ -358,16 +358,7 @@ inline ChartElem* append_up_connector(ChartRow* above, ChartElem* node, ChartTre
   ::new (made) ChartElem(tree);
   made->SpliceFirst<kLinkUp>(node);
   made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
-  made->row = above;
-  made->prev = above->last;
-  if (above->last != nullptr) {
-    above->last->next = made;
-  } else {
-    above->first = made;
-  }
-  above->last = made;
-  ++above->count;
-  ++above->changes;
+  Row_Append(above, made);
   return made;
 }
 
@@ -377,14 +368,12 @@ ChartElem* Row_AppendUpConnector(ChartRow* above, ChartElem* node, ChartTree* tr
   return append_up_connector(above, node, tree);
 }
 
-ChartElem* Row_AppendUpConnectors(ChartRow* above, ChartElem* from, ChartElem* through,
-                                  ChartTree* tree) {
-  ChartElem* n = from;
-  for (; n != nullptr; n = n->next) {
+void Row_AppendUpConnectors(ChartRow* above, ChartElem* from, ChartElem* through,
+                            ChartTree* tree) {
+  for (ChartElem* n = from; n != nullptr; n = n->next) {
     append_up_connector(above, n, tree);
     if (n == through) break;
   }
-  return n;
 }
 
 bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other) {

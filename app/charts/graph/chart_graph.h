@@ -330,9 +330,9 @@ inline void Row_Append(ChartRow* row, ChartElem* node) {
 // at a time.
 ChartElem* Row_AppendUpConnector(ChartRow* above, ChartElem* node, ChartTree* tree);
 // The same for each node from `from` along its row through `through` (to the row's end when
-// that is not met); answers `through`, or null when it was not met.
-ChartElem* Row_AppendUpConnectors(ChartRow* above, ChartElem* from, ChartElem* through,
-                                  ChartTree* tree);
+// that is not met).
+void Row_AppendUpConnectors(ChartRow* above, ChartElem* from, ChartElem* through,
+                            ChartTree* tree);
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after);
 void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before);
 void Row_Remove(ChartRow* row, ChartElem* node);
