@@ -124,7 +124,9 @@ struct Folder {
     for (const auto& [n, is_lower] : merged) {
       if (!is_lower || n->UpCount() == 0) continue;
       // The node takes its connector's place; the connector goes.
-      Node_DropConnectorUp(n, tree);
+      if (ChartElem* connector = Node_SkipConnector(n, kLinkUp)) {
+        Node_DeleteConnector(connector, tree);
+      }
     }
     ChartElem* prev = nullptr;
     above->first = nullptr;

@@ -419,9 +419,7 @@ void Node_SwapLinkSlots(ChartElem* node, int direction, ChartElem* a, ChartElem*
   lb.target->Link(reverse, lb.counterpart).counterpart = ib;
 }
 
-namespace {
-
-inline ChartElem* skip_connector(ChartElem* node, int direction) {
+ChartElem* Node_SkipConnector(ChartElem* node, int direction) {
   ChartElem* connector = node->FirstLink(direction);
   if (connector == nullptr || connector->kind != kNodeConnector) return nullptr;
   const int reverse = Link_Reverse(direction);
@@ -438,32 +436,10 @@ inline ChartElem* skip_connector(ChartElem* node, int direction) {
   return connector;
 }
 
-inline void delete_connector(ChartElem* connector, ChartTree* tree) {
-  // Its links are released with it; nothing else points at it now.
-  if (connector->HoldsLinksApart()) {
-    delete connector;
-  } else {
-    node_pool().Give(connector);
-  }
+void Node_DeleteConnector(ChartElem* connector, ChartTree* tree) {
+  delete connector;  // its links are released with it; nothing else points at it now
   --tree->nodeCount;
   tree->owner->UncountNode();
-}
-
-}  // namespace
-
-ChartElem* Node_SkipConnector(ChartElem* node, int direction) {
-  return skip_connector(node, direction);
-}
-
-void Node_DeleteConnector(ChartElem* connector, ChartTree* tree) {
-  delete_connector(connector, tree);
-}
-
-bool Node_DropConnectorUp(ChartElem* node, ChartTree* tree) {
-  ChartElem* connector = skip_connector(node, kLinkUp);
-  if (connector == nullptr) return false;
-  delete_connector(connector, tree);
-  return true;
 }
 
 void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {

@@ -106,9 +106,6 @@ class ChartElem {
   ChartElem* LatestAppearance();
   // The right end of the node's couple group.
   ChartElem* GroupEnd();
-  // Whether any of its links live apart from it (an array up or down, the block of sides): a
-  // node without is released without its destructor's work.
-  bool HoldsLinksApart() const { return shape_ != 0; }
   const ChartLink& Link(int direction, std::uint32_t n) const { return Links(direction)[n]; }
   ChartLink& Link(int direction, std::uint32_t n) { return Links(direction)[n]; }
 
@@ -295,10 +292,6 @@ ChartElem* Node_SkipConnector(ChartElem* node, int direction);
 // Deletes a connector taken out of the chart's links, uncounting it from its tree and chart; the
 // caller has taken it out of its row, or drops the row's list.
 void Node_DeleteConnector(ChartElem* connector, ChartTree* tree);
-// Both for the node's first neighbour up, in one step: the connector goes from the links and is
-// deleted, the caller dropping its row's list. False, nothing changed, when that neighbour is not
-// a connector. The fold of rows takes out a million of them on a large file.
-bool Node_DropConnectorUp(ChartElem* node, ChartTree* tree);
 
 // ---- Rows ----
 

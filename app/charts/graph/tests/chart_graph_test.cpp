@@ -187,8 +187,9 @@ TEST(ChartLinks, PrimitivesKeepBothEndsInStep) {
 }
 
 // The build's row of connectors above a busy row, and the fold's taking them out again: each node
-// with a link up gets one in order, the others none; dropped, each node is joined to its former
-// target again. A connector whose links live apart is freed with them (the leak check sees it).
+// with a link up gets one in order, the others none; skipped and deleted, each node is joined to
+// its former target again. A connector whose links live apart is freed with them (the leak check
+// sees it).
 TEST(ChartLinks, ARowOfConnectorsIsMadeAndTakenOutAgain) {
   TestChart chart;
   ChartTree* tree = chart.NewTree(1, 0, 0);
@@ -236,14 +237,15 @@ TEST(ChartLinks, ARowOfConnectorsIsMadeAndTakenOutAgain) {
   // One line gains side links (to itself, so that nothing else points at it when it goes): its
   // links live apart and are freed with it.
   Node_Link(middle->first, kLinkSame, kLinkDataSame, middle->first);
-  ASSERT_TRUE(middle->first->HoldsLinksApart());
-  EXPECT_FALSE(middle->last->HoldsLinksApart());
-  EXPECT_FALSE(Node_DropConnectorUp(parent, tree)) << "nothing up";
+  EXPECT_EQ(Node_SkipConnector(parent, kLinkUp), nullptr) << "nothing up";
   for (ChartElem* n : below) {
-    EXPECT_EQ(Node_DropConnectorUp(n, tree), n != below[2]) << n->individual;
-    if (n != below[2]) EXPECT_EQ(n->Up(), parent);
+    ChartElem* connector = Node_SkipConnector(n, kLinkUp);
+    EXPECT_EQ(connector != nullptr, n != below[2]) << n->individual;
+    if (connector == nullptr) continue;
+    EXPECT_EQ(n->Up(), parent);
+    Node_DeleteConnector(connector, tree);
   }
-  EXPECT_FALSE(Node_DropConnectorUp(below[0], tree)) << "a box above is kept";
+  EXPECT_EQ(Node_SkipConnector(below[0], kLinkUp), nullptr) << "a box above is kept";
   // The fold drops the row's list of freed connectors.
   middle->first = middle->last = nullptr;
   middle->count = 0;
