@@ -568,10 +568,7 @@ ChartRow* Row_MakeRoomAbove(ChartRow* row, ChartElem* node, ChartTree* tree) {
   if (chart->CountingOnly()) return row;
   for (;;) {
     ChartRow* above = Row_InsertNeighbour(row, tree, kLinkUp);
-    for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-      if (ChartElem* connector = Node_AddConnector(n, tree, kLinkUp)) Row_Append(above, connector);
-      if (n == node) break;
-    }
+    Row_AppendUpConnectors(above, row->first, node, tree);
     bool moved = false;
     ChartElem* n = node->next;
     while (n != nullptr) {
@@ -584,9 +581,7 @@ ChartRow* Row_MakeRoomAbove(ChartRow* row, ChartElem* node, ChartTree* tree) {
         Row_Move(n, above, nullptr);
         moved = true;
       } else if (!Node_HasLinkTo(node, kLinkRightSpouse, n)) {
-        if (ChartElem* connector = Node_AddConnector(n, tree, kLinkUp)) {
-          Row_Append(above, connector);
-        }
+        Row_AppendUpConnector(above, n, tree);
       }
       n = next;
     }

@@ -162,7 +162,9 @@ void ChartElem::operator delete(void* block, std::size_t bytes) {
 // See the header.
 static_assert(sizeof(ChartElem) <= 104);
 
-ChartElem::ChartElem(ChartTree* tree) : individual(0), family(0), kind(kNodeConnector) {
+// Inlined where the builds make connectors; nothing outside this file makes one.
+[[gnu::always_inline]] inline ChartElem::ChartElem(ChartTree* tree)
+    : individual(0), family(0), kind(kNodeConnector) {
   ++tree->nodeCount;
   tree->owner->CountNode(false, false);
 }
@@ -344,6 +346,34 @@ ChartElem* Node_AddConnector(ChartElem* node, ChartTree* tree, int direction) {
     made->SpliceFirst<kLinkDown>(node);
   }
   return made;
+}
+
+namespace {
+
+// A connector above a node that has a link up, appended to the row: Node_AddConnector's and
+// Row_Append's work in one inlined step, with the node's counting of its constructor.
+inline ChartElem* append_up_connector(ChartRow* above, ChartElem* node, ChartTree* tree) {
+  if (node->UpCount() == 0) return nullptr;
+  auto* made = static_cast<ChartElem*>(take_node());
+  ::new (made) ChartElem(tree);
+  made->SpliceFirst<kLinkUp>(node);
+  made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
+  Row_Append(above, made);
+  return made;
+}
+
+}  // namespace
+
+ChartElem* Row_AppendUpConnector(ChartRow* above, ChartElem* node, ChartTree* tree) {
+  return append_up_connector(above, node, tree);
+}
+
+void Row_AppendUpConnectors(ChartRow* above, ChartElem* from, ChartElem* through,
+                            ChartTree* tree) {
+  for (ChartElem* n = from; n != nullptr; n = n->next) {
+    append_up_connector(above, n, tree);
+    if (n == through) break;
+  }
 }
 
 bool Node_HasLinkTo(const ChartElem* node, int direction, const ChartElem* other) {

@@ -318,6 +318,14 @@ inline void Row_Append(ChartRow* row, ChartElem* node) {
   Row_CountBox(row, node, 1);
   ++row->changes;
 }
+// A connector between the node and its first target up, appended to the row above; null (nothing
+// made) when the node has no link up. The builds put a row of them above a busy row, hundreds
+// at a time.
+ChartElem* Row_AppendUpConnector(ChartRow* above, ChartElem* node, ChartTree* tree);
+// The same for each node from `from` along its row through `through` (to the row's end when
+// that is not met).
+void Row_AppendUpConnectors(ChartRow* above, ChartElem* from, ChartElem* through,
+                            ChartTree* tree);
 void Row_InsertAfter(ChartRow* row, ChartElem* node, ChartElem* after);
 void Row_InsertBefore(ChartRow* row, ChartElem* node, ChartElem* before);
 void Row_Remove(ChartRow* row, ChartElem* node);

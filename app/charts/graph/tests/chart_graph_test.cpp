@@ -186,6 +186,75 @@ TEST(ChartLinks, PrimitivesKeepBothEndsInStep) {
   ExpectCounterparts({tree, a, b, c});
 }
 
+// The build's row of connectors above a busy row, and the fold's taking them out again: each node
+// with a link up gets one in order, the others none; skipped and deleted, each node is joined to
+// its former target again. A connector whose links live apart is freed with them (the leak check
+// sees it).
+TEST(ChartLinks, ARowOfConnectorsIsMadeAndTakenOutAgain) {
+  TestChart chart;
+  ChartTree* tree = chart.NewTree(1, 0, 0);
+  ChartRow* top = tree->rootRow;
+  ChartRow* bottom = Row_InsertNeighbour(top, tree, kLinkDown);
+  auto* parent = new ChartElem(tree, 2, 0, kNodeBox);
+  Row_Append(top, parent);
+  std::vector<ChartElem*> below;
+  for (std::int32_t i = 0; i < 5; ++i) {
+    below.push_back(new ChartElem(tree, 10 + i, 0, kNodeBox));
+    Row_Append(bottom, below.back());
+    // The third has no parent in the chart.
+    if (i != 2) Node_Link(parent, kLinkDown, 0, below.back());
+  }
+  const std::uint32_t nodes = tree->nodeCount;
+  const std::uint32_t total = chart.TotalNodes();
+  ChartRow* middle = Row_InsertNeighbour(bottom, tree, kLinkUp);
+  // Through the second node, then the rest one by one.
+  Row_AppendUpConnectors(middle, bottom->first, below[1], tree);
+  EXPECT_EQ(middle->count, 2u);
+  for (std::size_t i = 2; i < below.size(); ++i) {
+    EXPECT_EQ(Row_AppendUpConnector(middle, below[i], tree) == nullptr, i == 2) << i;
+  }
+  ASSERT_EQ(middle->count, 4u);
+  EXPECT_EQ(middle->boxes, 0u);
+  EXPECT_EQ(tree->nodeCount, nodes + 4);
+  EXPECT_EQ(chart.TotalNodes(), total + 4);
+  std::vector<ChartElem*> all{tree, parent};
+  std::size_t k = 0;
+  ChartElem* before = nullptr;
+  for (ChartElem* c = middle->first; c != nullptr; before = c, c = c->next, ++k) {
+    const ChartElem* child = below[k < 2 ? k : k + 1];
+    EXPECT_EQ(c->kind, kNodeConnector);
+    EXPECT_EQ(c->row, middle);
+    EXPECT_EQ(c->prev, before);
+    EXPECT_EQ(c->Up(), parent);
+    EXPECT_EQ(c->FirstDown(), child);
+    EXPECT_EQ(child->Up(), c);
+    EXPECT_EQ(c->LineBox(), child);
+    all.push_back(c);
+  }
+  EXPECT_EQ(middle->last, before);
+  for (ChartElem* n : below) all.push_back(n);
+  ExpectCounterparts(all);
+  // One line gains side links (to itself, so that nothing else points at it when it goes): its
+  // links live apart and are freed with it.
+  Node_Link(middle->first, kLinkSame, kLinkDataSame, middle->first);
+  EXPECT_EQ(Node_SkipConnector(parent, kLinkUp), nullptr) << "nothing up";
+  for (ChartElem* n : below) {
+    ChartElem* connector = Node_SkipConnector(n, kLinkUp);
+    EXPECT_EQ(connector != nullptr, n != below[2]) << n->individual;
+    if (connector == nullptr) continue;
+    EXPECT_EQ(n->Up(), parent);
+    Node_DeleteConnector(connector, tree);
+  }
+  EXPECT_EQ(Node_SkipConnector(below[0], kLinkUp), nullptr) << "a box above is kept";
+  // The fold drops the row's list of freed connectors.
+  middle->first = middle->last = nullptr;
+  middle->count = 0;
+  Row_Unlink(middle, tree);
+  EXPECT_EQ(tree->nodeCount, nodes);
+  EXPECT_EQ(chart.TotalNodes(), total);
+  ExpectCounterparts({tree, parent, below[0], below[1], below[2], below[3], below[4]});
+}
+
 // A line's node keeps the box at its foot in the room of the partner, spouse and same-person
 // links: one that gains such links gives the box up and finds it by walking the line.
 TEST(ChartLinks, ALineThatGainsSideLinksStillFindsItsBox) {
