@@ -366,7 +366,8 @@ HWND SlideShow_Create(SlideShowView* r, ScrapbookView* scrapbook) {
     r->not_started = 0;
     show_current(r);
   } else {
-    MsgBox_Warning(show_frame(r), kShowStrNothing);
+    // The show's window covers the screen: the warning is its own, or it would stand behind it.
+    MsgBox_Warning(window, kShowStrNothing);
     end_show(r);
   }
   return window;

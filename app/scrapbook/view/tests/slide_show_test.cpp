@@ -29,6 +29,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/shapes.h"
 #include "platform/win/timer.h"
+#include "platform/win/message_box.h"
 #include "platform/win/window.h"
 #include "wrapper/ini.h"
 
@@ -190,6 +191,29 @@ TEST_F(SlideShowTest, LeftOnTheFirstEscAndAnEmptyShowEachGoBackToTheScrapbook) {
   Play("5");
   ASSERT_FALSE(boxes_.empty());
   EXPECT_TRUE(Says(boxes_.back(), 199)) << boxes_.back();
+  ExpectDisplayGivenBack();
+}
+
+// Play Scrapbook on an album whose items are all left out of the show: the warning stands in front of the show's
+// full-screen window (it was owned by the frame, behind that window, and the user saw a black
+// screen), and answering it gives the scrapbook back.
+TEST_F(SlideShowTest, TheWarningOfAnEmptyShowStandsInFrontOfTheShow) {
+  const std::vector<std::uint32_t> a = Album({{"One", 0xD01010, ""}});
+  Attch_SetFlag(File(), a[0], ATTCH_NOT_IN_SHOW, 1);
+  HWND owner = nullptr;
+  bool ownerIsShow = false;
+  set_message_box_answerer([&](HWND window, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    owner = window;
+    ownerIsShow = SlideShow_ViewOf(window) != nullptr && IsWindowVisible(window);
+    return IDOK;
+  });
+  boxes_.clear();
+  Play("5");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_.back(), 199)) << boxes_.back();
+  EXPECT_NE(owner, frame_);
+  EXPECT_TRUE(ownerIsShow);
   ExpectDisplayGivenBack();
 }
 
