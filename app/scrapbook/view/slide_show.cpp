@@ -368,6 +368,9 @@ HWND SlideShow_Create(SlideShowView* r, ScrapbookView* scrapbook) {
   } else {
     // The show's window covers the screen: the warning is its own, or it would stand behind it.
     MsgBox_Warning(window, kShowStrNothing);
+    // The session may have ended while the warning was up: the frame is gone, and with it the
+    // show's window and record.
+    if (!IsWindow(window)) return nullptr;
     end_show(r);
   }
   return window;

@@ -217,6 +217,37 @@ TEST_F(SlideShowTest, TheWarningOfAnEmptyShowStandsInFrontOfTheShow) {
   ExpectDisplayGivenBack();
 }
 
+// The session ends while that warning is up: the frame closes the file and goes, and the show
+// and the view switch that started it touch nothing of what went with it.
+TEST_F(SlideShowTest, TheSessionEndingDuringTheWarningOfAnEmptyShowClosesEverythingCleanly) {
+  const std::vector<std::uint32_t> a = Album({{"One", 0xD01010, ""}});
+  Attch_SetFlag(File(), a[0], ATTCH_NOT_IN_SHOW, 1);
+  HWND frame = frame_;
+  int endings = 0;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    ++endings;
+    SendMessage(frame, WM_ENDSESSION, TRUE, 0);
+    return IDOK;
+  });
+  boxes_.clear();
+  ShowView(kViewKindFamilyPage);
+  Command(kShowCmdPersonScrapbook);
+  Pump();
+  {
+    DialogScript user({DialogScript::PressOk});
+    Command(kShowCmdPlayScrapbook);
+  }
+  set_message_box_answerer(nullptr);
+  EXPECT_EQ(endings, 1);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(Says(boxes_.front(), 199)) << boxes_.front();
+  EXPECT_FALSE(IsWindow(frame));
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
 TEST_F(SlideShowTest, AWavObjectPlaysIntoTheSinkBeforeTheShowMovesOn) {
   Album({{"After", 0xD01010, ""}});
   const std::string clip = Path("voice.wav"), played = Path("played.wav");
