@@ -206,6 +206,9 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
       context.editing_allowed =
           doc.file != nullptr && !DB_IsReadOnly(doc.file) && !is_privatized(doc.file) && !new_book;
       created = Frame_CreateView(context);
+      // A box the new view showed may have seen the session end: the frame and its state are
+      // gone.
+      if (!IsWindow(frame)) return;
       state.view_window = created;
       if (created != nullptr && is_individual_facts_page(kind)) state.last_ind_page = kind;
       if (created != nullptr && is_marriage_facts_page(kind)) state.last_mrg_page = kind;

@@ -6,6 +6,7 @@
 // first, and the other parent's heading refers to that entry; a child belongs to a family when
 // that family is its preferred parent family or it has none.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/records/fact_display.h"
@@ -126,7 +127,13 @@ std::uint32_t SentenceReport::ChildLine(char* out, std::uint32_t marriage, std::
   if (!ownEntry) n += IndSources(out + n, IND_NAME, child);
   n += VitalSentence(out + n, child, parent, ownEntry, isLast);
   const char last = n != 0 ? out[n - 1] : '\0';
-  if (last != '.' && last != ' ' && last != '}') n += GenRpt_PutString(this, out + n, ".");
+  // Notes and facts told below the line end their own paragraphs after the sentence's stop: a
+  // full stop there would stand on a line of its own.
+  const std::string paragraphEnd = GenRpt_Phrase(16322);
+  const bool paragraphEnded = std::string_view(out, n).ends_with(paragraphEnd);
+  if (last != '.' && last != ' ' && last != '}' && !paragraphEnded) {
+    n += GenRpt_PutString(this, out + n, ".");
+  }
   if (isLast) n += GenRpt_PutPhrase(this, out + n, 16322);
   n += CloseGroup(out + n);
   n += GenRpt_PutNewline(this, out + n);

@@ -366,7 +366,11 @@ HWND SlideShow_Create(SlideShowView* r, ScrapbookView* scrapbook) {
     r->not_started = 0;
     show_current(r);
   } else {
-    MsgBox_Warning(show_frame(r), kShowStrNothing);
+    // The show's window covers the screen: the warning is its own, or it would stand behind it.
+    MsgBox_Warning(window, kShowStrNothing);
+    // The session may have ended while the warning was up: the frame is gone, and with it the
+    // show's window and record.
+    if (!IsWindow(window)) return nullptr;
     end_show(r);
   }
   return window;

@@ -242,14 +242,16 @@ TEST_F(ViewWindowTest, ABuildThatGivesUpLeavesOneBlankSheetAndTheKindsMessage) {
 TEST_F(ViewWindowTest, EachKindWritesItsOwnStatusPanes) {
   FamilyFile* file = State().current.file;
   const std::string grid = "Pages: 2 x 1";
+  // The trees count their boxes; the outline counts generations.
   const std::string count = "Individuals: 99";
+  const std::string generations = "Generations: 99";
   const struct {
     int kind;
     int panes;
     std::vector<std::string> texts;  // panes 1 on
   } cases[] = {
       {3, 3, {count, "size"}},
-      {5, 3, {count, grid}},
+      {5, 3, {generations, grid}},
       {8, 2, {grid}},
       {10, 4, {"All individuals", "Labels", grid}},
       {53, 3, {"All individuals", "size"}},

@@ -69,6 +69,7 @@ constexpr unsigned kTextSelectedShown = 1629;
 constexpr unsigned kTextOptionA = 1630;
 constexpr unsigned kTextOptionB = 1631;
 constexpr unsigned kTextSelected = 1632;
+constexpr unsigned kTextGenerations = 1633;
 constexpr unsigned kTextMapOn = 15732;
 constexpr unsigned kTextMapOff = 15733;
 
@@ -110,7 +111,18 @@ std::string page_grid_text(std::uint32_t across, std::uint32_t down) {
   return osprintf_string(String_Load(kTextPageGrid), static_cast<int>(across),
                          static_cast<int>(down));
 }
-std::string count_text(int count) { return osprintf_string(String_Load(kTextCount), count); }
+// The count pane: the ancestor and descendant trees count their boxes, the fans, the all-in-one
+// tree, the hourglass and vertical trees and the outline the generations they show.
+bool counts_generations(int kind) {
+  return is_one_of(kind, {kViewKindFanAncestorChart, kViewKindFanDescendantChart,
+                          kViewKindFanHourglassChart, kViewKindHourglassTree,
+                          kViewKindVerticalAncestorTree, kViewKindAllInOneTree,
+                          kViewKindOutlineDescendantTree});
+}
+std::string count_text(int kind, int count) {
+  return osprintf_string(String_Load(counts_generations(kind) ? kTextGenerations : kTextCount),
+                         count);
+}
 
 // The wider of two texts in the status font.
 int wider(unsigned a, unsigned b) {
@@ -121,7 +133,7 @@ int wider(unsigned a, unsigned b) {
 // The pane widths of a kind's layout, measured on sample texts (negated pixel widths, the first
 // pane 100).
 std::vector<std::int32_t> pane_specs(int kind, bool english) {
-  const int page = StatusBar_MeasureText(1, count_text(999).c_str());
+  const int page = StatusBar_MeasureText(1, count_text(kind, 999).c_str());
   const int grid = StatusBar_MeasureText(1, page_grid_text(99, 99999).c_str());
   const int size = StatusBar_MeasureText(1, View_SizeText(999 * 2400, 999 * 2400, english).c_str());
   const int selection = wider(kTextAllShown, kTextSelectedShown);
@@ -722,10 +734,10 @@ void View_UpdateStatusBar(ViewState* v, bool full, bool now) {
                         kViewKindBookContents})) {
     set_text(bar, 1, grid, now);
   } else if (is_tree_kind(kind)) {
-    set_text(bar, 1, count_text(v->statusCount), now);
+    set_text(bar, 1, count_text(kind, v->statusCount), now);
     set_text(bar, 2, View_SizeText(v->docWidth, v->docHeight, english), now);
   } else if (kind == kViewKindOutlineDescendantTree) {
-    set_text(bar, 1, count_text(v->statusCount), now);
+    set_text(bar, 1, count_text(kind, v->statusCount), now);
     set_text(bar, 2, grid, now);
   } else if (kind == kViewKindTimeline) {
     selection_pane(v, bar, 1, false, now);

@@ -83,6 +83,14 @@ TEST_F(TreeViewRoadTest, EachCommandOpensItsChartOfTheCurrentIndividual) {
       ASSERT_NE(tv->shape, nullptr);
       EXPECT_GT(tv->widestBox, 0);
     }
+    // The status bar counts the generations the chart shows, not individuals.
+    const StatusBarRec* bar = StatusBar_Record(State().current.status_bar);
+    ASSERT_NE(bar, nullptr);
+    const int generations = c.kind == kViewKindAllInOneTree
+                                ? ChartTree_GenerationCount(tv->chart->Tree(1))
+                                : tv->fanLayout->Generations();
+    EXPECT_GT(generations, 1);
+    EXPECT_EQ(std::string(bar->panes[1].text), "Generations: " + std::to_string(generations));
     // Nothing is selected yet: the go-to commands have nobody.
     EXPECT_EQ(Selected(), 0u);
     ViewLocation first{};

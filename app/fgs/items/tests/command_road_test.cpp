@@ -18,8 +18,13 @@
 #include "app/store/undo_steps.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_cmd.h"
+#include "platform/win/dc.h"
 #include "platform/win/display.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/list_box.h"
+#include "platform/win/messages.h"
+#include "platform/win/rect.h"
+#include "platform/win/text.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -71,6 +76,48 @@ TEST_F(CommandRoad, FamtoolRendersTheAncestorTreeWithTheItemAddedThroughTheMenuC
   const std::string text = WordsOf(PdfText(pdf));
   EXPECT_NE(text.find("Ann Lee"), std::string::npos) << text;
   EXPECT_NE(text.find("Papers of the Lee family"), std::string::npos) << text;
+}
+
+// Items to Include on the ancestor tree, a date item added: its format dialog opens, and with
+// the date and the place on lines of their own, the sample shows both lines whole inside its
+// group (the place line was cut by the group's edge).
+TEST_F(CommandRoad, TheDateFormatSampleShowsEachOfItsLinesWhole) {
+  Show(kViewKindAncestorTree);
+  Then("Items to Include in Ancestor Tree", [&](HWND d) {
+    SendDlgItemMessage(d, kFieldSelAvailable, LB_SETCURSEL, WPARAM(Offered(IND_DATE_0)), 0);
+    Click(d, kFieldSelAdd);
+    Click(d, IDOK);
+  });
+  int lines = 0;
+  RECT needed{}, sample{}, group{};
+  Then("Format for " + ItemFmt_Label(File(), IND_DATE_0, 2), [&](HWND d) {
+    Click(d, 1003);  // the date, and the place below it
+    Click(d, 1017);  // with the source
+    HWND text = GetDlgItem(d, 1019);
+    char shown[300] = {};
+    GetWindowText(text, shown, sizeof shown);
+    for (const char* c = shown; *c != '\0'; ++c) lines += *c == '\n';
+    ++lines;
+    GetClientRect(text, &needed);
+    HDC dc = GetDC(text);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(text, WM_GETFONT, 0, 0)));
+    DrawText(dc, shown, -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, old);
+    ReleaseDC(text, dc);
+    GetWindowRect(text, &sample);
+    for (HWND c = GetWindow(d, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      char caption[32] = {};
+      GetWindowText(c, caption, sizeof caption);
+      if (std::string(caption) == "Sample") GetWindowRect(c, &group);
+    }
+    Click(d, IDOK);
+  });
+  ViewCommand(kViewCmdItemsToInclude);
+  EXPECT_GE(lines, 2);
+  EXPECT_LE(needed.bottom - needed.top, sample.bottom - sample.top) << lines << " lines";
+  ASSERT_GT(group.bottom, group.top);
+  // The group's lower edge lies below the sample's last line.
+  EXPECT_LT(sample.top + (needed.bottom - needed.top), group.bottom - 1);
 }
 
 TEST_F(CommandRoad, TheFormatDialogsDrawHeadless) {

@@ -234,6 +234,39 @@ TEST_F(ReportViewTest, ChildNumbersEndAtTheChildListsRightTab) {
   EXPECT_GT(names.front(), numbers["i."].x1 + 2);
 }
 
+// A child without an entry of its own, whose facts are told below its line, ends its sentence
+// once: no full stop stands on a line of its own after the facts, on the screen or in the text
+// export, whether the child is the family's last or not.
+TEST_F(ReportViewTest, AChildsFactsEndItsLineWithoutAFullStopOfTheirOwn) {
+  const std::uint32_t family = Ind_GetMarriage(file_, 4, 1);
+  ASSERT_NE(family, 0u);
+  for (const char* name : {"Bert Uncle", "Cora Aunt"}) {
+    const std::uint32_t id = Fam_NewIndividual(file_, 2);
+    StoredName stored;
+    Name_Parse(&stored, name);
+    Ind_SetName(file_, id, IND_NAME, stored.bytes);
+    Ind_AddToParents(file_, id, family, kParentLinkNatural, 0, 0);
+    Ind_SetFactLine(file_, id, IND_LINE_2, name[0] == 'B' ? u"Bertsea" : u"Corabury");
+  }
+  ReportViewRecord* r = Run(kCmdGenealogyReport);
+  ASSERT_NE(r, nullptr);
+  const std::string shown = Shown(r);
+  for (const char* place : {"Bertsea", "Corabury"}) {
+    EXPECT_NE(shown.find(place), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(std::string(place) + " ."), std::string::npos) << shown;
+  }
+  const std::string txt = Path("facts.txt");
+  Export(kCmdExportText, txt);
+  std::istringstream lines(ReadFile(txt));
+  int told = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string words = WordsOf(line);
+    told += words.find("Bertsea") != std::string::npos || words.find("Corabury") != std::string::npos;
+    EXPECT_NE(words, ".") << ReadFile(txt);
+  }
+  EXPECT_EQ(told, 2) << ReadFile(txt);
+}
+
 // A report built elsewhere (a book's, a publishing run's) leaves the view's report alone; a
 // build that runs out of memory leaves the view empty, and the empty view still paints, copies
 // and exports nothing.

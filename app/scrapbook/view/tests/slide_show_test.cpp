@@ -29,6 +29,7 @@
 #include "platform/win/messages.h"
 #include "platform/win/shapes.h"
 #include "platform/win/timer.h"
+#include "platform/win/message_box.h"
 #include "platform/win/window.h"
 #include "wrapper/ini.h"
 
@@ -191,6 +192,60 @@ TEST_F(SlideShowTest, LeftOnTheFirstEscAndAnEmptyShowEachGoBackToTheScrapbook) {
   ASSERT_FALSE(boxes_.empty());
   EXPECT_TRUE(Says(boxes_.back(), 199)) << boxes_.back();
   ExpectDisplayGivenBack();
+}
+
+// Play Scrapbook on an album whose items are all left out of the show: the warning stands in front of the show's
+// full-screen window (it was owned by the frame, behind that window, and the user saw a black
+// screen), and answering it gives the scrapbook back.
+TEST_F(SlideShowTest, TheWarningOfAnEmptyShowStandsInFrontOfTheShow) {
+  const std::vector<std::uint32_t> a = Album({{"One", 0xD01010, ""}});
+  Attch_SetFlag(File(), a[0], ATTCH_NOT_IN_SHOW, 1);
+  HWND owner = nullptr;
+  bool ownerIsShow = false;
+  set_message_box_answerer([&](HWND window, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    owner = window;
+    ownerIsShow = SlideShow_ViewOf(window) != nullptr && IsWindowVisible(window);
+    return IDOK;
+  });
+  boxes_.clear();
+  Play("5");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Says(boxes_.back(), 199)) << boxes_.back();
+  EXPECT_NE(owner, frame_);
+  EXPECT_TRUE(ownerIsShow);
+  ExpectDisplayGivenBack();
+}
+
+// The session ends while that warning is up: the frame closes the file and goes, and the show
+// and the view switch that started it touch nothing of what went with it.
+TEST_F(SlideShowTest, TheSessionEndingDuringTheWarningOfAnEmptyShowClosesEverythingCleanly) {
+  const std::vector<std::uint32_t> a = Album({{"One", 0xD01010, ""}});
+  Attch_SetFlag(File(), a[0], ATTCH_NOT_IN_SHOW, 1);
+  HWND frame = frame_;
+  int endings = 0;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT) {
+    boxes_.push_back(text);
+    ++endings;
+    SendMessage(frame, WM_ENDSESSION, TRUE, 0);
+    return IDOK;
+  });
+  boxes_.clear();
+  ShowView(kViewKindFamilyPage);
+  Command(kShowCmdPersonScrapbook);
+  Pump();
+  {
+    DialogScript user({DialogScript::PressOk});
+    Command(kShowCmdPlayScrapbook);
+  }
+  set_message_box_answerer(nullptr);
+  EXPECT_EQ(endings, 1);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(Says(boxes_.front(), 199)) << boxes_.front();
+  EXPECT_FALSE(IsWindow(frame));
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 TEST_F(SlideShowTest, AWavObjectPlaysIntoTheSinkBeforeTheShowMovesOn) {
