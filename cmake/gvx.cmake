@@ -269,9 +269,10 @@ endfunction()
 
 # The product's libraries share one precompiled header of the standard headers most of their files
 # include: a batch of eight files still parses them each time (about a tenth of a library's
-# compile, up to half of a file compiled on its own). Its owner depends on nothing, so that every library may use it, and is
-# compiled as they are. A library that has a precompiled header of its own (the tests' support
-# libraries share the tests') keeps it; one that hides its symbols goes without.
+# compile, up to half of a file compiled on its own). Its owner depends on nothing, so that every
+# library may use it, and is compiled as they are. A library that has a precompiled header of its
+# own (the tests' support libraries share the tests') keeps it; one that hides its symbols goes
+# without.
 function(_gvx_library_pch)
   set(source ${CMAKE_BINARY_DIR}/gvx_library_pch.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The owner of the libraries' precompiled header.\n")
