@@ -1,6 +1,6 @@
 # Build helpers shared by every folder.
 
-# Test programs and the heaviest libraries parse the same large headers in every file: a
+# Test programs and the libraries parse the same large headers in every file: a
 # precompiled header saves most of that. ccache caches the files that use one only when its
 # sloppiness allows for the header's macros and times, so a ccache launcher is given that.
 set(GVX_TEST_DEFINITIONS GVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
@@ -267,10 +267,12 @@ function(_gvx_test_program target sources)
   endforeach()
 endfunction()
 
-# The heaviest libraries share one precompiled header of the standard headers most of their files
-# include. Its owner depends on nothing, so that every library may use it, and is compiled as
-# they are.
-set(GVX_PCH_LIBRARIES gvxplatform gvxwrp32 gvx_store gvx_data)
+# The product's libraries share one precompiled header of the standard headers most of their files
+# include: a batch of eight files still parses them each time (about a tenth of a library's
+# compile, up to half of a file compiled on its own). Its owner depends on nothing, so that every
+# library may use it, and is compiled as they are. A library that has a precompiled header of its
+# own (the tests' support libraries share the tests') keeps it; one that hides its symbols goes
+# without.
 function(_gvx_library_pch)
   set(source ${CMAKE_BINARY_DIR}/gvx_library_pch.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The owner of the libraries' precompiled header.\n")
@@ -278,12 +280,23 @@ function(_gvx_library_pch)
   target_compile_options(gvx_library_pch PRIVATE -pthread)
   target_precompile_headers(gvx_library_pch PRIVATE <algorithm> <cstdio> <cstring> <map> <memory>
                             <string> <vector>)
-  foreach(target IN LISTS GVX_PCH_LIBRARIES)
-    if(TARGET ${target})
-      # Some of them are threaded through what they link: all are compiled alike.
-      target_compile_options(${target} PRIVATE -pthread)
-      target_precompile_headers(${target} REUSE_FROM gvx_library_pch)
+  _gvx_targets(targets ${CMAKE_SOURCE_DIR})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$" OR
+       target STREQUAL "gvx_library_pch")
+      continue()
     endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    # A library that hides its symbols is compiled with other options than the header was.
+    get_target_property(hidden ${target} CXX_VISIBILITY_PRESET)
+    if(own OR reused OR hidden)
+      continue()
+    endif()
+    # Some of them are threaded through what they link: all are compiled alike.
+    target_compile_options(${target} PRIVATE -pthread)
+    target_precompile_headers(${target} REUSE_FROM gvx_library_pch)
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _gvx_library_pch)

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/sha.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/net_module.h"
@@ -193,12 +195,26 @@ TEST_F(NetStreamTest, RefusedConnectionsAndSilentPeersFailWithinTheirLimits) {
   char buffer[16];
   EXPECT_EQ(Net_Receive(stream, buffer, sizeof buffer), -1);
   EXPECT_EQ(Net_StreamError(stream), NetError::kTimeout);
+  // The silent peer goes only now, so that the close need not wait out its time for the peer.
+  ::close(::accept(listener, nullptr, nullptr));
   Net_Close(stream);
-  // TLS to a peer that never answers the handshake fails within the connect limit.
+  // TLS to a peer that never answers the handshake fails within the connect limit. The peer
+  // reads what comes without a word and closes once the stream has said its end, so that the
+  // failed connection's close need not wait out its time either.
+  std::thread peer([listener] {
+    pollfd waiting{listener, POLLIN, 0};
+    if (::poll(&waiting, 1, 10000) != 1) return;
+    const int fd = ::accept(listener, nullptr, nullptr);
+    char sink[4096];
+    while (::recv(fd, sink, sizeof sink, 0) > 0) {
+    }
+    ::close(fd);
+  });
   NetOptions tls = tls_with("ca.pem");
   tls.connect_timeout_ms = 300;
   EXPECT_EQ(Net_Connect("127.0.0.1", port, tls, &error), nullptr);
   EXPECT_EQ(error, NetError::kTimeout);
+  peer.join();
   ::close(listener);
   // Nobody listens any more.
   EXPECT_EQ(Net_Connect("127.0.0.1", port, plain, &error), nullptr);
