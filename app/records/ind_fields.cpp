@@ -629,19 +629,6 @@ std::uint32_t IndView_Number(const IndRecordView& view, unsigned code) {
   return Ind_GetNumber(view.file, view.id, code);
 }
 
-void IndView_PrefetchName(FamilyFile* file, std::uint32_t id, bool second) {
-  const unsigned char* record = Ind_PeekRecord(file, id);
-  if (record == nullptr) return;
-  const std::uint32_t overflow = Le_Get32(record, kIndNameOverflow.offset);
-  if (overflow == 0) return;
-  if (!second) {
-    Block_Prefetch(file, overflow);
-    return;
-  }
-  const unsigned char* first = Block_Peek(file, overflow);
-  if (first != nullptr) Block_Prefetch(file, Le_Get32(first, kChainNext));
-}
-
 void IndView_Name(const IndRecordView& view, unsigned code, StoredName* name) {
   if (view.id == 0 || NameOf(view.file, view.id, code, name->bytes, 0, view.bytes) == nullptr)
     std::memset(name->bytes, 0, sizeof name->bytes);

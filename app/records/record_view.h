@@ -44,10 +44,6 @@ std::uint32_t IndView_PreferredMarriage(IndRecordView* view);
 // The marriage IndView_PreferredMarriage answers, without storing anything: position 1 where the
 // preferred position is out of range.
 std::uint32_t IndView_PreferredMarriageOf(const IndRecordView& view);
-// Hints that individual id's name is read soon (a hint only: nothing is loaded, touched or
-// changed): where the pool holds the record, the first block of the name's overflow chain, and
-// with `second` the block after it where the pool holds the first as well.
-void IndView_PrefetchName(FamilyFile* file, std::uint32_t id, bool second);
 
 struct MrgRecordView {
   FamilyFile* file = nullptr;

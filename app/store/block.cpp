@@ -115,17 +115,6 @@ void Ind_PrefetchRecord(FamilyFile* file, std::uint32_t n) {
   Cache_PrefetchPageData(file, n * kIndRecordSize, kPageInd, kIndRecordSize);
 }
 
-const unsigned char* Ind_PeekRecord(FamilyFile* file, std::uint32_t n) {
-  const std::uint32_t slots = Le_Get32(DB_Image(file), kGdIndLimit.offset);
-  if (n == 0 || n >= slots || n >= kMaxIndSlots) return nullptr;
-  return Cache_PeekPageData(file, n * kIndRecordSize, kPageInd);
-}
-
-const unsigned char* Block_Peek(FamilyFile* file, std::uint32_t n) {
-  if (n == 0 || n >= Block_GetCount(file) || n >= kMaxBlocks) return nullptr;
-  return Cache_PeekPageData(file, n * kBlockSize, kPageAux);
-}
-
 void Block_Prefetch(FamilyFile* file, std::uint32_t n) {
   if (n == 0 || n >= Block_GetCount(file) || n >= kMaxBlocks) return;
   Cache_PrefetchPageData(file, n * kBlockSize, kPageAux, kBlockSize);

@@ -86,10 +86,6 @@ unsigned char* Mrg_RecordAddress(FamilyFile* file, std::uint32_t n, int for_writ
 // out of range is passed over.
 void Ind_PrefetchRecord(FamilyFile* file, std::uint32_t n);
 void Block_Prefetch(FamilyFile* file, std::uint32_t n);
-// Individual n's record where the pool's look-up memory holds its page (Cache_PeekPageData),
-// else null (also for a number out of range): for hints only.
-const unsigned char* Ind_PeekRecord(FamilyFile* file, std::uint32_t n);
-const unsigned char* Block_Peek(FamilyFile* file, std::uint32_t n);
 
 // What the book model uses of the store.
 unsigned char* Store_BlockRead(FamilyFile* file, std::uint32_t n);

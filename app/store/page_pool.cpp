@@ -488,14 +488,6 @@ void Cache_PrefetchPageData(FamilyFile* file, std::uint32_t offset, std::uint32_
   for (; at < end; at += 64) __builtin_prefetch(at);
 }
 
-const unsigned char* Cache_PeekPageData(FamilyFile* file, std::uint32_t offset,
-                                        std::uint32_t kind) {
-  const std::uint32_t page = offset / kPageSize * kPageSize;
-  if (!LooksUpByMemory(Runtime(file), kind)) return nullptr;
-  const int r = RememberedRow(file, page, kind);
-  return r < 0 ? nullptr : Pool_Frame(r) + (offset - page);
-}
-
 namespace {
 
 int FindOrLoad(FamilyFile* file, std::uint32_t page, std::uint32_t kind) {

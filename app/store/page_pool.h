@@ -57,11 +57,6 @@ unsigned char* Cache_GetPageData(FamilyFile* file, std::uint32_t offset, std::ui
 // changed, so that the pool behaves as it would without the hint.
 void Cache_PrefetchPageData(FamilyFile* file, std::uint32_t offset, std::uint32_t kind,
                             std::uint32_t bytes);
-// The bytes at `offset` where the look-up memory names the page's row, else null: for a hint
-// that follows a link held in memory the pool already has. Nothing is loaded, touched or
-// changed.
-const unsigned char* Cache_PeekPageData(FamilyFile* file, std::uint32_t offset,
-                                        std::uint32_t kind);
 
 // n consecutive frames labelled with consecutive pages from offset (kind 11: offset + 1 each).
 // With kind 2 and no file, a new context: the owner of the rows is the first frame's address.

@@ -290,15 +290,6 @@ void prefetch_records(CalendarRecord* cal, const CalendarVisit& v) {
   if (group == kCalVisitAlone || record != v.subject) Ind_PrefetchRecord(cal->file, v.subject);
 }
 
-// Asks for the overflow chain of the name of a birthday's individual, as prefetch_records does
-// for the records.
-void prefetch_name(CalendarRecord* cal, const CalendarVisit& v, bool second) {
-  const std::uint64_t group = v.key >> 61;
-  if (group == kCalVisitDateLine) return;
-  const auto record = static_cast<std::uint32_t>(v.key >> 29);
-  if (group == kCalVisitAlone || record != v.subject) IndView_PrefetchName(cal->file, v.subject, second);
-}
-
 // Words and fits the events of months first..last not yet worded (after February's leap-day
 // fold) in the order of their records, before their pages are made. A day's chain runs in the
 // group's order, which jumps about the family file; records read one after another are found in
@@ -355,7 +346,7 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
   // The events' entries lie about their arrays in the order of the group, not of the records:
   // those of a visit a few ahead are asked for while this one is worded, and the records of one
   // further ahead (its own, and its couple's marriage), which lie about the file.
-  constexpr std::size_t kAhead = 4, kRecordsAhead = 8, kNameAhead = 5, kNameNextAhead = 2;
+  constexpr std::size_t kAhead = 4, kRecordsAhead = 8;
   for (std::size_t i = 0; i < visits.size(); ++i) {
     if (i + kAhead < visits.size()) {
       const auto ahead = static_cast<std::uint32_t>(visits[i + kAhead].key & kCalVisitEvent);
@@ -364,10 +355,6 @@ void prepare_events(CalendarRecord* cal, DrawCtx* ctx, std::uint32_t first, std:
       __builtin_prefetch(&cal->chainAt[ahead]);
     }
     if (i + kRecordsAhead < visits.size()) prefetch_records(cal, visits[i + kRecordsAhead]);
-    // The name's overflow chain once the record is at hand, and its second block once its
-    // first is.
-    if (i + kNameAhead < visits.size()) prefetch_name(cal, visits[i + kNameAhead], false);
-    if (i + kNameNextAhead < visits.size()) prefetch_name(cal, visits[i + kNameNextAhead], true);
     const CalendarVisit& v = visits[i];
     const auto e = static_cast<std::uint32_t>(v.key & kCalVisitEvent);
     const CalendarWording& w =
