@@ -60,7 +60,7 @@ struct CacheRow {
 };
 
 // How many rows the page look-up remembers (a power of two).
-constexpr int kPoolRecentRows = 4096;
+constexpr int kPoolRecentRows = 16384;
 
 struct PagePool {
   int size = 0;  // frames
