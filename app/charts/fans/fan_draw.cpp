@@ -27,8 +27,9 @@ struct PolarRange {
         (r >= low && r <= high) || (R >= low && R <= high) || (r <= low && R >= high);
     const double a = Fan_WithinTurn(s);
     const double b = Fan_WithinTurn(t);
+    // A sector wider in angle than the range holds it too, though neither edge lies inside.
     const bool angle = (a >= first && a <= last) || (b >= first && b <= last) ||
-                       (first == 0 && last >= kTurn) || (a > b);
+                       (a <= first && b >= last) || (first == 0 && last >= kTurn) || (a > b);
     return radius && angle;
   }
 };

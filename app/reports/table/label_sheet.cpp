@@ -136,7 +136,10 @@ void LabelSheet_DrawRow(ReportTable* table, ReportRow* row, ReportPos* position,
     const POINT text{position->x + s.insetLeft, position->y + s.insetTop};
     ChartBox_InitStyle(table->view, &table->headingBox, row->value[0]);
     LabelSheet_ComposeLabel(table, row, dc, &table->headingBox);
+    // A label is measured alone, so it is drawn with the lines it was measured with: the empty
+    // items the view drops take no room, as in the text and the hit test.
     ChartBoxLook look;
+    look.ownLines = true;
     if (table->selectedId != 0 && PagedFile_SameKey(row->value, table->selectedRow.value)) {
       look.markedLine = table->selectedFieldNumber;
     }

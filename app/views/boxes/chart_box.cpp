@@ -415,7 +415,7 @@ int ChartBox_DrawParts(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT o
   if (!text) return 1;
   ChartBoxArgs a = measure_args(view, ctx, format, individual, chart_number, marriage, look);
   a.fixed = true;
-  a.lineCountPass = true;
+  a.lineCountPass = !look.ownLines;
   // 0 tells the caller the text was cut: a box too short for its lines lays out only what fits,
   // down to nothing at all.
   const std::uint16_t wanted = view->items.count;

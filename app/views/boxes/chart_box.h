@@ -69,6 +69,9 @@ struct ChartBoxLook {
   std::int32_t* columnWidths = nullptr;
   bool fitWidth = false;  // two-pass width fitting
   bool thinSeparatorsOff = false;
+  // Drawing: the box's own lines, as it was measured alone (empty items dropped when the view
+  // drops them), not padded to the lines the chart reserves for each item.
+  bool ownLines = false;
 };
 
 // ---- Composition ----

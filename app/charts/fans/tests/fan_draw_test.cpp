@@ -143,6 +143,45 @@ TEST_F(FanDrawTest, SectorsTextTurnsWithItsAngle) {
   }
 }
 
+// A repaint of part of the window (where a message box or a dialog lay) redraws every box that
+// reaches into it: a box wider in angle than the part repainted too, or its text is lost there.
+TEST_F(FanDrawTest, APartlyRepaintedWindowRedrawsEveryBoxThatReachesIntoIt) {
+  const std::uint32_t r = Named("R");
+  const StyleSet set = Settings({{kStyleKeyGenerations, 1}});
+  FanChartPtr chart = Run(kAnc, r, set);
+  AncFanShape shape(0, Fan_Pi, 1, kFanRingGap, kFanItemGap);
+  shape.Build(file_, set, FanChart_Layout(chart.get()), &painter_, 0);
+  shape.SetCentreRadius(4800);
+  FanSector& sector = shape.Sector(1, 1);
+  sector.start = 0.2;  // one radian wide, from 4800 to 7800 out
+  sector.size = 1.0;
+  // A square of 200 around the point at an angle and a radius.
+  auto around = [](double angle, double radius) {
+    const POINT p = Fan_PointAt(angle, radius);
+    return RECT{p.x - 100, p.y - 100, p.x + 100, p.y + 100};
+  };
+  const struct {
+    const char* name;
+    RECT paint;
+    int texts;
+  } cases[] = {
+      {"the whole chart", RECT{-16000, -16000, 16000, 16000}, 1},
+      {"inside the box", around(0.7, 6300), 1},
+      {"over its edge", around(0.2, 6300), 1},
+      {"beside it", around(2.0, 6300), 0},
+      {"beyond it", around(0.7, 9000), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FanDrawSettings settings;
+    settings.paint = c.paint;
+    settings.centre = kCentre;
+    int texts = 0;
+    for (const Recorded& call : Record(&shape, settings)) texts += call.function == kRecExtTextOut;
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
 TEST_F(FanDrawTest, LongTextIsCutToItsSector) {
   const std::uint32_t r = Named("R");
   const StyleSet set = Settings({{kStyleKeyGenerations, 1}});

@@ -41,6 +41,7 @@
 #include "app/views/window/view_messages.h"
 #include "platform/win/edit.h"
 #include "platform/win/message_box.h"
+#include "wrapper/date_packed.h"
 #include "wrapper/ini.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/osprintf.h"
@@ -404,6 +405,53 @@ TEST_F(LabelsTest, LinesBeyondTheLabelAreCutAndTold) {
   const std::string format = String_Load(kStrLabelsTextCut);
   const std::string what = String_Load(kStrLabelsTextCutWhat);
   EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), osprintf_string(format.c_str(), what)), 1);
+}
+
+// Empty items (no address anywhere) before the birth leave no lines on an inch-high label: the
+// printed sheet shows every birth, as the text export does, and nothing is told cut. With blank
+// rows asked for, the empty lines stay and push the birth off the label.
+TEST_F(LabelsTest, EmptyItemsTakeNoRoomOnTheSheet) {
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t id = Person(("Born" + std::to_string(i) + " Ward").c_str(), 1);
+    Ind_SetFactDate(File(), id, IND_DATE_0, date_low(DateSet(1851 + i, 9, 12, kDateExact)), 0);
+  }
+  const std::uint32_t codes[] = {IND_NAME, IND_STREET_1, IND_STREET_2, IND_CITY,   IND_STATE,
+                                 IND_ZIP,  IND_COUNTRY,  IND_PHONE,    IND_DATE_0, 0};
+  for (std::uint32_t n = 0; n < std::size(codes); ++n)
+    Style_SetValue(File(), Set(), 0, 0, kStyleKeyItemField + n + 1, codes[n], 0);
+  Style_SetValue(File(), Set(), 0, 0, kStyleKeyLabelsPrint, 425, 0);  // "5160", an inch high
+  // The name alone on its line, without a title: the name and the birth fill the label.
+  FmtRecord plain = FmtRec_Defaults();
+  FmtBlock_SetKind(FmtRec_Block(&plain, 1), 0);
+  FmtBlock_SetWord(FmtRec_Block(&plain, 1), 3);
+  Style_SetFormatRecord(File(), Set(), 0, 0, kStyleKeyLabelsNameFormat + 1, &plain);
+  const std::string format = String_Load(kStrLabelsTextCut);
+  const std::string cut = osprintf_string(format.c_str(), String_Load(kStrLabelsTextCutWhat));
+  for (const bool blank_rows : {false, true}) {
+    SCOPED_TRACE(blank_rows ? "blank rows" : "empty lines dropped");
+    Style_SetValue(File(), Set(), 0, 0, kStyleKeyLabelsBlankRows, blank_rows ? 1 : 0, 0);
+    boxes_.clear();
+    LabelsView* l = Show(kLabelIndividual);
+    ASSERT_NE(l, nullptr);
+    const std::string pdf = Path(blank_rows ? "blank.pdf" : "dropped.pdf");
+    ASSERT_NE(Pdf_ExportFile(&l->head, pdf.c_str()), 0);
+    const std::string printed = PdfText(pdf);
+    const std::string text = Path(blank_rows ? "blank.txt" : "dropped.txt");
+    {
+      DialogScript user({[&] { DialogScript::EnterName(text); }, DialogScript::Nothing});
+      Command(659);
+      Pump();
+    }
+    std::ifstream in(text);
+    const std::string exported((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    for (const char* year : {"1851", "1852", "1853"}) {
+      EXPECT_NE(exported.find(year), std::string::npos) << year << "\n" << exported;
+      EXPECT_EQ(printed.find(year) != std::string::npos, !blank_rows) << year << "\n" << printed;
+    }
+    EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), cut) != 0, blank_rows);
+    Command(201);
+  }
 }
 
 // File > Export View > To Plain Text (659): each label's lines as a row.
