@@ -53,6 +53,8 @@ namespace {
 // per build, and never for a repaint, a printed page or a copy, which paint every box again.
 constexpr UINT kMsgDescTextCut = WM_APP + 0x44;
 constexpr unsigned kDescMsgTextCut = 6189;
+constexpr unsigned kDescMsgLargeTree = 6134;     // OK/Cancel, the count
+constexpr unsigned kDescMsgTreeTooLarge = 6135;  // the most boxes a tree may have
 
 // Room left around the tree inside the document.
 constexpr std::int32_t kMargin = 480;
@@ -129,6 +131,14 @@ class ScreenServices : public DescChartServices {
   bool SetExtent(std::int32_t width, std::int32_t height) override {
     return View_SetExtent(window_, static_cast<std::uint32_t>(width + 2 * kMargin),
                           static_cast<std::uint32_t>(height + 2 * kMargin));
+  }
+  // A large tree may take long to lay out: the user chooses; Cancel shows fewer generations.
+  bool AcceptBoxCount(std::uint32_t count) override {
+    return MsgBox_StringId(window_, kDescMsgLargeTree, MB_OKCANCEL | MB_ICONEXCLAMATION, count) ==
+           IDOK;
+  }
+  void TooManyBoxes(std::uint32_t most) override {
+    MsgBox_StringId(window_, kDescMsgTreeTooLarge, MB_OK | MB_ICONSTOP, most);
   }
 
  private:

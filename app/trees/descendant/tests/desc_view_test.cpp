@@ -269,6 +269,38 @@ TEST_F(DescViewTest, TheCutTextWarningShowsOncePerBuildAndOnlyOnTheScreen) {
   set_message_box_answerer(nullptr);
 }
 
+// Enoch's 10,100 children (100 in each of his 101 marriages) make a tree of 10,106
+// boxes: the view asks before it lays them out, and each Cancel shows a generation fewer until
+// the count is small.
+TEST_F(DescViewTest, ALargeTreeAsksFirstAndCancelShowsFewerGenerations) {
+  FamilyFile* file = State().current.file;
+  for (int m = 0; m < 101; ++m) {
+    const std::uint32_t family = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, enoch_, family, 1, 0);
+    for (int k = 0; k < 100; ++k) {
+      Ind_AddToParents(file, Fam_NewIndividual(file, 1), family, kParentLinkNatural, 0, 0);
+    }
+  }
+  std::vector<std::string> asked;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT type) {
+    asked.push_back(text);
+    EXPECT_EQ(type & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+    return IDCANCEL;
+  });
+  HWND view = Show();
+  Pump();
+  set_message_box_answerer(nullptr);
+  // All generations, then four, are refused; three hold Adam's family down to Enoch.
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].find("This tree has 10106 boxes"), std::string::npos) << asked[0];
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  std::set<std::uint32_t> shown;
+  for (std::uint32_t i = 1; i <= row->nodeCount; ++i)
+    shown.insert(DscTree_GetNodeIndividual(*row, i));
+  EXPECT_EQ(shown, (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
+}
+
 TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage) {
   HWND view = Show();
   ViewState* v = View_GetState(view);
