@@ -480,7 +480,7 @@ void on_command(HWND window, ScrapbookView* v, int id, HWND control, int code) {
       return;
     case kCmdPrintPreview:
       Aq_record_event("Print Preview", "Vwscrpbk");
-      // join (picture page): the frame switches to the picture page view on 433.
+      // The frame switches to the picture page view, which previews.
       PostMessage(Scrapbook_Frame(v), WM_COMMAND, kFramePicturePage,
                   reinterpret_cast<LPARAM>(window));
       return;

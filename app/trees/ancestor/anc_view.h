@@ -157,7 +157,7 @@ std::uint32_t AncView_Setting(const AncView* view, std::uint32_t key);
 AncLayoutRow* AncView_Row(AncView* view, std::uint16_t index);
 AncChartSlot* AncView_Slot(AncView* view, std::uint16_t index);
 
-// join (view coordinates): View_MeasureDocument. Counts the pages across and down that a
+// The layout's own page measure. Counts the pages across and down that a
 // document of *width by *height covers and, when the view centres, widens it to whole pages and
 // gives the offsets that centre the chart in them.
 void AncView_MeasureDocument(AncView* view, std::int32_t* dx, std::int32_t* dy, std::int32_t* width,
