@@ -257,9 +257,11 @@ void settings_options(ViewState* v, DescBuildOptions* options) {
   options->no_repeat = get(kStyleKeyDuplicates) == 0;
   options->variable = get(kStyleKeyVariableSize) != 0;
   options->avoid_page_breaks = get(kStyleKeyOverlapPages) == 0;
-  // join (automatic arrangement): arrangement 0 asks for the better of the two arrangements,
-  // which the view does not try yet; it lays the tree out horizontally as arrangement 1 does.
-  options->one_column = get(kStyleKeyDescArrangement) == 2;
+  // Arrangement 0 tries both arrangements and keeps the better; 1 is horizontal; 2 (and 3) one
+  // column.
+  const std::uint32_t arrangement = get(kStyleKeyDescArrangement);
+  options->automatic = arrangement == 0;
+  options->one_column = arrangement >= 2;
 }
 
 // Makes the document hold every box after boxes were moved: a box moved above or left of the

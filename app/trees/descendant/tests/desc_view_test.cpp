@@ -301,6 +301,33 @@ TEST_F(DescViewTest, ALargeTreeAsksFirstAndCancelShowsFewerGenerations) {
   EXPECT_EQ(shown, (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
 }
 
+// The automatic arrangement (the default) keeps the arrangement on fewer pages: Enoch's thirty
+// children side by side span several pages across, stacked they do not. Horizontal and one
+// column, chosen, stand as chosen.
+TEST_F(DescViewTest, TheAutomaticArrangementStacksAWideFamilyAndAChosenOneStands) {
+  FamilyFile* file = State().current.file;
+  const std::uint32_t family = Fam_NewMarriage(file);
+  Fam_AttachSpouse(file, enoch_, family, 1, 0);
+  for (int k = 0; k < 30; ++k) {
+    Ind_AddToParents(file, Fam_NewIndividual(file, 1), family, kParentLinkNatural, 0, 0);
+  }
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  const struct {
+    std::uint32_t arrangement;
+    bool one_column;
+  } cases[] = {{0, true}, {1, false}, {2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arrangement);
+    Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyDescArrangement, c.arrangement, 0);
+    View_Rebuild(v);
+    const DescLayoutRow* row = DescTreeView_Chart(view);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ((row->flags & kDescOneColumn) != 0, c.one_column);
+    EXPECT_EQ(row->nodeCount, 36u);
+  }
+}
+
 TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage) {
   HWND view = Show();
   ViewState* v = View_GetState(view);
@@ -450,7 +477,8 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
 }
 
 TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEachNameOnItsPage) {
-  // Cain and Ada get fifteen more children: their row is wider than a page.
+  // Cain and Ada get fifteen more children: side by side (the horizontal arrangement) their row
+  // is wider than a page.
   FamilyFile* file = State().current.file;
   const std::uint32_t family = Ind_GetPreferredParents(file, enoch_);
   std::map<std::uint32_t, std::string> given;
@@ -466,6 +494,7 @@ TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEac
   }
   HWND view = Show();
   ViewState* v = View_GetState(view);
+  Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyDescArrangement, 1, 0);
   const std::string pdf = Path("wide.pdf");
   PRINTDLG pd{};
   ASSERT_EQ(Pdf_PrintSetup(v, frame_, &pd), 1);
