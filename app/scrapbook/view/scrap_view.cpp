@@ -18,6 +18,7 @@
 #include "app/scrapbook/insert/pic_scan.h"
 #include "app/scrapbook/menus_object.h"
 #include "app/scrapbook/obj_site.h"
+#include "app/scrapbook/photocd/pcd_picker.h"
 #include "app/scrapbook/view/scrap_cell.h"
 #include "app/scrapbook/view/scrap_info.h"
 #include "app/scrapbook/view/scrap_print.h"
@@ -405,8 +406,8 @@ void insert_command(ScrapbookView* v, int id) {
       made = Obj_InsertObjectDialog(file, item, v->window);
       break;
     case kCmdPhotoCd:
-      // join (photo cd picker): the Photo CD picker stores its picture here once it exists.
-      return;
+      made = PicDlg_ImagePicker(file, 0, v->window, 0);
+      break;
     default:
       return;
   }
