@@ -1,9 +1,8 @@
 // What the ancestor layout needs of its view: the least of the ancestor tree view's record, and
 // the chart-box services of the view framework that measure boxes and keep the box items.
 //
-// join (view record): the view window framework keeps these fields in its view record and
-// fills AncChartServices from the chart boxes once both are built; until then the ancestor
-// tree view (and every test) owns an AncView and gives it its services.
+// The ancestor tree view (anc_view_window.cpp), the book layout and every test own an AncView
+// and give it its services.
 #pragma once
 
 #include <cstdint>
