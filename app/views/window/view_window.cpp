@@ -701,7 +701,7 @@ void View_UpdateStatusBar(ViewState* v, bool full, bool now) {
   } else if (v->hasStoredPositions != 0 || v->placedItems.entries != nullptr) {
     first = String_Load(kTextCustomized);
   } else {
-    // join (chart text blocks): the kind's default status text.
+    first = View_StatusText(v);
   }
   set_text(bar, 0, first, now);
 
