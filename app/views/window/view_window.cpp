@@ -456,7 +456,7 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:
-      // join (imaging library): the picture palette is realised for the window.
+      // Pictures are drawn in true colour: there is no palette to realise.
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
