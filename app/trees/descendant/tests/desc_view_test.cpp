@@ -139,6 +139,14 @@ class DescViewTest : public ViewFrameFixture {
   static std::uint32_t Selected(HWND view) {
     return static_cast<std::uint32_t>(SendMessage(view, kMsgViewSelectedInd, 0, 0));
   }
+  // The individuals the tree's boxes show.
+  static std::set<std::uint32_t> Shown(HWND view) {
+    std::set<std::uint32_t> shown;
+    const DescLayoutRow* row = DescTreeView_Chart(view);
+    for (std::uint32_t i = 1; row != nullptr && i <= row->nodeCount; ++i)
+      shown.insert(DscTree_GetNodeIndividual(*row, i));
+    return shown;
+  }
 
   std::uint32_t cain_ = 0, abel_ = 0, ada_ = 0, enoch_ = 0;
 };
@@ -148,10 +156,7 @@ TEST_F(DescViewTest, TheSwitchShowsEveryDescendantAndAClickSelectsTheBoxUnderIt)
   ASSERT_NE(DescTreeView_Record(view), nullptr);
   const DescLayoutRow* row = DescTreeView_Chart(view);
   ASSERT_NE(row, nullptr);
-  std::set<std::uint32_t> shown;
-  for (std::uint32_t i = 1; i <= row->nodeCount; ++i)
-    shown.insert(DscTree_GetNodeIndividual(*row, i));
-  EXPECT_EQ(shown, (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
+  EXPECT_EQ(Shown(view), (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
   // The root starts selected.
   EXPECT_EQ(Selected(view), 1u);
 
@@ -293,12 +298,7 @@ TEST_F(DescViewTest, ALargeTreeAsksFirstAndCancelShowsFewerGenerations) {
   // All generations, then four, are refused; three hold Adam's family down to Enoch.
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_NE(asked[0].find("This tree has 10106 boxes"), std::string::npos) << asked[0];
-  const DescLayoutRow* row = DescTreeView_Chart(view);
-  ASSERT_NE(row, nullptr);
-  std::set<std::uint32_t> shown;
-  for (std::uint32_t i = 1; i <= row->nodeCount; ++i)
-    shown.insert(DscTree_GetNodeIndividual(*row, i));
-  EXPECT_EQ(shown, (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
+  EXPECT_EQ(Shown(view), (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
 }
 
 // The automatic arrangement (the default) keeps the arrangement on fewer pages: Enoch's thirty
