@@ -533,7 +533,7 @@ bool Ged_ExportAndSubmit(HWND parent, FamilyFile* file, int flag_field) {
   const ErrorCode code = frame.Run([&] {
     if (File_GetTempFileName(0, "GVX", 0, path) == 0 || path[0] == 0) Error(kErrGedCreate, 0);
     Ged_ExportToFile(parent, file, path, flag_field, kGedModeUpload);
-    // join (online upload): the request holds a copy of the export, so it goes right after.
+    // The request holds a copy of the export, so the file goes right after.
     sent = Upload_SendFile(nullptr, nullptr, path, kUploadKindGedcom) == kUploadDone;
   });
   if (path[0] != 0) DeleteFile(path);

@@ -156,8 +156,8 @@ std::int32_t Ged_ImportRun(FamilyFile* holder, HWND owner, FamilyFile* file, con
         return;
       }
     } else if (owner != nullptr) {
-      // 7. The options (the temporary family file is made by the caller's road, join (file
-      // merge)).
+      // 7. The options (an append's temporary family file is made by its caller,
+      // Frame_AppendImport).
       if (!GedImpOpt_Box(&context.file, owner, &context)) Error(kErrCancelled, 0);
       UpdateWindow(owner);
     }

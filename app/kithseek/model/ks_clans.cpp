@@ -144,7 +144,7 @@ void note_top_record(PassState* s, std::uint32_t volume, std::uint32_t record, s
   }
   KeyedCache_Lookup(s->earliest, v16, record, kKsClanCacheKey, first, 1);
   if (s->pairs != nullptr && s->own != 0 && (i == s->own || r == s->own)) {
-    // join (Kithseek match list): the search hands these pairs to the file's match list.
+    // The search hands these pairs to the file's match list (KsList_AddPair).
     KsClanPairs_Add(s->pairs, v16, record);
   }
   const std::uint32_t count =

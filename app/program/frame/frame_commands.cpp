@@ -426,7 +426,8 @@ bool Frame_RunOwnCommand(HWND frame, FrameState& state, int id, HWND control, in
       }
       return true;
     case kCmdInsertPhotoCd:
-      if (view != nullptr && View_IsBoxTreeKind(state.view)) {
+      // Like a picture from a file: into the scrapbook's selected cell, or onto the chart.
+      if (view != nullptr && (state.view == kViewKindScrapbook || View_IsBoxTreeKind(state.view))) {
         Window_SendMessage(view, WM_COMMAND, MAKEWPARAM(id, code),
                            reinterpret_cast<LPARAM>(control));
       } else {

@@ -189,6 +189,8 @@ TEST_F(PictureViewRoadTest, CancelInTheEditorLeavesTheStoredStreamAsItWas) {
   EXPECT_EQ(StoredStream(Path("after.bin")), before);
 }
 
+// On the Family Page the frame takes the command; in the individual's scrapbook (618) the
+// scrapbook does, and places the photo in its cells.
 TEST_F(PictureViewRoadTest, APhotoCdPictureSentToTheFrameGoesIntoTheScrapbook) {
   // A disc folder: one photo, its thumbnail in the overview, its pack written by ImageMagick.
   const std::string disc = Path("disc"), png = Path("photo.png");
@@ -205,23 +207,37 @@ TEST_F(PictureViewRoadTest, APhotoCdPictureSentToTheFrameGoesIntoTheScrapbook) {
   MakeFile(family_, 2);
   OpenFile(family_);
   Frame_SetSelection(frame_, 1, 0);
-  int step = 0;
-  headless_set_idle_handler([&] {
-    HWND dialog = GetActiveWindow();
-    if (dialog == nullptr || dialog == frame_) return;
-    // The picker, then the editor it opens: OK in both.
-    ++step;
-    PostMessage(dialog, WM_COMMAND, IDOK, 0);
-  });
-  Command(kCmdInsertPhotoCd);
-  headless_set_idle_handler(nullptr);
+  for (const bool in_scrapbook : {false, true}) {
+    SCOPED_TRACE(in_scrapbook ? "in the scrapbook" : "on the Family Page");
+    if (in_scrapbook) {
+      Command(618);
+      Pump();
+      ASSERT_EQ(State().view, kViewKindScrapbook);
+    }
+    int step = 0;
+    headless_set_idle_handler([&] {
+      HWND dialog = GetActiveWindow();
+      if (dialog == nullptr || dialog == frame_) return;
+      // The picker, then the editor it opens: OK in both.
+      ++step;
+      PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    Command(kCmdInsertPhotoCd);
+    headless_set_idle_handler(nullptr);
+    EXPECT_EQ(step, 2);
+    // One photo a visit, each a Photo CD attachment of the individual's scrapbook.
+    FamilyFile* file = State().current.file;
+    const std::uint32_t photos = in_scrapbook ? 2 : 1;
+    for (std::uint32_t n = 0; n < photos; ++n) {
+      const std::uint32_t attachment =
+          Ind_GetAttach(file, 1, IND_ATTCHS, kAttachFirstScrapbook + n);
+      ASSERT_NE(attachment, 0u) << n;
+      EXPECT_EQ(Attch_GetType(file, attachment, ATTCH_TYPE), 6);
+      EXPECT_EQ(Attch_GetIndOwner(file, attachment, ATTCH_IND_OWNER), 1u);
+    }
+    EXPECT_EQ(Ind_GetAttach(file, 1, IND_ATTCHS, kAttachFirstScrapbook + photos), 0u);
+  }
   Ini_PutString(Label(401), "PhotoCD", "");
-  EXPECT_EQ(step, 2);
-  FamilyFile* file = State().current.file;
-  const std::uint32_t attachment = Ind_GetAttach(file, 1, IND_ATTCHS, kAttachFirstScrapbook);
-  ASSERT_NE(attachment, 0u);
-  EXPECT_EQ(Attch_GetType(file, attachment, ATTCH_TYPE), 6);
-  EXPECT_EQ(Attch_GetIndOwner(file, attachment, ATTCH_IND_OWNER), 1u);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 

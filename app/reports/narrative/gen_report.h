@@ -158,8 +158,8 @@ void GenRpt_Print(GenRpt* report, DrawCtx* ctx, std::uint32_t index);
 // document laid out in dots. Answers the SaveDC state to restore, 0 when the device has no
 // usable mapping.
 int GenRpt_MapToDots(DrawCtx* ctx, std::int64_t dots);
-// join (books): the book's page references. Every recorded mention goes to `add` with the page
-// (from 1) that holds it, in recorded order.
+// The book's page references (the report view hands them to its book). Every recorded mention
+// goes to `add` with the page (from 1) that holds it, in recorded order.
 using GenRptBookRefAdd = void (*)(void* data, ViewState* view, std::uint32_t page,
                                   std::uint32_t individual);
 void GenRpt_CollectBookRefs(GenRpt* report, GenRptBookRefAdd add, void* data);

@@ -18,6 +18,7 @@
 #include "app/scrapbook/insert/pic_scan.h"
 #include "app/scrapbook/menus_object.h"
 #include "app/scrapbook/obj_site.h"
+#include "app/scrapbook/photocd/pcd_picker.h"
 #include "app/scrapbook/view/scrap_cell.h"
 #include "app/scrapbook/view/scrap_info.h"
 #include "app/scrapbook/view/scrap_print.h"
@@ -405,8 +406,8 @@ void insert_command(ScrapbookView* v, int id) {
       made = Obj_InsertObjectDialog(file, item, v->window);
       break;
     case kCmdPhotoCd:
-      // join (photo cd picker): the Photo CD picker stores its picture here once it exists.
-      return;
+      made = PicDlg_ImagePicker(file, 0, v->window, 0);
+      break;
     default:
       return;
   }
@@ -480,7 +481,7 @@ void on_command(HWND window, ScrapbookView* v, int id, HWND control, int code) {
       return;
     case kCmdPrintPreview:
       Aq_record_event("Print Preview", "Vwscrpbk");
-      // join (picture page): the frame switches to the picture page view on 433.
+      // The frame switches to the picture page view, which previews.
       PostMessage(Scrapbook_Frame(v), WM_COMMAND, kFramePicturePage,
                   reinterpret_cast<LPARAM>(window));
       return;

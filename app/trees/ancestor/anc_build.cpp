@@ -346,7 +346,7 @@ int AncLayout_Build(AncView* view, std::uint16_t chart, std::uint32_t root) {
   AncLayoutRow* row = AncView_Row(view, chart);
   if (row == nullptr) return 0;
   view->building_chart = chart;
-  // join (ancestor tree view): the view's selection is cleared with its current object.
+  // A new build has no current object; the view window keeps its own selection.
   view->current_object = -1;
   if (root == 0) root = AncView_Slot(view, chart)->root;
 

@@ -47,14 +47,14 @@ void AncView_MeasureDocument(AncView* view, std::int32_t* dx, std::int32_t* dy, 
 }
 
 void AncView_SetExtent(AncView* view, std::int32_t width, std::int32_t height) {
-  // join (view window): View_SetExtent sizes the scroll range of the window.
+  // The view window sizes its scroll range from these once the build is done (View_SetExtent).
   view->extent_width = width;
   view->extent_height = height;
   view->extent_pages = 0;
 }
 
 void AncView_SetExtentPages(AncView* view, std::int32_t width, std::uint16_t pages) {
-  // join (view window): View_SetExtentPages.
+  // The view window pages its document from these (View_SetExtentPages).
   view->extent_width = width;
   view->extent_pages = pages;
 }

@@ -126,7 +126,7 @@ void AncLayout_FreeRow(AncView* view, std::uint16_t index) {
     if (view->window != nullptr && !view->paged && view->row_count >= 1) {
       AncView_SetExtent(view, view->rows[1].documentWidth, view->rows[1].documentHeight);
     }
-    // join (ancestor tree view): the view's selection is cleared.
+    // The rows changed: no object of them is current any more.
     view->current_object = -1;
   }
 }

@@ -1,9 +1,8 @@
 // What the ancestor layout needs of its view: the least of the ancestor tree view's record, and
 // the chart-box services of the view framework that measure boxes and keep the box items.
 //
-// join (view record): the view window framework keeps these fields in its view record and
-// fills AncChartServices from the chart boxes once both are built; until then the ancestor
-// tree view (and every test) owns an AncView and gives it its services.
+// The ancestor tree view (anc_view_window.cpp), the book layout and every test own an AncView
+// and give it its services.
 #pragma once
 
 #include <cstdint>
@@ -157,7 +156,7 @@ std::uint32_t AncView_Setting(const AncView* view, std::uint32_t key);
 AncLayoutRow* AncView_Row(AncView* view, std::uint16_t index);
 AncChartSlot* AncView_Slot(AncView* view, std::uint16_t index);
 
-// join (view coordinates): View_MeasureDocument. Counts the pages across and down that a
+// The layout's own page measure. Counts the pages across and down that a
 // document of *width by *height covers and, when the view centres, widens it to whole pages and
 // gives the offsets that centre the chart in them.
 void AncView_MeasureDocument(AncView* view, std::int32_t* dx, std::int32_t* dy, std::int32_t* width,

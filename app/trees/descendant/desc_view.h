@@ -1,9 +1,8 @@
 // What the descendant layout needs of its view: the least of the descendant tree view's record,
 // the family links it walks, and the chart-box services that measure boxes.
 //
-// join (view record): the view window framework keeps these fields in its view record and
-// fills DescChartServices from the chart boxes once both are built; until then the descendant
-// tree view (and every test) owns a DescView and gives it its services and family links.
+// The descendant tree view (desc_view_window.cpp), the book layout and every test own a DescView
+// and give it its services and family links.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +23,9 @@ struct DescBoxSize {
   std::int32_t line_widths[3] = {0, 0, 0};
 };
 
-// join (chart boxes): ChartBox_Draw in measuring mode, ChartFootnote_Measure and
-// ChartTitle_Measure.
+// The chart boxes measured for the layout: the view window measures with ChartBox_Draw in
+// measuring mode, ChartTitle_Measure and the generation captions. The defaults below answer
+// for a layout that asks nothing of its user.
 class DescChartServices {
  public:
   virtual ~DescChartServices() = default;
@@ -37,13 +37,12 @@ class DescChartServices {
   // False when the view has no chart title.
   virtual bool MeasureTitle(std::int32_t* width, std::int32_t* height) = 0;
   virtual bool HasItemOptions() { return false; }
-  // join (chart boxes): ChartCaption_Measure, the caption of a generation band.
+  // The caption of a generation band.
   virtual DescBoxSize MeasureCaption(std::uint16_t generation) {
     (void)generation;
     return {};
   }
-  // join (view window): View_MeasureDocument, where the tree stands in the view's pages: the
-  // offsets of its left and top edges.
+  // Where the tree stands in the view's pages: the offsets of its left and top edges.
   virtual void MeasureDocument(std::int32_t width, std::int32_t height, std::int32_t* left,
                                std::int32_t* top) {
     (void)width;
@@ -51,20 +50,20 @@ class DescChartServices {
     *left = 0;
     *top = 0;
   }
-  // join (messages): message 6134, asked when a tree counts more than 10,000 boxes; false for
-  // Cancel.
+  // Asked when a tree counts more than 10,000 boxes (the view window asks message 6134); false
+  // for Cancel.
   virtual bool AcceptBoxCount(std::uint32_t count) {
     (void)count;
     return true;
   }
-  // join (messages): message 6135, shown when a tree counts more than 100,000 boxes.
+  // Told when a tree counts more than 100,000 boxes (the view window shows message 6135).
   virtual void TooManyBoxes(std::uint32_t most) { (void)most; }
   // join (view settings): writes the reduced generation count back to the generations setting
   // in an undoable step, so that the next build starts from it.
   virtual void StoreGenerations(std::uint16_t generations) { (void)generations; }
   // join (messages): a numbered warning, shown only when warnings are enabled.
   virtual void Warning(std::uint16_t id) { (void)id; }
-  // join (view window): View_SetExtent; false when the view refuses the chart's size.
+  // The document's size (View_SetExtent); false when the view refuses the chart's size.
   virtual bool SetExtent(std::int32_t width, std::int32_t height) {
     (void)width;
     (void)height;
@@ -89,9 +88,9 @@ struct DescChild {
   bool excluded = false;
 };
 
-// join (family file): the records layer's marriages of an individual in marriage order and the
-// children of a marriage in birth order, with the trees-and-reports exclusion of the link to the
-// parent the tree descends through.
+// The records layer's marriages of an individual in marriage order and the children of a
+// marriage in birth order, with the trees-and-reports exclusion of the link to the parent the
+// tree descends through (DescFileFamilies over a family file).
 class DescFamilySource {
  public:
   virtual ~DescFamilySource() = default;
@@ -111,9 +110,9 @@ class DescFamilySource {
   }
 };
 
-// join (book layout): what the page-filling driver of book layout decides for a row. Until it
-// is built, and outside book layout, these answers stand: a continuation row shows what its slot
-// records, and nothing else continues elsewhere.
+// What the page-filling driver of book layout decides for a row (DescBook). Outside book
+// layout these answers stand: a continuation row shows what its slot records, and nothing else
+// continues elsewhere.
 class DescBookQueries {
  public:
   virtual ~DescBookQueries() = default;

@@ -53,6 +53,8 @@ namespace {
 // per build, and never for a repaint, a printed page or a copy, which paint every box again.
 constexpr UINT kMsgDescTextCut = WM_APP + 0x44;
 constexpr unsigned kDescMsgTextCut = 6189;
+constexpr unsigned kDescMsgLargeTree = 6134;     // OK/Cancel, the count
+constexpr unsigned kDescMsgTreeTooLarge = 6135;  // the most boxes a tree may have
 
 // Room left around the tree inside the document.
 constexpr std::int32_t kMargin = 480;
@@ -129,6 +131,14 @@ class ScreenServices : public DescChartServices {
   bool SetExtent(std::int32_t width, std::int32_t height) override {
     return View_SetExtent(window_, static_cast<std::uint32_t>(width + 2 * kMargin),
                           static_cast<std::uint32_t>(height + 2 * kMargin));
+  }
+  // A large tree may take long to lay out: the user chooses; Cancel shows fewer generations.
+  bool AcceptBoxCount(std::uint32_t count) override {
+    return MsgBox_StringId(window_, kDescMsgLargeTree, MB_OKCANCEL | MB_ICONEXCLAMATION, count) ==
+           IDOK;
+  }
+  void TooManyBoxes(std::uint32_t most) override {
+    MsgBox_StringId(window_, kDescMsgTreeTooLarge, MB_OK | MB_ICONSTOP, most);
   }
 
  private:
@@ -247,9 +257,11 @@ void settings_options(ViewState* v, DescBuildOptions* options) {
   options->no_repeat = get(kStyleKeyDuplicates) == 0;
   options->variable = get(kStyleKeyVariableSize) != 0;
   options->avoid_page_breaks = get(kStyleKeyOverlapPages) == 0;
-  // join (automatic arrangement): arrangement 0 asks for the better of the two arrangements,
-  // which the view does not try yet; it lays the tree out horizontally as arrangement 1 does.
-  options->one_column = get(kStyleKeyDescArrangement) == 2;
+  // Arrangement 0 tries both arrangements and keeps the better; 1 is horizontal; 2 (and 3) one
+  // column.
+  const std::uint32_t arrangement = get(kStyleKeyDescArrangement);
+  options->automatic = arrangement == 0;
+  options->one_column = arrangement >= 2;
 }
 
 // Makes the document hold every box after boxes were moved: a box moved above or left of the

@@ -23,8 +23,8 @@ struct BookDialogHooks {
   // The view's too-big dialog (ViewTooBig_Dialog unless set): the remedy chosen, one of the
   // kTooBig* answers; Cancel raises 101.
   int (*too_big)(HWND window, int remedies, int kind) = nullptr;
-  // join (view settings): FieldSel_Box, the field selection of the view's boxes; true when the
-  // user confirmed it. While it is not set the choice counts as cancelled.
+  // FieldSel_Box, the field selection of the view's boxes (set by the program's start-up); true
+  // when the user confirmed it. While it is not set the choice counts as cancelled.
   bool (*field_selection)(const BookDialogView& view) = nullptr;
   // The view's text format (TextFormat_Dialog unless set); true when the user changed it.
   bool (*text_format)(const BookDialogView& view) = nullptr;

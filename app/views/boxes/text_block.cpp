@@ -10,6 +10,7 @@
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_display.h"
+#include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/relationship/relation_text.h"
 #include "app/shell/frame/frame_state.h"
@@ -677,7 +678,9 @@ std::string View_StatusText(ViewState* view) {
   std::string argument;
   if (kind == kViewKindBookIndex || kind == kViewKindBookContents) {
     if (book_title_text() != nullptr) argument = book_title_text()(view);
-  } else if (FamilyFile* file = file_of(view); file != nullptr && view->owner != nullptr) {
+  } else if (FamilyFile* file = file_of(view); file != nullptr && view->owner != nullptr &&
+                                               Ind_IsLive(file, view->owner->current_ind)) {
+    // With nobody current (an empty file) the text names nobody.
     argument = Ind_FormatName(file, view->owner->current_ind, 0, App_StringNumber1546(), 0, 0);
   }
   return osprintf_string(format.c_str(), argument.c_str());

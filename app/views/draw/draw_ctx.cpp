@@ -38,7 +38,7 @@ DrawCacheStats stats;
 // Units of 1/2400 inch at 100 %, as views map their devices.
 constexpr int kUnitsPerInch = 2400;
 
-// join (view coordinates): View_SetMapMode(screen, 10000) maps the screen at 100 %.
+// The screen at 100 %, as View_SetMapMode(screen, 10000) maps it.
 void map_at_full_size(G32Device* device) {
   const int dpi_x = GetDeviceCaps(G32_HDC(device), LOGPIXELSX);
   const int dpi_y = GetDeviceCaps(G32_HDC(device), LOGPIXELSY);

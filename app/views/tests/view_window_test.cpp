@@ -248,21 +248,22 @@ TEST_F(ViewWindowTest, EachKindWritesItsOwnStatusPanes) {
   const struct {
     int kind;
     int panes;
+    const char* first;               // pane 0 with nothing selected: the kind's own text
     std::vector<std::string> texts;  // panes 1 on
   } cases[] = {
-      {3, 3, {count, "size"}},
-      {5, 3, {generations, grid}},
-      {8, 2, {grid}},
-      {10, 4, {"All individuals", "Labels", grid}},
-      {53, 3, {"All individuals", "size"}},
-      {56, 3, {"All individuals", "Map labels off"}},
+      {3, 3, "Ancestor tree of ", {count, "size"}},
+      {5, 3, "Outline tree of ", {generations, grid}},
+      {8, 2, "Family group sheet of ", {grid}},
+      {10, 4, "Labels and cards: ", {"All individuals", "Labels", grid}},
+      {53, 3, "Timeline of ", {"All individuals", "size"}},
+      {56, 3, nullptr, {"All individuals", "Map labels off"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     Show(c.kind);
     ASSERT_NE(State().view_window, nullptr);
     EXPECT_EQ(StatusBar_Record(State().current.status_bar)->count, c.panes);
-    EXPECT_EQ(Pane(0), "");
+    if (c.first != nullptr) EXPECT_EQ(Pane(0).rfind(c.first, 0), 0u) << Pane(0);
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
       if (c.texts[i] == "size") {
         const std::string size = Pane(static_cast<int>(i + 1));

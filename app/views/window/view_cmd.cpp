@@ -297,8 +297,8 @@ void run(HWND window, ViewState* v, int command) {
       text_font(window, v);
       return;
     default:
-      // join (settings dialogs): the other commands from 291 to 312 run the title,
-      // picture and template dialogs of the view's settings and rebuild on OK.
+      // The settings dialogs have their cases above; what is left are the placed items'
+      // insertions, the embedded objects' commands, the placed items' own commands and pasting.
       if (placed_insert_command(window, v, command)) return;
       if (object_command(window, v, command)) return;
       if (placed_item_command(window, v, command)) return;

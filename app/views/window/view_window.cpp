@@ -468,7 +468,7 @@ LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:
-      // join (imaging library): the picture palette is realised for the window.
+      // Pictures are drawn in true colour: there is no palette to realise.
       return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
@@ -713,7 +713,7 @@ void View_UpdateStatusBar(ViewState* v, bool full, bool now) {
   } else if (v->hasStoredPositions != 0 || v->placedItems.entries != nullptr) {
     first = String_Load(kTextCustomized);
   } else {
-    // join (chart text blocks): the kind's default status text.
+    first = View_StatusText(v);
   }
   set_text(bar, 0, first, now);
 

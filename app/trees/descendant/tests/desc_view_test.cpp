@@ -139,6 +139,14 @@ class DescViewTest : public ViewFrameFixture {
   static std::uint32_t Selected(HWND view) {
     return static_cast<std::uint32_t>(SendMessage(view, kMsgViewSelectedInd, 0, 0));
   }
+  // The individuals the tree's boxes show.
+  static std::set<std::uint32_t> Shown(HWND view) {
+    std::set<std::uint32_t> shown;
+    const DescLayoutRow* row = DescTreeView_Chart(view);
+    for (std::uint32_t i = 1; row != nullptr && i <= row->nodeCount; ++i)
+      shown.insert(DscTree_GetNodeIndividual(*row, i));
+    return shown;
+  }
 
   std::uint32_t cain_ = 0, abel_ = 0, ada_ = 0, enoch_ = 0;
 };
@@ -148,10 +156,7 @@ TEST_F(DescViewTest, TheSwitchShowsEveryDescendantAndAClickSelectsTheBoxUnderIt)
   ASSERT_NE(DescTreeView_Record(view), nullptr);
   const DescLayoutRow* row = DescTreeView_Chart(view);
   ASSERT_NE(row, nullptr);
-  std::set<std::uint32_t> shown;
-  for (std::uint32_t i = 1; i <= row->nodeCount; ++i)
-    shown.insert(DscTree_GetNodeIndividual(*row, i));
-  EXPECT_EQ(shown, (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
+  EXPECT_EQ(Shown(view), (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
   // The root starts selected.
   EXPECT_EQ(Selected(view), 1u);
 
@@ -267,6 +272,60 @@ TEST_F(DescViewTest, TheCutTextWarningShowsOncePerBuildAndOnlyOnTheScreen) {
   squeeze();
   EXPECT_EQ(warnings, 2);
   set_message_box_answerer(nullptr);
+}
+
+// Enoch's 10,100 children (100 in each of his 101 marriages) make a tree of 10,106
+// boxes: the view asks before it lays them out, and each Cancel shows a generation fewer until
+// the count is small.
+TEST_F(DescViewTest, ALargeTreeAsksFirstAndCancelShowsFewerGenerations) {
+  FamilyFile* file = State().current.file;
+  for (int m = 0; m < 101; ++m) {
+    const std::uint32_t family = Fam_NewMarriage(file);
+    Fam_AttachSpouse(file, enoch_, family, 1, 0);
+    for (int k = 0; k < 100; ++k) {
+      Ind_AddToParents(file, Fam_NewIndividual(file, 1), family, kParentLinkNatural, 0, 0);
+    }
+  }
+  std::vector<std::string> asked;
+  set_message_box_answerer([&](HWND, LPCSTR text, LPCSTR, UINT type) {
+    asked.push_back(text);
+    EXPECT_EQ(type & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+    return IDCANCEL;
+  });
+  HWND view = Show();
+  Pump();
+  set_message_box_answerer(nullptr);
+  // All generations, then four, are refused; three hold Adam's family down to Enoch.
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].find("This tree has 10106 boxes"), std::string::npos) << asked[0];
+  EXPECT_EQ(Shown(view), (std::set<std::uint32_t>{1, 2, cain_, abel_, ada_, enoch_}));
+}
+
+// The automatic arrangement (the default) keeps the arrangement on fewer pages: Enoch's thirty
+// children side by side span several pages across, stacked they do not. Horizontal and one
+// column, chosen, stand as chosen.
+TEST_F(DescViewTest, TheAutomaticArrangementStacksAWideFamilyAndAChosenOneStands) {
+  FamilyFile* file = State().current.file;
+  const std::uint32_t family = Fam_NewMarriage(file);
+  Fam_AttachSpouse(file, enoch_, family, 1, 0);
+  for (int k = 0; k < 30; ++k) {
+    Ind_AddToParents(file, Fam_NewIndividual(file, 1), family, kParentLinkNatural, 0, 0);
+  }
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  const struct {
+    std::uint32_t arrangement;
+    bool one_column;
+  } cases[] = {{0, true}, {1, false}, {2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arrangement);
+    Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyDescArrangement, c.arrangement, 0);
+    View_Rebuild(v);
+    const DescLayoutRow* row = DescTreeView_Chart(view);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ((row->flags & kDescOneColumn) != 0, c.one_column);
+    EXPECT_EQ(row->nodeCount, 36u);
+  }
 }
 
 TEST_F(DescViewTest, APageEdgeThatWouldCutABoxMovesItsGenerationOntoTheNextPage) {
@@ -418,7 +477,8 @@ TEST_F(DescViewTest, CaptionsAndTheTitleStandBesideAndUnderTheTreeOnScreenAndInT
 }
 
 TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEachNameOnItsPage) {
-  // Cain and Ada get fifteen more children: their row is wider than a page.
+  // Cain and Ada get fifteen more children: side by side (the horizontal arrangement) their row
+  // is wider than a page.
   FamilyFile* file = State().current.file;
   const std::uint32_t family = Ind_GetPreferredParents(file, enoch_);
   std::map<std::uint32_t, std::string> given;
@@ -434,6 +494,7 @@ TEST_F(DescViewTest, ATreeWiderThanAPagePrintsToAsManyPdfPagesAsTheViewCountsEac
   }
   HWND view = Show();
   ViewState* v = View_GetState(view);
+  Style_SetValue(file, v->styleSet, 0, 0, kStyleKeyDescArrangement, 1, 0);
   const std::string pdf = Path("wide.pdf");
   PRINTDLG pd{};
   ASSERT_EQ(Pdf_PrintSetup(v, frame_, &pd), 1);
