@@ -2,11 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <bit>
 #include <cstdio>
-#include <future>
-#include <mutex>
 #include <string>
 
 #include "platform/win/child_process.h"
@@ -32,20 +29,10 @@ constexpr int kProbeTimeoutMs = 30000;
 struct DriveFacts {
   int count = 0;
   bool cdrom = false;
-  std::atomic<bool> aspi = false;
-  std::atomic<bool> worm = false;
+  bool aspi = false;
+  bool worm = false;
   bool counted = false;
 } facts;
-
-// The probes of start-up run beside it: each can take as long as the companion takes to start.
-// A question about the recorder waits for their answer.
-std::mutex probing_lock;
-std::future<void> probing;
-
-void wait_for_probes() {
-  std::lock_guard<std::mutex> hold(probing_lock);
-  if (probing.valid()) probing.get();
-}
 
 int first_cd() {
   for (int d = 0; d < 26; ++d) {
@@ -82,13 +69,7 @@ void drives_count() {
   facts.counted = true;
 }
 
-void drives_probe() {
-  std::lock_guard<std::mutex> hold(probing_lock);
-  if (probing.valid()) probing.get();
-  probing = std::async(std::launch::async, [] { File_GetAspiCDR(); });
-}
-
-void drives_end_probes() { wait_for_probes(); }
+void drives_probe() { File_GetAspiCDR(); }
 
 int Drive_NumInSystem() { return facts.count; }
 
@@ -105,14 +86,8 @@ int Drive_SystemHasCDROM() {
   if (!facts.counted) drives_count();
   return facts.cdrom;
 }
-int Drive_SystemHasASPI() {
-  wait_for_probes();
-  return facts.aspi;
-}
-int Drive_SystemHasWORM() {
-  wait_for_probes();
-  return facts.worm;
-}
+int Drive_SystemHasASPI() { return facts.aspi; }
+int Drive_SystemHasWORM() { return facts.worm; }
 
 int Drive_GetFirstCDROMPath(char* out) {
   const int cd = first_cd();
@@ -171,9 +146,7 @@ std::uint64_t Drive_FreeSpace(int drive) {
 
 int File_GetAspiCDR() {
   const std::string program = find_program("gvxr");
-  const bool aspi = !program.empty() && probe(program, "/HASASPI");
-  const bool worm = aspi && probe(program, "/HASCDR");
-  facts.aspi = aspi;
-  facts.worm = worm;
-  return worm;
+  facts.aspi = !program.empty() && probe(program, "/HASASPI");
+  facts.worm = facts.aspi && probe(program, "/HASCDR");
+  return facts.worm;
 }

@@ -26,8 +26,6 @@ std::uint64_t Drive_FreeSpace(int drive);
 // present; a missing program means absent). Returns the recorder fact.
 int File_GetAspiCDR();
 
-// Parts of File_Initialize: count the drives and note CD-ROM drives; start the probes, which
-// run beside the caller. File_Uninitialize waits for probes still running.
+// Parts of File_Initialize: count the drives and note CD-ROM drives; run the probes.
 void drives_count();
 void drives_probe();
-void drives_end_probes();

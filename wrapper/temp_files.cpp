@@ -71,12 +71,10 @@ bool holds_current_mark() {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// Every leftover name may be a file another running copy works in (an import's TEMP.GVX, an
-// index's ._I), so only the copy that runs alone cleans.
 void clean(bool only_copy) {
-  if (!only_copy) return;
   const char* patterns[] = {"*._I", "IL*", "TEMP.GVX", Label(kLabelNameBitmapPack)};
   for (const char* pattern : patterns) File_RemoveFiles(folder.c_str(), pattern);
+  if (!only_copy) return;
   for (unsigned id : {kStringCleanupA, kStringCleanupB}) {
     const std::string pattern = String_Load(id);
     if (!pattern.empty()) File_RemoveFiles(folder.c_str(), pattern.c_str());
@@ -128,7 +126,6 @@ int File_Initialize() {
 }
 
 void File_Uninitialize() {
-  drives_end_probes();
   if (folder.empty()) return;
   // The last copy keeps the mark locked exclusively until the folder has gone, so that a copy
   // starting meanwhile waits and then finds the mark gone (File_Initialize takes a new one).

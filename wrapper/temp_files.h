@@ -3,13 +3,12 @@
 // The temporary folder is a folder of the program's own, private to the user (mode 0700), named
 // from string 5022 and the user id, below [Options] TempDirectory when that is set, else below
 // the system's temporary folder. The clean-ups at start and exit delete the program's leftovers
-// there only, never in the folder the user named, and only while no other copy of the program
-// runs (its files carry the same names); the folder itself goes when the last running copy
-// ends.
+// there only, never in the folder the user named; the folder itself goes when the last running
+// copy of the program ends.
 #pragma once
 
 // Counts the drives, prepares the temporary folder (431 with Retry when it cannot be made
 // private), cleans it when [Options] RemoveTempFiles is on (the default), notes CD-ROM drives
-// and starts the CD-recorder probes, which run on while start-up goes on. Returns 1.
+// and runs the CD-recorder probes. Returns 1.
 int File_Initialize();
 void File_Uninitialize();

@@ -20,7 +20,6 @@
 #include "wrapper/files.h"
 #include "wrapper/ini.h"
 #include "wrapper/string_res.h"
-#include "wrapper/temp_files.h"
 
 namespace {
 
@@ -137,20 +136,6 @@ TEST_F(DrivesTest, ProbesRunTheCompanionProgram) {
   EXPECT_FALSE(File_GetAspiCDR());
   EXPECT_FALSE(Drive_SystemHasWORM());
   EXPECT_EQ(calls(), "/HASASPI\n");  // no recorder asked for without ASPI
-}
-
-// The start of the file layer does not wait for the companion: a probe that has not answered
-// yet holds up only the question about the recorder.
-TEST_F(DrivesTest, StartUpDoesNotWaitForTheProbes) {
-  const fs::path program = dir_ / "bin" / "gvxr";
-  std::ofstream(program) << "#!/bin/sh\nwhile [ ! -e \"" << (dir_ / "go").string()
-                         << "\" ]; do /bin/sleep 0.01; done\nexit 11\n";
-  fs::permissions(program, fs::perms::owner_all);
-  ASSERT_EQ(File_Initialize(), 1);  // would wait out the probe's 30 s before
-  std::ofstream(dir_ / "go") << "";
-  EXPECT_TRUE(Drive_SystemHasWORM());
-  EXPECT_TRUE(Drive_SystemHasASPI());
-  File_Uninitialize();
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
 #include "app/program/winmain.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/records/keywords.h"
@@ -97,53 +93,6 @@ TEST(WinMainTest, ShowsTheMainWindowAndEndsCleanlyWhenItCloses) {
   EXPECT_EQ(Sys_IsWinNT(), 1);
   EXPECT_EQ(ErrorNumJmpBuffers(), 0);
   EXPECT_EQ(ErrorGet(), 0);
-}
-
-// Leftovers of a run that was killed lie in the program's temporary folder. The program cleans
-// them away as it starts when no other copy runs, and removes the folder at File > Exit; while
-// another copy runs (it holds the folder's running mark), they may be that copy's files and stay,
-// and so does the folder.
-TEST(WinMainTest, StartUpCleansTheTemporaryFolderAndTheLastCopyRemovesIt) {
-  namespace fs = std::filesystem;
-  Ini_Initialize(nullptr);
-  Ini_PutString("Options", "Splash", "False");
-  const fs::path own = fs::temp_directory_path() / ("gvxtemp-" + std::to_string(::geteuid()));
-  set_message_box_answerer([](HWND, LPCSTR, LPCSTR, UINT) { return IDOK; });
-  for (const bool other_copy : {true, false}) {
-    SCOPED_TRACE(other_copy ? "another copy runs" : "no other copy runs");
-    fs::create_directories(own);
-    for (const char* name : {"TEMP.GVX", "IDX1._I"}) std::ofstream(own / name) << "stale";
-    int other = -1;
-    if (other_copy) {
-      other = ::open((own / ".running").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      ASSERT_GE(other, 0);
-      ASSERT_EQ(::flock(other, LOCK_SH), 0);
-    }
-    bool stale_kept = false;
-    int idles = 0;
-    headless_set_idle_handler([&] {
-      HWND main = FindWindow("GVXClassWnd", nullptr);
-      HWND active = GetActiveWindow();
-      if (active != nullptr && active != main) {
-        PostMessage(active, WM_COMMAND, IDCANCEL, 0);
-        return;
-      }
-      if (main == nullptr || idles++ > 0) {
-        ADD_FAILURE() << "the program waits after File > Exit";
-        PostQuitMessage(1);
-        return;
-      }
-      stale_kept = fs::exists(own / "TEMP.GVX") && fs::exists(own / "IDX1._I");
-      PostMessage(main, WM_COMMAND, 109, 0);  // File > Exit
-    });
-    EXPECT_EQ(WinMain(GetModuleHandle(nullptr), nullptr, "", 1), 0);
-    headless_set_idle_handler(nullptr);
-    EXPECT_EQ(stale_kept, other_copy);
-    EXPECT_EQ(fs::exists(own), other_copy);
-    if (other >= 0) ::close(other);
-    fs::remove_all(own);
-  }
-  set_message_box_answerer(nullptr);
 }
 
 TEST(WinMainTest, AnErrorThatEndsStartUpLeavesNoMainWindowAndExitsWith602) {
