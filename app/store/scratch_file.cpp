@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,10 +20,11 @@ constexpr unsigned kStringScratchPrefix = 93459;
 constexpr const char* kJournalSuffix = "-journal";  // the storage's journal beside a file
 constexpr int kReserveTries = 64;
 
-std::string with_extension(std::string path, const char* extension) {
-  const std::size_t dot = path.find_last_of("./");
-  if (dot != std::string::npos && path[dot] == '.') path.erase(dot);
-  return path + "." + extension;
+std::string with_extension(const std::string& path, const char* extension) {
+  char out[kMaxPath] = {};
+  std::snprintf(out, sizeof out, "%s", path.c_str());
+  File_SetExt(out, extension);
+  return out;
 }
 
 // Takes the reservation's lock without waiting: an open-file-description lock, so that it

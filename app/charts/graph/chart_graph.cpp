@@ -331,38 +331,39 @@ ChartElem* Node_InsertBetween(ChartElem* node, ChartTree* tree, std::int32_t ind
   return owned.release();
 }
 
+namespace {
+
+// A connector made above a node with a link up: it takes the node's first link up and carries
+// the box its line comes down to. Inline: the builds make millions of them.
+[[gnu::always_inline]] inline ChartElem* make_up_connector(ChartElem* node, ChartTree* tree) {
+  auto* made = ::new (take_node()) ChartElem(tree);
+  made->SpliceFirst<kLinkUp>(node);
+  made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
+  return made;
+}
+
+// A connector above a node that has a link up, appended to the row: Node_AddConnector's and
+// Row_Append's work in one inlined step, with the node's counting of its constructor.
+inline ChartElem* append_up_connector(ChartRow* above, ChartElem* node, ChartTree* tree) {
+  if (node->UpCount() == 0) return nullptr;
+  ChartElem* made = make_up_connector(node, tree);
+  Row_Append(above, made);
+  return made;
+}
+
+}  // namespace
+
 ChartElem* Node_AddConnector(ChartElem* node, ChartTree* tree, int direction) {
   if (node->Count(direction) == 0) return nullptr;
   if (direction > kLinkDown) {
     return Node_InsertBetween(node, tree, 0, 0, direction, node->Link(direction, 0).data,
                               kNodeConnector, 0);
   }
-  // The node's block and its making inline: the builds make millions of connectors here.
+  if (direction == kLinkUp) return make_up_connector(node, tree);
   auto* made = ::new (take_node()) ChartElem(tree);
-  if (direction == kLinkUp) {
-    made->SpliceFirst<kLinkUp>(node);
-    made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
-  } else {
-    made->SpliceFirst<kLinkDown>(node);
-  }
+  made->SpliceFirst<kLinkDown>(node);
   return made;
 }
-
-namespace {
-
-// A connector above a node that has a link up, appended to the row: Node_AddConnector's and
-// Row_Append's work in one inlined step, with the node's counting of its constructor.
-inline ChartElem* append_up_connector(ChartRow* above, ChartElem* node, ChartTree* tree) {
-  if (node->UpCount() == 0) return nullptr;
-  auto* made = static_cast<ChartElem*>(take_node());
-  ::new (made) ChartElem(tree);
-  made->SpliceFirst<kLinkUp>(node);
-  made->SetLineBox(node->kind == kNodeBox ? node : node->LineBox());
-  Row_Append(above, made);
-  return made;
-}
-
-}  // namespace
 
 ChartElem* Row_AppendUpConnector(ChartRow* above, ChartElem* node, ChartTree* tree) {
   return append_up_connector(above, node, tree);
