@@ -47,6 +47,7 @@ struct Folder {
   std::vector<std::pair<ChartElem*, bool>> merged;
   std::vector<std::uint32_t> lowerBefore;  // lower-row nodes before each position
   std::vector<std::size_t> coupled;        // where merged holds a node with a partner or spouse
+  std::vector<ChartElem*> gone;            // the connectors a fold takes out
 
   // Whether `below` can fold into the row above it; fills `merged` when it can.
   bool Plan(ChartRow* below) {
@@ -93,6 +94,7 @@ struct Folder {
     // Every lower node is placed, and none hangs from anything but an upper connector.
     if (lower != nullptr) return false;
     // No couple gets a box of the other row between its two boxes.
+    if (coupled.empty()) return true;
     lowerBefore.assign(merged.size() + 1, 0);
     for (std::size_t i = 0; i < merged.size(); ++i) {
       lowerBefore[i + 1] = lowerBefore[i] + (merged[i].second ? 1 : 0);
@@ -118,20 +120,17 @@ struct Folder {
 
   // The rows' lists are threaded again in the planned order at once: moving each node on its
   // own, as compaction does, touched its neighbours in both rows for every one of hundreds of
-  // lines, and left the same order.
+  // lines, and left the same order. Each lower node takes its connector's place as it is threaded
+  // (the connectors are in no list the new one is made of), and the connectors go back together.
   void Fold(ChartRow* below) {
     ChartRow* above = below->above;
-    for (const auto& [n, is_lower] : merged) {
-      if (!is_lower || n->UpCount() == 0) continue;
-      // The node takes its connector's place; the connector goes.
-      if (ChartElem* connector = Node_SkipConnector(n, kLinkUp)) {
-        Node_DeleteConnector(connector, tree);
-      }
-    }
+    gone.clear();
     ChartElem* prev = nullptr;
     above->first = nullptr;
-    for (const auto& entry : merged) {
-      ChartElem* n = entry.first;
+    for (const auto& [n, is_lower] : merged) {
+      if (is_lower && n->UpCount() != 0) {
+        if (ChartElem* connector = Node_SkipConnector(n, kLinkUp)) gone.push_back(connector);
+      }
       n->row = above;
       n->prev = prev;
       if (prev != nullptr) {
@@ -141,6 +140,7 @@ struct Folder {
       }
       prev = n;
     }
+    Node_DeleteConnectors(gone.data(), gone.size(), tree);
     if (prev != nullptr) prev->next = nullptr;
     above->last = prev;
     above->count = std::uint32_t(merged.size());
@@ -160,7 +160,7 @@ struct Folder {
 }  // namespace
 
 void AllInOne_FoldRows(ChartTree* tree) {
-  Folder folder{tree, {}, {}, {}};
+  Folder folder{tree, {}, {}, {}, {}};
   ChartRow* row = ChartTree_FirstRow(tree);
   if (row == nullptr) return;
   for (row = row->below; row != nullptr;) {

@@ -36,10 +36,15 @@ class NodePool {
     return block;
   }
   void Give(void* block) {
-    *static_cast<void**>(block) = free_;
-    free_ = block;
-    ASAN_POISON_MEMORY_REGION(block, sizeof(ChartElem));
+    Free(block);
     if (--live_ == 0) Release();
+  }
+  // Many at once, as the fold gives back a row of connectors: the count is taken down once.
+  void GiveMany(ChartElem* const* blocks, std::size_t count) {
+    if (count == 0) return;
+    for (std::size_t i = 0; i < count; ++i) Free(blocks[i]);
+    live_ -= count;
+    if (live_ == 0) Release();
   }
 
  private:
@@ -119,6 +124,12 @@ class NodePool {
     free_ = nullptr;
   }
 
+  void Free(void* block) {
+    *static_cast<void**>(block) = free_;
+    free_ = block;
+    ASAN_POISON_MEMORY_REGION(block, sizeof(ChartElem));
+  }
+
   Slab* slabs_ = nullptr;
   Slab* spares_ = nullptr;  // mapped slabs of charts gone
   std::size_t used_ = 0;  // nodes handed out of the newest slab
@@ -184,7 +195,7 @@ ChartElem::ChartElem(ChartTree* tree, std::int32_t individual_, std::int32_t fam
 }
 
 
-ChartElem::~ChartElem() {
+void ChartElem::ReleaseLinks() {
   for (int d = 0; d < 2; ++d) {
     if (Many(d)) Chart_Free(reinterpret_cast<void**>(&upDown_[d].many.links));
   }
@@ -420,27 +431,18 @@ void Node_SwapLinkSlots(ChartElem* node, int direction, ChartElem* a, ChartElem*
   lb.target->Link(reverse, lb.counterpart).counterpart = ib;
 }
 
-ChartElem* Node_SkipConnector(ChartElem* node, int direction) {
-  ChartElem* connector = node->FirstLink(direction);
-  if (connector == nullptr || connector->kind != kNodeConnector) return nullptr;
-  const int reverse = Link_Reverse(direction);
-  // The connector's onward link (its first of the direction) now starts at the node.
-  ChartLink& from_node = node->Link(direction, 0);
-  if (connector->Count(direction) > 0) {
-    ChartLink onward = connector->Link(direction, 0);
-    from_node.target = onward.target;
-    from_node.counterpart = onward.counterpart;
-    ChartLink& back = onward.target->Link(reverse, onward.counterpart);
-    back.target = node;
-    back.counterpart = 0;
-  }
-  return connector;
-}
-
 void Node_DeleteConnector(ChartElem* connector, ChartTree* tree) {
   delete connector;  // its links are released with it; nothing else points at it now
   --tree->nodeCount;
   tree->owner->UncountNode();
+}
+
+void Node_DeleteConnectors(ChartElem* const* connectors, std::size_t count, ChartTree* tree) {
+  // Each releases the links it holds apart (a line has none unless it gained side links).
+  for (std::size_t i = 0; i < count; ++i) connectors[i]->~ChartElem();
+  node_pool().GiveMany(connectors, count);
+  tree->nodeCount -= std::uint32_t(count);
+  tree->owner->UncountNodes(std::uint32_t(count));
 }
 
 void Node_Collapse(ChartElem* node, ChartTree* tree, int direction) {

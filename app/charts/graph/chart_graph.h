@@ -65,7 +65,10 @@ class ChartElem {
   ChartElem(ChartTree* tree, std::int32_t individual, std::int32_t family, std::int32_t kind);
   // A connector counted into its tree (the builds make millions of them).
   explicit ChartElem(ChartTree* tree);
-  ~ChartElem();
+  // Most nodes (every line's) hold no links apart from themselves: they have nothing to free.
+  ~ChartElem() {
+    if ((shape_ & kHoldsApart) != 0) ReleaseLinks();
+  }
   ChartElem(const ChartElem&) = delete;
   ChartElem& operator=(const ChartElem&) = delete;
   // Nodes come from a pool of the far heap's blocks (406 when it cannot grow).
@@ -136,7 +139,9 @@ class ChartElem {
   static constexpr std::uint8_t kSided = 1;
   static constexpr std::uint8_t kManyUp = 2;
   static constexpr std::uint8_t kSideLinks = 8;
+  static constexpr std::uint8_t kHoldsApart = kSided | kManyUp | (kManyUp << 1);
   std::uint8_t shape_ = 0;
+  void ReleaseLinks();
   bool Sided() const { return (shape_ & kSided) != 0; }
   bool Many(int direction) const { return (shape_ & (kManyUp << direction)) != 0; }
 
@@ -288,10 +293,28 @@ void Node_Collapse(ChartElem* node, ChartTree* tree, int direction);
 // The links of Node_Collapse alone: the node's first link of the direction passes its connector
 // to that one's onward link. Answers the connector, now joined to nothing but still in its row
 // (null, nothing changed, when that neighbour is not a connector).
-ChartElem* Node_SkipConnector(ChartElem* node, int direction);
+// Inline: the fold skips more than a million connectors of a large chart.
+inline ChartElem* Node_SkipConnector(ChartElem* node, int direction) {
+  ChartElem* connector = node->FirstLink(direction);
+  if (connector == nullptr || connector->kind != kNodeConnector) return nullptr;
+  const int reverse = Link_Reverse(direction);
+  // The connector's onward link (its first of the direction) now starts at the node.
+  ChartLink& from_node = node->Link(direction, 0);
+  if (connector->Count(direction) > 0) {
+    ChartLink onward = connector->Link(direction, 0);
+    from_node.target = onward.target;
+    from_node.counterpart = onward.counterpart;
+    ChartLink& back = onward.target->Link(reverse, onward.counterpart);
+    back.target = node;
+    back.counterpart = 0;
+  }
+  return connector;
+}
 // Deletes a connector taken out of the chart's links, uncounting it from its tree and chart; the
 // caller has taken it out of its row, or drops the row's list.
 void Node_DeleteConnector(ChartElem* connector, ChartTree* tree);
+// The same for many, their memory given back in one step (the fold takes out a row's worth).
+void Node_DeleteConnectors(ChartElem* const* connectors, std::size_t count, ChartTree* tree);
 
 // ---- Rows ----
 

@@ -189,7 +189,7 @@ TEST(ChartLinks, PrimitivesKeepBothEndsInStep) {
 // The build's row of connectors above a busy row, and the fold's taking them out again: each node
 // with a link up gets one in order, the others none; skipped and deleted, each node is joined to
 // its former target again. A connector whose links live apart is freed with them (the leak check
-// sees it).
+// sees it), one at a time or many together.
 TEST(ChartLinks, ARowOfConnectorsIsMadeAndTakenOutAgain) {
   TestChart chart;
   ChartTree* tree = chart.NewTree(1, 0, 0);
@@ -236,15 +236,24 @@ TEST(ChartLinks, ARowOfConnectorsIsMadeAndTakenOutAgain) {
   ExpectCounterparts(all);
   // One line gains side links (to itself, so that nothing else points at it when it goes): its
   // links live apart and are freed with it.
-  Node_Link(middle->first, kLinkSame, kLinkDataSame, middle->first);
+  Node_Link(middle->last, kLinkSame, kLinkDataSame, middle->last);
   EXPECT_EQ(Node_SkipConnector(parent, kLinkUp), nullptr) << "nothing up";
+  // The first goes on its own, the rest (the one with side links among them) together.
+  std::vector<ChartElem*> skipped;
   for (ChartElem* n : below) {
     ChartElem* connector = Node_SkipConnector(n, kLinkUp);
     EXPECT_EQ(connector != nullptr, n != below[2]) << n->individual;
     if (connector == nullptr) continue;
     EXPECT_EQ(n->Up(), parent);
-    Node_DeleteConnector(connector, tree);
+    if (n == below[0]) {
+      Node_DeleteConnector(connector, tree);
+    } else {
+      skipped.push_back(connector);
+    }
   }
+  ASSERT_EQ(skipped.size(), 3u);
+  Node_DeleteConnectors(skipped.data(), skipped.size(), tree);
+  Node_DeleteConnectors(nullptr, 0, tree);
   EXPECT_EQ(Node_SkipConnector(below[0], kLinkUp), nullptr) << "a box above is kept";
   // The fold drops the row's list of freed connectors.
   middle->first = middle->last = nullptr;
