@@ -115,10 +115,11 @@ struct Builder {
     node->generation = generation;
     if (individual != 0 && !chart->CountingOnly()) {
       // Boxes of an individual whose first parents are not the natural ones are drawn apart.
-      const bool father = Ind_GetFather(file, individual, 0) != 0 &&
-                          Ind_GetFather(file, individual, 0) != Ind_GetFather(file, individual, 1);
-      const bool mother = Ind_GetMother(file, individual, 0) != 0 &&
-                          Ind_GetMother(file, individual, 0) != Ind_GetMother(file, individual, 1);
+      // Each parent is looked up once: every look-up reads the individual's links again.
+      const std::uint32_t first_father = Ind_GetFather(file, individual, 0);
+      const std::uint32_t first_mother = Ind_GetMother(file, individual, 0);
+      const bool father = first_father != 0 && first_father != Ind_GetFather(file, individual, 1);
+      const bool mother = first_mother != 0 && first_mother != Ind_GetMother(file, individual, 1);
       node->natural = father || mother ? 0 : 1;
     }
     if (chart->ShowsProgress() && individual != 0 && !chart->IsPlaced(individual) &&
