@@ -363,7 +363,9 @@ TEST(ChartNodes, ChartsShareTheNodesMemoryWithoutTouchingEachOthersNodes) {
   Chart_FailAllocation(0);
   EXPECT_EQ(code, ErrorCode(406));
   kept.reset();
-  // What the nodes took is back with the heap (the sets' and counters' small blocks aside).
+  // What the nodes took is back with the heap (the sets' and counters' small blocks aside); the
+  // test's own set of nodes, as large as all of them, goes first.
+  living.clear();
   EXPECT_LT(heap(), before + 64 * 1024);
 }
 
