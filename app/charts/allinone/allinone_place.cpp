@@ -268,13 +268,22 @@ class Placement : private Arrays {
     for (std::uint32_t b = 0; b < blocks_; ++b) edge_at[b + 1] += edge_at[b];
     std::vector<RowEdge>& row_edges = rowEdges_;
     row_edges.resize(edge_at[blocks_]);
-    {
-      std::vector<std::uint32_t>& fill = fill_;
-      fill.assign(edge_at.begin(), edge_at.end() - 1);
-      for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (slots_[i].step == kLast) continue;
-        const Edge e = Between(std::uint32_t(i), std::uint32_t(i + 1), slots_[i].step);
-        row_edges[fill[e.from]++] = RowEdge{e.weight, e.to};
+    // Two blocks that stand side by side through many rows (two lines running down together)
+    // have an edge in each of those rows, numbered one after the other in the first block's
+    // list: only the largest weight counts, so the edge already there takes it and the entering
+    // block waits for one edge the fewer. Most of the list is then never written nor read.
+    std::vector<std::uint32_t>& fill = fill_;
+    fill.assign(edge_at.begin(), edge_at.end() - 1);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (slots_[i].step == kLast) continue;
+      const Edge e = Between(std::uint32_t(i), std::uint32_t(i + 1), slots_[i].step);
+      const std::uint32_t at = fill[e.from];
+      if (at > edge_at[e.from] && row_edges[at - 1].to == e.to) {
+        row_edges[at - 1].weight = std::max(row_edges[at - 1].weight, e.weight);
+        --indegree[e.to];
+      } else {
+        row_edges[at] = RowEdge{e.weight, e.to};
+        fill[e.from] = at + 1;
       }
     }
     auto relax = [&](std::uint32_t from, std::uint32_t to, std::int64_t weight) {
@@ -287,7 +296,7 @@ class Placement : private Arrays {
       ready.pop_back();
       ++done;
       if (start_[b] == INT64_MIN) start_[b] = 0;
-      for (std::uint32_t k = edge_at[b]; k < edge_at[b + 1]; ++k) {
+      for (std::uint32_t k = edge_at[b]; k < fill[b]; ++k) {
         relax(b, row_edges[k].to, row_edges[k].weight);
       }
       auto e =
@@ -322,6 +331,7 @@ class Placement : private Arrays {
 void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
   AioPassOneRows_Begin(&passOne_);
   std::int32_t y = top;
+
   Placement placement(tree, &passOne_, [&](ChartRow* row) {
     MeasureRow(tree, row, &y, &passOne_.boxes[row->order]);
   });
