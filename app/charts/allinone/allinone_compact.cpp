@@ -113,14 +113,25 @@ constexpr std::int32_t kExtentUntaken = INT_MIN + 1;
 
 // A node's place in a row's scan (the nodes stand in the order of their x); the size when absent.
 // The searches go by the scan's own copy of the positions, not through the nodes, each a read
-// from memory.
-std::size_t scan_index(const AioRowScan& scan, const ChartElem* n) {
-  std::size_t at = std::size_t(std::lower_bound(scan.xs.begin(), scan.xs.end(), n->x) -
-                               scan.xs.begin());
-  for (; at < scan.xs.size() && scan.xs[at] == n->x; ++at) {
-    if (scan.nodes[at] == n) return at;
+// from memory. A move mostly looks up the node it put in a row last, or its neighbour, or the
+// node looked up there last (a box going up its line next takes the place of the connector its
+// parent's look-up found), so the entries at and beside the last one looked up or put are tried
+// first.
+std::size_t scan_index(AioRowScan& scan, const ChartElem* n) {
+  const std::size_t size = scan.nodes.size();
+  const std::size_t last = scan.lastAt;
+  for (std::size_t at : {last, last + 1, last - 1}) {
+    if (at < size && scan.nodes[at] == n) return at;
   }
-  return scan.nodes.size();
+  std::size_t at =
+      std::size_t(std::lower_bound(scan.xs.begin(), scan.xs.end(), n->x) - scan.xs.begin());
+  for (; at < scan.xs.size() && scan.xs[at] == n->x; ++at) {
+    if (scan.nodes[at] == n) {
+      scan.lastAt = at;
+      return at;
+    }
+  }
+  return size;
 }
 
 // The last node before the entry, passing the gaps (null: none).
@@ -179,6 +190,7 @@ void scan_erase(AioRowScan* scan, const ChartElem* n) {
 }
 
 void scan_set(AioRowScan* scan, std::size_t i, ChartElem* n) {
+  scan->lastAt = i;
   scan->nodes[i] = n;
   scan->xs[i] = n->x;
   scan->extent[i] = Aio_Extent(n, scan->gap);
@@ -186,8 +198,15 @@ void scan_set(AioRowScan* scan, std::size_t i, ChartElem* n) {
 }
 
 void scan_insert(AioRowScan* scan, ChartElem* n) {
+  // The first entry right of the node: mostly the one after the entry last put (a couple's
+  // spouse goes in after its partner).
+  const std::size_t last = scan->lastAt;
+  const std::size_t size = scan->xs.size();
   const std::size_t i =
-      std::size_t(std::upper_bound(scan->xs.begin(), scan->xs.end(), n->x) - scan->xs.begin());
+      last < size && scan->xs[last] <= n->x && (last + 1 == size || scan->xs[last + 1] > n->x)
+          ? last + 1
+          : std::size_t(std::upper_bound(scan->xs.begin(), scan->xs.end(), n->x) -
+                        scan->xs.begin());
   // A gap beside the place takes the node: every position before it is at most the node's, every
   // one after it more, so the order stands. Else the entries up to a near gap on the right move
   // along by one into it; else the arrays open at the place.
@@ -295,6 +314,7 @@ class ScanFollower {
       const auto& xs = to_->xs;
       if (i != kNoLine && (i == 0 || xs[i - 1] <= n->x) && (i + 1 == xs.size() || xs[i + 1] > n->x)) {
         // Where the line stood is where the node goes once the line is out.
+        to_->lastAt = i;
         to_->nodes[i] = n;
         to_->xs[i] = n->x;
         to_->extent[i] = Aio_Extent(n, to_->gap);

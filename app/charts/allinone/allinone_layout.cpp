@@ -55,6 +55,7 @@ AioRowScan& AioPassOneRows_NewScan(AioPassOneRows* rows) {
   scan.gap = 0;
   scan.changed = 0;
   scan.gaps = 0;
+  scan.lastAt = 0;
   for (std::vector<std::int32_t>* v :
        {&scan.xs, &scan.extent, &scan.right, &scan.most, &scan.reach}) {
     v->clear();
