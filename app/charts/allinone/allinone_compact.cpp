@@ -134,6 +134,21 @@ std::size_t scan_index(AioRowScan& scan, const ChartElem* n) {
   return size;
 }
 
+// The first entry whose position is at least x (`past`: more than x). The entry last looked up
+// or put, and the one after it, are tried first: a move mostly looks next beside where it was.
+std::size_t scan_bound(const AioRowScan& scan, std::int32_t x, bool past) {
+  const auto& xs = scan.xs;
+  auto before = [&](std::size_t i) { return past ? xs[i] <= x : xs[i] < x; };
+  const std::size_t size = xs.size();
+  const std::size_t last = scan.lastAt;
+  for (std::size_t at : {last, last + 1}) {
+    if (at <= size && (at == 0 || before(at - 1)) && (at == size || !before(at))) return at;
+  }
+  const auto found = past ? std::upper_bound(xs.begin(), xs.end(), x)
+                          : std::lower_bound(xs.begin(), xs.end(), x);
+  return std::size_t(found - xs.begin());
+}
+
 // The last node before the entry, passing the gaps (null: none).
 ChartElem* scan_node_before(const AioRowScan& scan, std::size_t i) {
   while (i > 0) {
@@ -200,13 +215,7 @@ void scan_set(AioRowScan* scan, std::size_t i, ChartElem* n) {
 void scan_insert(AioRowScan* scan, ChartElem* n) {
   // The first entry right of the node: mostly the one after the entry last put (a couple's
   // spouse goes in after its partner).
-  const std::size_t last = scan->lastAt;
-  const std::size_t size = scan->xs.size();
-  const std::size_t i =
-      last < size && scan->xs[last] <= n->x && (last + 1 == size || scan->xs[last + 1] > n->x)
-          ? last + 1
-          : std::size_t(std::upper_bound(scan->xs.begin(), scan->xs.end(), n->x) -
-                        scan->xs.begin());
+  const std::size_t i = scan_bound(*scan, n->x, true);
   // A gap beside the place takes the node: every position before it is at most the node's, every
   // one after it more, so the order stands. Else the entries up to a near gap on the right move
   // along by one into it; else the arrays open at the place.
@@ -445,9 +454,7 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
   AioRowScan& scan = scan_of(rows, above, gap);
   const auto& nodes = scan.nodes;
   const auto& xs = scan.xs;
-  auto at_x = [&](std::int32_t x) {
-    return std::size_t(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin());
-  };
+  auto at_x = [&](std::int32_t x) { return scan_bound(scan, x, false); };
   const std::size_t left = at_x(gx);  // the nodes before the group's x
   *place = nullptr;
   if (left > 0) {
@@ -575,8 +582,7 @@ bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** 
   if (before > gx + gap) return false;
   AioRowScan& scan = scan_of(rows, row, gap);
   const auto& nodes = scan.nodes;
-  const std::size_t passed =
-      std::size_t(std::upper_bound(scan.xs.begin(), scan.xs.end(), gx + gap) - scan.xs.begin());
+  const std::size_t passed = scan_bound(scan, gx + gap, true);
   const std::size_t next = scan_live_from(scan, passed);
   if (next < nodes.size() && scan.xs[next] < gright + gap) return false;
   // A node too close on the left: the row's gap would not be kept.
