@@ -144,8 +144,8 @@ std::size_t scan_bound(const AioRowScan& scan, std::int32_t x, bool past) {
   for (std::size_t at : {last, last + 1}) {
     if (at <= size && (at == 0 || before(at - 1)) && (at == size || !before(at))) return at;
   }
-  const auto found = past ? std::upper_bound(xs.begin(), xs.end(), x)
-                          : std::lower_bound(xs.begin(), xs.end(), x);
+  const auto found =
+      past ? std::upper_bound(xs.begin(), xs.end(), x) : std::lower_bound(xs.begin(), xs.end(), x);
   return std::size_t(found - xs.begin());
 }
 

@@ -333,7 +333,6 @@ class Placement : private Arrays {
 void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
   AioPassOneRows_Begin(&passOne_);
   std::int32_t y = top;
-
   Placement placement(tree, &passOne_, [&](ChartRow* row) {
     MeasureRow(tree, row, &y, &passOne_.boxes[row->order]);
   });
