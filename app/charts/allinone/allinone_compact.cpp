@@ -188,9 +188,11 @@ void scan_close_gaps(AioRowScan* scan) {
 
 void scan_erase_at(AioRowScan* scan, std::size_t i) {
   scan->changed = std::min(scan->changed, i);
-  // The position stays, keeping the order of the positions for the searches.
+  // The position stays, keeping the order of the positions for the searches; the extent and
+  // the right edge reach nowhere, so that the totals pass the gap without asking for its node.
   scan->nodes[i] = nullptr;
   scan->extent[i] = INT_MIN;
+  scan->right[i] = INT_MIN / 2;
   ++scan->gaps;
   if (scan->gaps > 32 && scan->gaps > scan->nodes.size() / 4) scan_close_gaps(scan);
 }
@@ -254,13 +256,10 @@ void scan_total(AioRowScan* scan, std::size_t upto) {
   std::int32_t most = from > 0 ? scan->most[from - 1] : INT_MIN;
   std::int32_t reach = from > 0 ? scan->reach[from - 1] : INT_MIN;
   for (std::size_t i = from; i <= upto; ++i) {
-    if (scan->nodes[i] != nullptr) {
-      if (scan->extent[i] == kExtentUntaken) {
-        scan->extent[i] = Aio_Extent(scan->nodes[i], scan->gap);
-      }
-      most = std::max(most, scan->extent[i]);
-      reach = std::max(reach, scan->right[i] + scan->gap);
-    }
+    std::int32_t extent = scan->extent[i];
+    if (extent == kExtentUntaken) extent = scan->extent[i] = Aio_Extent(scan->nodes[i], scan->gap);
+    most = std::max(most, extent);
+    reach = std::max(reach, scan->right[i] + scan->gap);
     scan->most[i] = most;
     scan->reach[i] = reach;
   }
