@@ -113,14 +113,40 @@ constexpr std::int32_t kExtentUntaken = INT_MIN + 1;
 
 // A node's place in a row's scan (the nodes stand in the order of their x); the size when absent.
 // The searches go by the scan's own copy of the positions, not through the nodes, each a read
-// from memory.
-std::size_t scan_index(const AioRowScan& scan, const ChartElem* n) {
-  std::size_t at = std::size_t(std::lower_bound(scan.xs.begin(), scan.xs.end(), n->x) -
-                               scan.xs.begin());
-  for (; at < scan.xs.size() && scan.xs[at] == n->x; ++at) {
-    if (scan.nodes[at] == n) return at;
+// from memory. A move mostly looks up the node it put in a row last, or its neighbour, or the
+// node looked up there last (a box going up its line next takes the place of the connector its
+// parent's look-up found), so the entries at and beside the last one looked up or put are tried
+// first.
+std::size_t scan_index(AioRowScan& scan, const ChartElem* n) {
+  const std::size_t size = scan.nodes.size();
+  const std::size_t last = scan.lastAt;
+  for (std::size_t at : {last, last + 1, last - 1}) {
+    if (at < size && scan.nodes[at] == n) return at;
   }
-  return scan.nodes.size();
+  std::size_t at =
+      std::size_t(std::lower_bound(scan.xs.begin(), scan.xs.end(), n->x) - scan.xs.begin());
+  for (; at < scan.xs.size() && scan.xs[at] == n->x; ++at) {
+    if (scan.nodes[at] == n) {
+      scan.lastAt = at;
+      return at;
+    }
+  }
+  return size;
+}
+
+// The first entry whose position is at least x (`past`: more than x). The entry last looked up
+// or put, and the one after it, are tried first: a move mostly looks next beside where it was.
+std::size_t scan_bound(const AioRowScan& scan, std::int32_t x, bool past) {
+  const auto& xs = scan.xs;
+  auto before = [&](std::size_t i) { return past ? xs[i] <= x : xs[i] < x; };
+  const std::size_t size = xs.size();
+  const std::size_t last = scan.lastAt;
+  for (std::size_t at : {last, last + 1}) {
+    if (at <= size && (at == 0 || before(at - 1)) && (at == size || !before(at))) return at;
+  }
+  const auto found =
+      past ? std::upper_bound(xs.begin(), xs.end(), x) : std::lower_bound(xs.begin(), xs.end(), x);
+  return std::size_t(found - xs.begin());
 }
 
 // The last node before the entry, passing the gaps (null: none).
@@ -162,9 +188,11 @@ void scan_close_gaps(AioRowScan* scan) {
 
 void scan_erase_at(AioRowScan* scan, std::size_t i) {
   scan->changed = std::min(scan->changed, i);
-  // The position stays, keeping the order of the positions for the searches.
+  // The position stays, keeping the order of the positions for the searches; the extent and
+  // the right edge reach nowhere, so that the totals pass the gap without asking for its node.
   scan->nodes[i] = nullptr;
   scan->extent[i] = INT_MIN;
+  scan->right[i] = INT_MIN / 2;
   ++scan->gaps;
   if (scan->gaps > 32 && scan->gaps > scan->nodes.size() / 4) scan_close_gaps(scan);
 }
@@ -179,6 +207,7 @@ void scan_erase(AioRowScan* scan, const ChartElem* n) {
 }
 
 void scan_set(AioRowScan* scan, std::size_t i, ChartElem* n) {
+  scan->lastAt = i;
   scan->nodes[i] = n;
   scan->xs[i] = n->x;
   scan->extent[i] = Aio_Extent(n, scan->gap);
@@ -186,8 +215,9 @@ void scan_set(AioRowScan* scan, std::size_t i, ChartElem* n) {
 }
 
 void scan_insert(AioRowScan* scan, ChartElem* n) {
-  const std::size_t i =
-      std::size_t(std::upper_bound(scan->xs.begin(), scan->xs.end(), n->x) - scan->xs.begin());
+  // The first entry right of the node: mostly the one after the entry last put (a couple's
+  // spouse goes in after its partner).
+  const std::size_t i = scan_bound(*scan, n->x, true);
   // A gap beside the place takes the node: every position before it is at most the node's, every
   // one after it more, so the order stands. Else the entries up to a near gap on the right move
   // along by one into it; else the arrays open at the place.
@@ -226,13 +256,10 @@ void scan_total(AioRowScan* scan, std::size_t upto) {
   std::int32_t most = from > 0 ? scan->most[from - 1] : INT_MIN;
   std::int32_t reach = from > 0 ? scan->reach[from - 1] : INT_MIN;
   for (std::size_t i = from; i <= upto; ++i) {
-    if (scan->nodes[i] != nullptr) {
-      if (scan->extent[i] == kExtentUntaken) {
-        scan->extent[i] = Aio_Extent(scan->nodes[i], scan->gap);
-      }
-      most = std::max(most, scan->extent[i]);
-      reach = std::max(reach, scan->right[i] + scan->gap);
-    }
+    std::int32_t extent = scan->extent[i];
+    if (extent == kExtentUntaken) extent = scan->extent[i] = Aio_Extent(scan->nodes[i], scan->gap);
+    most = std::max(most, extent);
+    reach = std::max(reach, scan->right[i] + scan->gap);
     scan->most[i] = most;
     scan->reach[i] = reach;
   }
@@ -295,6 +322,7 @@ class ScanFollower {
       const auto& xs = to_->xs;
       if (i != kNoLine && (i == 0 || xs[i - 1] <= n->x) && (i + 1 == xs.size() || xs[i + 1] > n->x)) {
         // Where the line stood is where the node goes once the line is out.
+        to_->lastAt = i;
         to_->nodes[i] = n;
         to_->xs[i] = n->x;
         to_->extent[i] = Aio_Extent(n, to_->gap);
@@ -425,9 +453,7 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
   AioRowScan& scan = scan_of(rows, above, gap);
   const auto& nodes = scan.nodes;
   const auto& xs = scan.xs;
-  auto at_x = [&](std::int32_t x) {
-    return std::size_t(std::lower_bound(xs.begin(), xs.end(), x) - xs.begin());
-  };
+  auto at_x = [&](std::int32_t x) { return scan_bound(scan, x, false); };
   const std::size_t left = at_x(gx);  // the nodes before the group's x
   *place = nullptr;
   if (left > 0) {
@@ -555,8 +581,7 @@ bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** 
   if (before > gx + gap) return false;
   AioRowScan& scan = scan_of(rows, row, gap);
   const auto& nodes = scan.nodes;
-  const std::size_t passed =
-      std::size_t(std::upper_bound(scan.xs.begin(), scan.xs.end(), gx + gap) - scan.xs.begin());
+  const std::size_t passed = scan_bound(scan, gx + gap, true);
   const std::size_t next = scan_live_from(scan, passed);
   if (next < nodes.size() && scan.xs[next] < gright + gap) return false;
   // A node too close on the left: the row's gap would not be kept.

@@ -55,6 +55,7 @@ AioRowScan& AioPassOneRows_NewScan(AioPassOneRows* rows) {
   scan.gap = 0;
   scan.changed = 0;
   scan.gaps = 0;
+  scan.lastAt = 0;
   for (std::vector<std::int32_t>* v :
        {&scan.xs, &scan.extent, &scan.right, &scan.most, &scan.reach}) {
     v->clear();
@@ -114,6 +115,13 @@ void AllInOneLayout::MeasureRow(ChartTree* tree, ChartRow* row, std::int32_t* y,
   std::int32_t generation = 0;
   bool boxed = false;
   for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+    // The row is a chain of nodes scattered in memory, each read only once the one before it is:
+    // the nodes below this row's, which make most of the next row (a line's next connector),
+    // are asked for meanwhile, so that the next row's walk finds them at hand.
+    if (const ChartElem* below = n->FirstDown()) {
+      __builtin_prefetch(below);
+      __builtin_prefetch(reinterpret_cast<const char*>(below) + 64);
+    }
     if (n->kind == kNodeBox && n->individual != 0) {
       const SIZE size = boxes_->Measure(*n, chart_->DuplicateNumber(std::uint32_t(n->individual)));
       n->width = size.cx;

@@ -89,6 +89,7 @@ struct AioRowScan {
   std::int32_t gap = 0;
   std::size_t changed = 0;  // the first node whose furthest extent and edge are to be taken again
   std::size_t gaps = 0;     // entries left by nodes gone
+  std::size_t lastAt = 0;   // the entry last looked up or put (a place to look first)
   std::vector<ChartElem*> nodes;
   std::vector<std::int32_t> xs;  // their positions
   std::vector<std::int32_t> extent;

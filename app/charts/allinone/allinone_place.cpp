@@ -89,11 +89,12 @@ struct Arrays {
   std::vector<RowEdge> rowEdges_;
   std::vector<std::uint32_t> fill_;
 
-  // Empties every array, keeping its storage.
+  // Empties every array, keeping its storage; the row edges keep their entries too, since only
+  // those written are read and zeroing them first would write tens of megabytes for nothing.
   void Clear() {
     auto clear = [](auto&... arrays) { (arrays.clear(), ...); };
     clear(parent_, offset_, first_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
-          ready_, edgeAt_, rowEdges_, fill_);
+          ready_, edgeAt_, fill_);
   }
 };
 
@@ -152,9 +153,10 @@ class Placement : private Arrays {
         ChartElem* prev = n->prev;
         if (prev == nullptr) continue;
         ChartElem* left = n->FirstLink(kLinkLeftPartner);
+        if (left == nullptr) continue;  // every line's node
         ChartElem* prev_left = prev->FirstLink(kLinkLeftPartner);
         if (prev_left == nullptr) prev_left = prev;
-        if (left != nullptr && left == prev_left && n->DownCount() > 0 && prev->DownCount() > 0) {
+        if (left == prev_left && n->DownCount() > 0 && prev->DownCount() > 0) {
           ChartElem* last_child = prev->DownAt(prev->DownCount() - 1);
           if (last_child->row != nullptr && last_child->row->tree == row->tree) {
             spouse_pairs.emplace_back(last_child, n);
@@ -267,14 +269,23 @@ class Placement : private Arrays {
     std::vector<std::uint32_t>& edge_at = edgeAt_;
     for (std::uint32_t b = 0; b < blocks_; ++b) edge_at[b + 1] += edge_at[b];
     std::vector<RowEdge>& row_edges = rowEdges_;
-    row_edges.resize(edge_at[blocks_]);
-    {
-      std::vector<std::uint32_t>& fill = fill_;
-      fill.assign(edge_at.begin(), edge_at.end() - 1);
-      for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (slots_[i].step == kLast) continue;
-        const Edge e = Between(std::uint32_t(i), std::uint32_t(i + 1), slots_[i].step);
-        row_edges[fill[e.from]++] = RowEdge{e.weight, e.to};
+    if (row_edges.size() < edge_at[blocks_]) row_edges.resize(edge_at[blocks_]);
+    // Two blocks that stand side by side through many rows (two lines running down together)
+    // have an edge in each of those rows, numbered one after the other in the first block's
+    // list: only the largest weight counts, so the edge already there takes it and the entering
+    // block waits for one edge the fewer. Most of the list is then never written nor read.
+    std::vector<std::uint32_t>& fill = fill_;
+    fill.assign(edge_at.begin(), edge_at.end() - 1);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (slots_[i].step == kLast) continue;
+      const Edge e = Between(std::uint32_t(i), std::uint32_t(i + 1), slots_[i].step);
+      const std::uint32_t at = fill[e.from];
+      if (at > edge_at[e.from] && row_edges[at - 1].to == e.to) {
+        row_edges[at - 1].weight = std::max(row_edges[at - 1].weight, e.weight);
+        --indegree[e.to];
+      } else {
+        row_edges[at] = RowEdge{e.weight, e.to};
+        fill[e.from] = at + 1;
       }
     }
     auto relax = [&](std::uint32_t from, std::uint32_t to, std::int64_t weight) {
@@ -287,7 +298,7 @@ class Placement : private Arrays {
       ready.pop_back();
       ++done;
       if (start_[b] == INT64_MIN) start_[b] = 0;
-      for (std::uint32_t k = edge_at[b]; k < edge_at[b + 1]; ++k) {
+      for (std::uint32_t k = edge_at[b]; k < fill[b]; ++k) {
         relax(b, row_edges[k].to, row_edges[k].weight);
       }
       auto e =

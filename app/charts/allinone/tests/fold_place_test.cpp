@@ -3,7 +3,10 @@
 // placement keeps every node clear of the one before it with each first child under its parent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/charts/allinone/tests/support/aio_fixture.h"
 
@@ -184,4 +187,59 @@ TEST_F(FoldPlaceTest, CrossingLinesStillGetEveryNodeItsGap) {
   EXPECT_LT(tree->y, b1->y);
 }
 
+// Boxes whose widths the test gives by individual.
+class SizedBoxes : public FixedBoxes {
+ public:
+  SIZE Measure(const ChartElem& node, std::uint32_t duplicate) override {
+    auto found = widths.find(std::uint32_t(node.individual));
+    if (found == widths.end()) return FixedBoxes::Measure(node, duplicate);
+    return SIZE{found->second, 300};
+  }
+  std::map<std::uint32_t, std::int32_t> widths;
+};
+
+TEST_F(FoldPlaceTest, ColumnsSideBySideKeepTheGapAfterTheirWidestBox) {
+  // Two columns of three rows, each box the first child of the one above: the left column A1 A2
+  // A3, the right one B1 B2 B3. Every row asks for the right column to start the gap after its
+  // left box, and the widest left box decides, wherever it stands in the column.
+  const std::vector<std::int32_t> cases[] = {{1500, 600, 700}, {600, 1500, 700}, {600, 700, 1500}};
+  for (const std::vector<std::int32_t>& widths : cases) {
+    ids_.clear();
+    names_.clear();
+    ChartPtr chart(new AllInOneChart(file_));
+    chart->NewTree(0, 0, 0);
+    SizedBoxes boxes;
+    const std::string what = std::to_string(widths[0]) + " " + std::to_string(widths[1]) + " " +
+                             std::to_string(widths[2]);
+    const std::string tag = std::to_string(widths[0] + 2 * widths[1] + 3 * widths[2]);
+    ChartTree* tree = chart->NewTree(Named("A1" + tag), 0, 1);
+    std::vector<ChartElem*> left{tree};
+    std::vector<ChartElem*> right;
+    ChartRow* row = tree->rootRow;
+    for (int r = 0; r < 3; ++r) {
+      const std::string n = std::to_string(r + 1);
+      if (r > 0) {
+        row = Row_InsertNeighbour(row, tree, kLinkDown);
+        auto* a = new ChartElem(tree, std::int32_t(Named("A" + n + tag)), 0, kNodeBox);
+        Row_Append(row, a);
+        Node_Link(left.back(), kLinkDown, kLinkDataFamily, a);
+        left.push_back(a);
+      }
+      auto* b = new ChartElem(tree, std::int32_t(Named("B" + n + tag)), 0, kNodeBox);
+      Row_Append(row, b);
+      if (r > 0) Node_Link(right.back(), kLinkDown, kLinkDataFamily, b);
+      right.push_back(b);
+      boxes.widths[std::uint32_t(left.back()->individual)] = widths[std::size_t(r)];
+    }
+    AioSettings settings;
+    settings.optimizations = -1;
+    AllInOneLayout layout(chart.get(), &boxes, settings);
+    layout.Layout();
+    const std::int32_t widest = *std::max_element(widths.begin(), widths.end());
+    for (int r = 0; r < 3; ++r) {
+      EXPECT_EQ(left[std::size_t(r)]->x, 0) << what;
+      EXPECT_EQ(right[std::size_t(r)]->x, widest + kRowHorizontalGap) << what << ", row " << r;
+    }
+  }
+}
 }  // namespace
