@@ -21,7 +21,7 @@
 #include "app/scrapbook/pic_insert.h"
 #include "app/scrapbook/view/pic_page.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/scrapbook/view/slide_show.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/attachment.h"

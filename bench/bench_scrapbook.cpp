@@ -19,7 +19,7 @@
 #include "app/records/fact_entry.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/pic_insert.h"
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/scrapbook/view/scrap_view.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"

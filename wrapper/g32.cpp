@@ -562,6 +562,14 @@ Handle cached(Handle (&slots)[4], Key (&keys)[4], const Key& key, Make make,
 bool same_width(const std::int32_t& a, const std::int32_t& b) { return a == b; }
 bool same_size(const SIZE& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
 
+// Whether the font selected into the context draws its text turned.
+bool rotated_font(HDC dc) {
+  LOGFONT lf{};
+  HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+  return font != nullptr && GetObject(font, sizeof lf, &lf) == sizeof lf &&
+         lf.lfEscapement % 3600 != 0;
+}
+
 }  // namespace
 
 G32Pen* G32_SelectPen(G32Device* d, G32Pen* pen) {
@@ -663,8 +671,12 @@ int G32_ExtTextOut(G32Device* d, std::int32_t x, std::int32_t y, UINT options, R
     if (rect->bottom > rect->top && device.bottom == device.top) ++device.bottom;
   }
   const RECT* r = rect ? &device : nullptr;
+  // Only level text is culled by the clip box: a text turned by its font's escapement (a fan's
+  // lines along the radius) runs across the box from a point far outside it.
+  const bool level = !rotated_font(d->dc);
   auto outside_vertically = [&] {
-    return at.y > d->clip.bottom || std::int64_t{at.y} + d->text_height < d->clip.top;
+    return level &&
+           (at.y > d->clip.bottom || std::int64_t{at.y} + d->text_height < d->clip.top);
   };
   if (outside_vertically()) return 1;
   if (length <= d->text_chunk) {
@@ -699,8 +711,8 @@ int G32_ExtTextOut(G32Device* d, std::int32_t x, std::int32_t y, UINT options, R
     GetTextExtentPoint32(d->dc, text + start, n, &s);
     if (right) pos -= s.cx;
     if (outside_vertically()) break;
-    const bool before = right ? pos > d->clip.right : pos + s.cx < d->clip.left;
-    const bool beyond = right ? pos + s.cx < d->clip.left : pos > d->clip.right;
+    const bool before = level && (right ? pos > d->clip.right : pos + s.cx < d->clip.left);
+    const bool beyond = level && (right ? pos + s.cx < d->clip.left : pos > d->clip.right);
     if (beyond) break;
     if (!before) {
       if (!ExtTextOut(d->dc, clamp16(pos), clamp16(at.y), options, r, text + start,

@@ -32,6 +32,8 @@ constexpr int kStyleLetter = 8;
 constexpr int kStyleIndexName = 9;
 constexpr int kStyleIndexRest = 10;
 constexpr unsigned kStrTab = 16352;
+// A heading's paragraph stays in one column with the first line after it.
+constexpr const char* kKeepWithNext = "\\keepn ";
 constexpr std::uint32_t kTitleItem = 2047;
 // The printable width of a page when there is no view: 6.5 inches and the tab's margin.
 constexpr std::int32_t kDefaultWidthTwips = 9360 + 360;
@@ -220,6 +222,7 @@ std::uint32_t BookIndex::WriteRow(std::uint32_t position, char* out) {
   std::uint32_t n = 0;
   if (letters_ && !key.empty() && (key_.empty() || !same_initial(key, key_))) {
     n += ParaStyle(kStyleLetter, out + n);
+    n += GenRpt_PutString(this, out + n, kKeepWithNext);
     n += GenRpt_PutText(this, out + n, key.substr(0, 1));
     n += GenRpt_PutPhraseLine(this, out + n);
     while (openGroups != 0) n += CloseGroup(out + n);
@@ -230,6 +233,7 @@ std::uint32_t BookIndex::WriteRow(std::uint32_t position, char* out) {
   if (group_ && !last.empty()) {
     if (last != group_key_) {
       n += ParaStyle(kStyleIndexName, out + n);
+      n += GenRpt_PutString(this, out + n, kKeepWithNext);
       n += PutIndent(out + n, w / 17, -w / 17);
       n += GenRpt_PutText(this, out + n, last + " -");
       n += GenRpt_PutPhraseLine(this, out + n);

@@ -9,6 +9,7 @@
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/pic_image.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -436,11 +437,11 @@ std::uint32_t Clip_PasteIntoScrapbook(FamilyFile* file, std::uint32_t individual
 }
 
 void Clip_AddToScrapbook(FamilyFile* file, std::uint32_t individual, std::uint32_t attachment) {
-  // The next scrapbook place, after the note and the preferred pictures.
+  // The next scrapbook place, after the note and the preferred pictures; a first item becomes
+  // the preferred picture where none is chosen, as one inserted in the scrapbook does.
   const std::uint32_t position =
       std::max(Ind_GetAttachCount(file, individual) + 1, kAttachFirstScrapbook);
-  Attch_SetIndOwner(file, attachment, ATTCH_IND_OWNER, individual);
-  Ind_SetAttach(file, individual, IND_ATTCHS, position, attachment);
+  Scrap_Append(ScrapOwner{file, true, individual}, attachment, position);
 }
 
 bool Ole_HandOverAtExit() {

@@ -139,6 +139,8 @@ struct PgParagraph {
   int32_t changed_from_named = 0;
   int32_t list_kind = 0;  // HTML lists: 1 ol, 2 ul, 3 dl, 5 dir, 6 menu
   int32_t list_item = 0;  // 1: the paragraph is a list item
+  // Kept in one column or page with the first line of the paragraph after it (a heading).
+  bool keep_next = false;
   int32_t tab_count = 0;
   PgTab tabs[kPgMaxTabs] = {};
   PgTable table;

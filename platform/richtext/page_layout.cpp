@@ -417,6 +417,48 @@ void add_row_rules(const PgParagraph& p, int32_t resolution, int32_t left,
   }
 }
 
+int32_t line_height(const Breaker::Piece& piece, const PgParagraph& p, int32_t res) {
+  return std::max(piece.line.ascent + piece.line.descent, to_twips(p.line_spacing, res));
+}
+
+// The height a kept paragraph needs in its column, twips: its own lines, then every paragraph
+// it is kept with in turn, up to the first line of the first that is not kept (a table row
+// ends the run). `width` is the column's width.
+int32_t kept_height(pg_ref doc, PgLayout::Fonts* fonts, int32_t pb,
+                    const std::vector<Breaker::Piece>& lines, int32_t width) {
+  constexpr int kMaxKept = 8;  // a run of headings longer than this is not held together
+  const std::u16string& text = doc->text;
+  const int32_t size = int32_t(text.size());
+  const int32_t res = doc->resolution;
+  const PgParagraph* p = &pgGetParInfoRec(doc, pb);
+  int32_t height = 0;
+  for (const Breaker::Piece& piece : lines) height += line_height(piece, *p, res);
+  int32_t qb = pb;
+  while (qb < size && text[std::size_t(qb)] != kPgParagraphEnd) ++qb;
+  if (qb < size) ++qb;
+  Breaker br(doc, fonts);
+  std::vector<Breaker::Piece> pieces;
+  for (int kept = 0; kept < kMaxKept && qb < size && p->keep_next; ++kept) {
+    height += to_twips(p->space_after, res);
+    int32_t qe = qb;
+    while (qe < size && text[std::size_t(qe)] != kPgParagraphEnd) ++qe;
+    if (qe < size) ++qe;
+    p = &pgGetParInfoRec(doc, qb);
+    br.Use(*p);
+    if (br.row) break;
+    pieces.clear();
+    const int32_t li = to_twips(p->left_indent, res);
+    br.Break(qb, qe, li + to_twips(p->first_indent, res), li,
+             width - to_twips(p->right_indent, res), &pieces);
+    if (pieces.empty()) break;
+    height += to_twips(p->space_before, res);
+    if (!p->keep_next) return height + line_height(pieces.front(), *p, res);
+    for (const Breaker::Piece& piece : pieces) height += line_height(piece, *p, res);
+    qb = qe;
+  }
+  return height;
+}
+
 }  // namespace
 
 void PgLayout::Build(pg_ref doc, const PgRect& area, PgPageAreaHook hook, void* hook_data) {
@@ -516,6 +558,15 @@ void PgLayout::Build(pg_ref doc, const PgRect& area, PgPageAreaHook hook, void* 
       pieces.clear();
       const int32_t right = c->right - c->left - ri;
       br.Break(pb, pe, li + fi, li, right, &pieces);
+      // A heading kept with what follows moves on to the next column when it and the first
+      // line after it do not both fit here, unless they would fit in no column at all.
+      if (p.keep_next && column_used) {
+        const int32_t need = kept_height(doc, fonts_.get(), pb, pieces, c->right - c->left);
+        if (y + need > c->bottom && columns[col].top + need <= c->bottom) {
+          next_column(pb, false);
+          c = &columns[col];
+        }
+      }
       for (std::size_t i = 0; i < pieces.size(); ++i) {
         Breaker::Piece& piece = pieces[i];
         const int32_t h = std::max(piece.line.ascent + piece.line.descent, leading);

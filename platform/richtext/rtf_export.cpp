@@ -263,6 +263,7 @@ void RtfExportFilter::ParagraphProperties(const PgParagraph& p, const PgParagrap
   if (p.space_before != r.space_before) Word("sb", Twips(p.space_before));
   if (p.space_after != r.space_after) Word("sa", Twips(p.space_after));
   if (p.line_spacing != r.line_spacing) Word("sl", Twips(p.line_spacing));
+  if (p.keep_next && !r.keep_next) Word("keepn");
   if (p.tab_count > 0 && p.table.cell_count == 0) {
     for (int i = 0; i < std::min(p.tab_count, kPgMaxTabs); ++i) {
       const PgTab& tab = p.tabs[i];

@@ -35,7 +35,8 @@ enum : uint32_t {
   kFieldTabs = 0x80,
   kFieldBorders = 0x100,
   kFieldShading = 0x200,
-  kAllFields = 0x3FF,
+  kFieldKeep = 0x400,
+  kAllFields = 0x7FF,
 };
 
 constexpr std::size_t kMaxTableEntries = 4096;  // fonts, colours or styles a table keeps
@@ -562,6 +563,7 @@ int RtfImportFilter::Document(const Token& t) {
             par_.border_spacing = b.border_spacing;
           }
           if (unset_fields_ & kFieldShading) par_.shading = b.shading;
+          if (unset_fields_ & kFieldKeep) par_.keep_next = b.keep_next;
           break;
         }
       }
@@ -772,7 +774,11 @@ void RtfImportFilter::Paragraph(const Token& t) {
       thick_ = false;
       if (in_sheet_) unset_fields_ = kAllFields;
       return;
-    default:  // \brdrs, \keepn, \pagebb
+    case Word(RtfParagraphWords, "keepn"):
+      par_.keep_next = !(t.has_param && p == 0);
+      field = kFieldKeep;
+      break;
+    default:  // \brdrs, \pagebb
       return;
   }
   if (in_sheet_) {

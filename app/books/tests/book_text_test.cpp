@@ -388,6 +388,23 @@ TEST_F(BookTextTest, GroupingWritesSurnameLinesAndLetterHeadings) {
         " M Moss - Gail " + anc + " P Park - Eve " + both}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
+  // The letter headings and surname lines are kept in one column with the name after them; the
+  // names themselves are not.
+  const std::string rtf_path = Path("grouped.rtf");
+  ASSERT_TRUE(BookTextView_SaveAs(State().view_window, rtf_path.c_str(), kGenRptSaveRtf));
+  const std::string rtf = ReadFile(rtf_path);
+  const auto paragraph_of = [&](const std::string& words) {
+    const std::size_t at = rtf.find(words);
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = rtf.rfind("\\par", at);
+    return rtf.substr(start == std::string::npos ? 0 : start, at - start);
+  };
+  for (const char* heading : {" H", "Hill -", " L", "Low -", "Lowe -", "Park -"}) {
+    EXPECT_NE(paragraph_of(heading).find("\\keepn"), std::string::npos) << heading << "\n" << rtf;
+  }
+  for (const char* name : {"Cara", "Fred", "Gail"}) {
+    EXPECT_EQ(paragraph_of(name).find("\\keepn"), std::string::npos) << name << "\n" << rtf;
+  }
 }
 
 // People with no surname head no group of their own, and a surname that equals the previous

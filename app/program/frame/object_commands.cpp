@@ -22,14 +22,10 @@
 
 namespace {
 
-// The new attachment goes to the individual's next scrapbook place, after the note and the
-// preferred pictures.
+// The new attachment goes to the end of the individual's scrapbook, as a pasted one does.
 void into_scrapbook(FrameState& state, std::uint32_t attachment) {
   FamilyFile* file = state.current.file;
-  const std::uint32_t ind = state.current.current_ind;
-  const std::uint32_t position = std::max(Ind_GetAttachCount(file, ind) + 1, kAttachFirstScrapbook);
-  Attch_SetIndOwner(file, attachment, ATTCH_IND_OWNER, ind);
-  Ind_SetAttach(file, ind, IND_ATTCHS, position, attachment);
+  Clip_AddToScrapbook(file, state.current.current_ind, attachment);
   Undo_Begin(file, 0);
   if (state.view_window != nullptr) PostMessage(state.view_window, kMsgViewRebuild, 0, 0);
 }

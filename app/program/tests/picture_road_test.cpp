@@ -65,6 +65,47 @@ TEST_F(PictureRoadTest, InsertPictureStoresTheChosenPngInTheScrapbook) {
   EXPECT_EQ(CommandOutput("identify -format '%w %h %m' '" + out + "'"), "160 120 JPEG");
 }
 
+// Pictures added one after the other from the Family Page: the first becomes the preferred
+// picture of group sheets, labels, trees #1 and the home page, and stays so; the second takes
+// only the preferred place still empty for it (trees #2), as the scrapbook's own Insert does.
+TEST_F(PictureRoadTest, TheFirstPictureStaysThePreferredOneWhenASecondIsAdded) {
+  const std::string family = Path("two.gvx");
+  MakeFile(family, 1);
+  OpenFile(family);
+  Frame_SetSelection(frame_, 1, 0);
+  const auto insert = [&](const std::string& name, const char* colour) {
+    const std::string png = Path(name);
+    EXPECT_EQ(std::system(("convert -size 40x30 xc:" + std::string(colour) + " '" + png + "'").c_str()),
+              0);
+    bool typed = false;
+    headless_set_idle_handler([&] {
+      HWND dialog = GetActiveWindow();
+      if (dialog == nullptr || dialog == frame_) return;
+      if (GetDlgItem(dialog, 1107) != nullptr || typed) {
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      typed = true;
+      SetDlgItemText(dialog, edt1, png.c_str());
+      PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_TRUE(Choose(kCmdInsertPicture));
+    headless_set_idle_handler(nullptr);
+  };
+  insert("first.png", "red");
+  insert("second.png", "blue");
+  FamilyFile* file = State().current.file;
+  ASSERT_EQ(Ind_GetAttachCount(file, 1), 11u);
+  const std::uint32_t first = Ind_GetAttach(file, 1, IND_ATTCHS, 10);
+  const std::uint32_t second = Ind_GetAttach(file, 1, IND_ATTCHS, 11);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  // Positions 1-9: the note, group sheets, labels, trees #1-#3, the home page, two unused.
+  const std::uint32_t expected[] = {0, first, first, first, second, 0, first, 0, 0};
+  for (std::uint32_t p = 1; p <= 9; ++p)
+    EXPECT_EQ(Ind_GetAttach(file, 1, IND_ATTCHS, p), expected[p - 1]) << "position " << p;
+}
+
 TEST_F(PictureRoadTest, CancelAndAReadOnlyFileStoreNothing) {
   const std::string family = Path("plain.gvx");
   MakeFile(family, 1);

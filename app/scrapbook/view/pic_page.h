@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/scrapbook/view/scrap_layout.h"
 #include "app/views/boxes/box_format.h"
 #include "app/views/window/view_state.h"

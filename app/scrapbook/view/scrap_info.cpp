@@ -9,7 +9,7 @@
 #include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/obj_site.h"
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/scrapbook/view/scrap_layout.h"
 #include "app/views/window/view_state.h"
 #include "platform/win/gdi_types.h"

@@ -9,7 +9,7 @@
 #include "app/scrapbook/attach_draw.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/scrapbook/view/scrap_layout.h"
 #include "app/scrapbook/view/scrap_view.h"
 #include "app/shell/frame/frame_messages.h"

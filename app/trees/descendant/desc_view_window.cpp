@@ -105,8 +105,11 @@ class ScreenServices : public DescChartServices {
       if (lines->lines[i].kind == kBoxLineText) widest = std::max(widest, lines->lines[i].width);
     }
     const std::int32_t frame = f.width - f.inner_width;
-    const std::int32_t width =
-        std::clamp(widest + frame, kLeastBoxWidth, std::max(f.width, kLeastBoxWidth));
+    // The text is measured with the printer's fonts but drawn with the screen's, which may set
+    // it a little wider: the box keeps a twentieth to spare, or a name runs into its edge.
+    const std::int32_t text = widest + widest / 20 + 48;
+    const std::int32_t widest_box = std::max({f.width, view_->items.maxBoxWidth, kLeastBoxWidth});
+    const std::int32_t width = std::clamp(text + frame, kLeastBoxWidth, widest_box);
     return DescBoxSize{width, f.height, {0, 0, 0}};
   }
   DescBoxSize MeasureContinuation(std::uint16_t, std::uint16_t, std::uint16_t) override {

@@ -21,8 +21,11 @@
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_kinds.h"
 #include "app/views/window/view_window.h"
+#include "platform/win/dc.h"
 #include "platform/win/display.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/paint.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "wrapper/date_packed.h"
 
@@ -302,6 +305,54 @@ TEST_F(TreeViewRoadTest, AnotherFanBuiltOffScreenLeavesTheFanOnTheScreenWhereItW
   ASSERT_TRUE(window_save_png(view, after.c_str()));
   DestroyWindow(other);
   EXPECT_EQ(Bytes(before), Bytes(after)) << "the fan on the screen moved";
+}
+
+// A part of the window drawn again (where a dialog stood) looks as it did when the whole window
+// was drawn: every box's text within it comes back, at the part's edges too. (A line cut to the
+// part may fall a pixel aside; a lost text differs in hundreds.)
+TEST_F(TreeViewRoadTest, APartOfTheFanDrawnAgainLooksAsTheWholeDid) {
+  const std::uint32_t root = SmallFamily();
+  AtOwnSize();
+  const auto pixels = [](HWND view, const RECT& r) {
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(view);
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(view, dc);
+    return out;
+  };
+  for (int command : {kCmdAncestorFan, kCmdDescendantFan, kCmdHourglassFan}) {
+    SCOPED_TRACE(command);
+    ASSERT_NE(Show(command, root), nullptr);
+    HWND view = State().view_window;
+    // The page lines are left out: a dotted line cut to the part starts its dots where it does.
+    View_GetState(view)->showPageLines = 0;
+    RECT client{};
+    GetClientRect(view, &client);
+    const LONG w = client.right, h = client.bottom;
+    // Bands across the chart's middle, as a dialog leaves them.
+    const RECT parts[] = {{w / 4, h / 3, 3 * w / 4, h / 2},
+                          {0, h / 2, w, 3 * h / 4},
+                          {w / 3, h / 5, 2 * w / 3, 4 * h / 5}};
+    for (const RECT& part : parts) {
+      SCOPED_TRACE(testing::Message() << part.left << "," << part.top << " " << part.right << ","
+                                      << part.bottom);
+      InvalidateRect(view, nullptr, TRUE);
+      UpdateWindow(view);
+      const std::vector<COLORREF> whole = pixels(view, part);
+      // The part is wiped first, so that only what the repaint draws shows there.
+      HDC dc = GetDC(view);
+      FillRect(dc, &part, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      ReleaseDC(view, dc);
+      InvalidateRect(view, &part, TRUE);
+      UpdateWindow(view);
+      const std::vector<COLORREF> again = pixels(view, part);
+      ASSERT_EQ(again.size(), whole.size());
+      int differ = 0;
+      for (std::size_t i = 0; i < whole.size(); ++i) differ += again[i] != whole[i];
+      EXPECT_LT(differ, 8) << "pixels that differ from the whole window's";
+    }
+  }
 }
 
 TEST_F(TreeViewRoadTest, ExportViewWritesTheChartsNamesIntoAPdf) {

@@ -42,7 +42,7 @@
 #include "app/scrapbook/view/scrap_cell.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
 #include "app/scrapbook/view/scrap_info.h"
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/scrapbook/view/scrap_layout.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_messages.h"

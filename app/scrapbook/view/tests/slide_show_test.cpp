@@ -18,7 +18,7 @@
 #include "app/scrapbook/attach_ops.h"
 #include "app/scrapbook/obj_site.h"
 #include "app/scrapbook/view/scrap_dialogs.h"
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 #include "app/scrapbook/view/tests/album_fixture.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_coords.h"

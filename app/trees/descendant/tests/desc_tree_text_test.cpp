@@ -24,6 +24,7 @@
 #include "app/views/window/view_cmd.h"
 #include "app/views/window/view_frame.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/common_dialog.h"
 #include "platform/win/common_dialog_printers.h"
 #include "platform/win/tests/support/clipboard_text.h"
 #include "wrapper/date_packed.h"
@@ -31,6 +32,8 @@
 #include "wrapper/ini.h"
 
 namespace {
+
+constexpr int kCmdExportPdf = 658;
 
 constexpr int kDescendantSet = 2;
 // A fact item's date with its place, labelled.
@@ -125,8 +128,27 @@ TEST_F(DescTreeTextTest, ExportedAndPrintedChartsHoldEveryLineTheScreenShows) {
   ASSERT_GE(screen.size(), 21u);
   const auto same = [](const std::string& line) { return line; };
 
-  const auto [exported, printed] = ExportedAndPrintedText(
-      [this](int id) { Command(id); }, Path("exported.pdf"), Path("printed.pdf"));
+  // The long names make a tree wider than a page: the export asks how to lay it out (one
+  // large page, as it stands, is taken) before or after the file's name.
+  const auto answer = [](const std::string& name) {
+    return [name] {
+      if (GetDlgItem(GetActiveWindow(), edt1) != nullptr) {
+        DialogScript::EnterName(name);
+      } else {
+        DialogScript::PressOk();
+      }
+    };
+  };
+  const std::string exported_pdf = Path("exported.pdf"), printed_pdf = Path("printed.pdf");
+  {
+    DialogScript user({answer(exported_pdf), answer(exported_pdf), DialogScript::Nothing});
+    Command(kCmdExportPdf);
+  }
+  {
+    DialogScript user({DialogScript::PressOk, answer(printed_pdf), DialogScript::Nothing});
+    Command(kCmdViewPrint);
+  }
+  const std::string exported = PdfText(exported_pdf), printed = PdfText(printed_pdf);
   ASSERT_FALSE(exported.empty()) << "File > Export View > To Acrobat wrote no text";
   ExpectEveryLineIn(screen, same, exported);
   ASSERT_FALSE(printed.empty()) << "File > Print wrote no text";

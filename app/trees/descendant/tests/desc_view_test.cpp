@@ -224,6 +224,57 @@ TEST_F(DescViewTest, LinesJoinEachChildToItsParentsAndEachSpouseToTheDescendant)
   }
 }
 
+// A box is as wide as its widest line with room to spare: the line is measured with the
+// printer's fonts, and the screen's may set it wider. Long names, wrapped or not, keep clear of
+// the box's edges at 100 %, where a frame is two pixels.
+TEST_F(DescViewTest, EveryNameStandsClearOfItsBoxsEdges) {
+  FamilyFile* file = State().current.file;
+  const std::pair<std::uint32_t, const char*> names[] = {
+      {cain_, "Charles Philip Arthur George Windsor"},
+      {abel_, "Louis Francis Albert Victor Nicholas"},
+      {enoch_, "Wilhelmina Margaretha Sophia"},
+      {ada_, "Mmmmmm Wwwwww"}};
+  for (const auto& [ind, name] : names) {
+    StoredName stored{};
+    Name_Parse(&stored, name);
+    Ind_SetName(file, ind, IND_NAME, stored.bytes);
+  }
+  HWND view = Show();
+  // At 100 %, where the screen's small type runs widest against the measure.
+  View_ApplyZoom(View_GetState(view), 100);
+  InvalidateRect(view, nullptr, TRUE);
+  UpdateWindow(view);
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  HDC dc = GetDC(view);
+  const auto dark = [&](int x, int y) {
+    const COLORREF c = GetPixel(dc, x, y);
+    return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
+  };
+  for (const auto& [ind, name] : names) {
+    SCOPED_TRACE(name);
+    const RECT r = DescHit_NodeRect(*row, DescHit_NodeOf(*row, ind));
+    POINT from{}, to{};
+    View_LPtoDP(view, ViewPoint{r.left, r.top, 0, 1}, &from);
+    View_LPtoDP(view, ViewPoint{r.right, r.bottom, 0, 1}, &to);
+    // The border is the box's outermost pixels; inside it, the text's ink.
+    int ink_left = to.x, ink_right = from.x;
+    for (int y = from.y + 3; y < to.y - 3; ++y) {
+      for (int x = from.x + 3; x < to.x - 3; ++x) {
+        if (!dark(x, y)) continue;
+        ink_left = std::min(ink_left, x);
+        ink_right = std::max(ink_right, x + 1);
+      }
+    }
+    ASSERT_GT(ink_right, ink_left) << "no text in the box";
+    // Some room between the text and each side of the frame, and the text in the middle.
+    EXPECT_GE(to.x - ink_right, 4) << "the text reaches the right edge";
+    EXPECT_GE(ink_left - from.x, 4) << "the text reaches the left edge";
+    EXPECT_NEAR(ink_left - from.x, to.x - ink_right, 3);
+  }
+  ReleaseDC(view, dc);
+}
+
 TEST_F(DescViewTest, ExportViewWritesThePeopleOfTheTreeIntoAPdf) {
   HWND view = Show();
   const std::string pdf = Path("tree.pdf");

@@ -1,4 +1,4 @@
-#include "app/scrapbook/view/scrap_items.h"
+#include "app/scrapbook/scrap_items.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,9 +7,15 @@
 #include "app/records/ind_links.h"
 #include "app/records/marriage.h"
 #include "app/records/record_sort.h"
-#include "app/scrapbook/view/scrap_layout.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
+
+namespace {
+
+// The album's first item follows the note and the preferred pictures.
+constexpr std::uint32_t kScrapFirstItem = kAttachFirstScrapbook;
+
+}  // namespace
 
 std::uint32_t ScrapOwner::Count() const {
   if (file == nullptr || record == 0) return 0;
