@@ -67,8 +67,6 @@ namespace {
 
 constexpr int kBigCd = 10000000;
 
-void Drain() { KsBench_Drain(); }
-
 FrameDoc& doc() {
   static FrameDoc d;
   static HWND frame = KsBench_StartViewer(&d);

@@ -25,8 +25,8 @@ constexpr unsigned kStringCleanupA = 5023;
 constexpr unsigned kStringCleanupB = 5304;
 constexpr const char* kRunningMark = ".running";
 
-std::string folder;   // the temporary folder, once prepared
-int running_fd = -1;  // holds a shared lock while this copy runs
+std::string folder;   // the temporary folder, once joined
+int running_fd = -1;  // the folder's mark, locked shared while this copy works in the folder
 bool clean_up = true;
 
 std::string base_folder() {
@@ -50,31 +50,61 @@ std::string own_folder_name() {
   return name + "-" + std::to_string(::geteuid());
 }
 
-const std::string& prepared_folder() {
-  if (folder.empty()) {
-    const std::string base = base_folder();
-    make_folders(base, 0700);
-    const std::string path = base + "/" + own_folder_name();
-    while (!make_private_folder(path)) Error(kErrCreateDirectory, 1);
-    folder = path;
-  }
-  return folder;
-}
+std::string wanted_folder(const std::string& base) { return base + "/" + own_folder_name(); }
 
 // True while the mark this copy holds is still the folder's: the last copy to end removes the
 // mark and the folder, and a copy that opened the mark just before waits for that copy's lock
 // only to find it gone.
 bool holds_current_mark() {
   struct stat held, named;
-  return ::fstat(running_fd, &held) == 0 &&
+  return running_fd >= 0 && ::fstat(running_fd, &held) == 0 &&
          ::stat((folder + "/" + kRunningMark).c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-void clean(bool only_copy) {
+// Makes the folder and takes its mark: every copy that works in the folder holds the mark
+// shared, whether it started the file layer or only asked for a temporary file (the tools and
+// companion programs, a test program), so that another copy's start or end never takes its
+// files or its folder. True when no other copy holds the mark: the mark is then held
+// exclusively, and the caller may clean before it shares it (File_Initialize), so that no copy
+// starting meanwhile works in the folder while it is being cleaned. A mark that went with its
+// folder while this copy waited for it is taken again, with the folder made again.
+bool join_folder() {
+  for (int attempt = 0;; ++attempt) {
+    if (running_fd >= 0) ::close(running_fd);
+    running_fd = -1;
+    folder.clear();
+    const std::string base = base_folder();
+    make_folders(base, 0700);
+    const std::string path = wanted_folder(base);
+    while (!make_private_folder(path)) Error(kErrCreateDirectory, 1);
+    folder = path;
+    const int fd = ::open((folder + "/" + kRunningMark).c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == ENOENT && attempt < 100) continue;  // the folder went before the mark came
+      // Without a mark no copy can tell who else works here: nothing is cleaned.
+      return false;
+    }
+    running_fd = fd;
+    const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!alone) ::flock(fd, LOCK_SH);
+    if (!holds_current_mark() && attempt < 100) continue;
+    return alone;
+  }
+}
+
+const std::string& prepared_folder() {
+  if (folder.empty() && join_folder()) ::flock(running_fd, LOCK_SH);
+  return folder;
+}
+
+// The names of the leftovers are every copy's names (an import's TEMP.GVX, an index's ._I, a
+// report's GVX*.TMP), so only a copy that works alone in the folder cleans it: a file of another
+// copy goes on being used after its name is removed, and is lost to that copy.
+void clean() {
   const char* patterns[] = {"*._I", "IL*", "TEMP.GVX", Label(kLabelNameBitmapPack)};
   for (const char* pattern : patterns) File_RemoveFiles(folder.c_str(), pattern);
-  if (!only_copy) return;
   for (unsigned id : {kStringCleanupA, kStringCleanupB}) {
     const std::string pattern = String_Load(id);
     if (!pattern.empty()) File_RemoveFiles(folder.c_str(), pattern.c_str());
@@ -99,27 +129,13 @@ char* File_TempFile(char* out, const char* name) {
 int File_Initialize() {
   drives_count();
   clean_up = Ini_GetBool(Label(kLabelOptions), "RemoveTempFiles", 1) != 0;
-  // The folder's mark, locked shared while this copy runs. The copy that finds no other holding
-  // it locks it exclusively and cleans before it shares it, so that no copy starting meanwhile
-  // works in the folder while it is being cleaned; a mark that went with its folder while this
-  // copy waited for it is taken again, with the folder made again.
-  for (int attempt = 0;; ++attempt) {
-    if (running_fd >= 0) ::close(running_fd);
-    folder.clear();
-    prepared_folder();
-    running_fd = ::open((folder + "/" + kRunningMark).c_str(),
-                        O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (running_fd < 0) {
-      if (errno == ENOENT && attempt < 100) continue;  // the folder went before the mark came
-      if (clean_up) clean(true);
-      break;
-    }
-    const bool only_copy = ::flock(running_fd, LOCK_EX | LOCK_NB) == 0;
-    if (!only_copy) ::flock(running_fd, LOCK_SH);
-    if (!holds_current_mark() && attempt < 100) continue;
-    if (clean_up) clean(only_copy);
-    if (only_copy) ::flock(running_fd, LOCK_SH);
-    break;
+  // A copy that already works in the folder (its layer started again, or a temporary file
+  // asked for before) keeps its files: the clean-up is for the leftovers of copies that ended.
+  // A TempDirectory changed since names another folder, which is joined afresh.
+  if (folder != wanted_folder(base_folder()) || !holds_current_mark()) {
+    const bool alone = join_folder();
+    if (alone && clean_up) clean();
+    if (alone) ::flock(running_fd, LOCK_SH);
   }
   drives_probe();
   return 1;
@@ -129,14 +145,13 @@ void File_Uninitialize() {
   if (folder.empty()) return;
   // The last copy keeps the mark locked exclusively until the folder has gone, so that a copy
   // starting meanwhile waits and then finds the mark gone (File_Initialize takes a new one).
-  const bool only_copy = running_fd < 0 || ::flock(running_fd, LOCK_EX | LOCK_NB) == 0;
-  if (clean_up) {
-    clean(only_copy);
-    if (only_copy) {
-      ::unlink((folder + "/" + kRunningMark).c_str());
-      // Only an emptied folder goes: files the clean-up does not know stay.
-      ::rmdir(folder.c_str());
-    }
+  // While other copies work in the folder, its files may be theirs: nothing is removed.
+  const bool last = running_fd >= 0 && ::flock(running_fd, LOCK_EX | LOCK_NB) == 0;
+  if (clean_up && last) {
+    clean();
+    ::unlink((folder + "/" + kRunningMark).c_str());
+    // Only an emptied folder goes: files the clean-up does not know stay.
+    ::rmdir(folder.c_str());
   }
   if (running_fd >= 0) ::close(running_fd);
   running_fd = -1;

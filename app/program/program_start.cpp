@@ -100,7 +100,6 @@
 #include "app/views/window/view_kinds.h"
 #include "platform/richtext/booktext/book_edit.h"
 #include "platform/win/message_queue.h"
-#include "wrapper/drives.h"
 #include "wrapper/error.h"
 
 // The dialog library's Customize Toolbar export, which edits the record in place.
@@ -349,9 +348,6 @@ void Program_Start() {
   // ... which the online search connection then fills with its own: the error a failure kind
   // stands for is recorded for it.
   KsNet_Start();
-  // The CD writer's probes: File > Backup offers the writable CD only when gvxr, built beside the
-  // program, answers that a recorder is there.
-  drives_probe();
   // The trees' background picture dialog and the tree templates choose pictures with the picture
   // open dialog and put picture files into the family file.
   PictureServices& pictures = Picture_Services();

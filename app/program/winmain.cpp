@@ -95,6 +95,7 @@
 #include "wrapper/running_copies.h"
 #include "wrapper/string_res.h"
 #include "wrapper/system_info.h"
+#include "wrapper/temp_files.h"
 #include "wrapper/usage.h"
 #include "wrapper/window_wrappers.h"
 
@@ -149,7 +150,7 @@ void register_fast_field_classes() {
 void App_SetStepWatcher(AppStepWatcher watcher) { step_watcher = watcher; }
 
 void App_StartWindowClasses() {
-  // join (start-up): start("File_Initialize", File_Initialize);
+  start("File_Initialize", File_Initialize);
   start("MsgBox_Initialize", MsgBox_Initialize);
   start("GvxDlg_Initialize", GvxDlg_Initialize);
   start("Wnd_RegisterClass", Wnd_RegisterClass);
@@ -198,6 +199,7 @@ void App_StopWindowClasses() {
   // The paged tables' page buffers come back when a table is next read.
   release("PagedFile_FreeBuffers", PagedFile_FreeBuffers);
   release("FlexText_Uninitialize", FlexText_Uninitialize);
+  release("File_Uninitialize", File_Uninitialize);
   release("Obj_Uninitialize", Obj_Uninitialize);
   release("GvxDlg_Uninitialize", GvxDlg_Uninitialize);
   release("Wnd_UnregisterClass", Wnd_UnregisterClass);

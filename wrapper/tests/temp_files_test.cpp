@@ -92,19 +92,45 @@ TEST_F(TempFilesTest, CleanUpsStayInTheProgramsOwnFolder) {
   EXPECT_EQ(count_files(shared_), 5);
 }
 
+// Every leftover name is also a name a running copy works under: while another copy holds the
+// folder's mark, neither this copy's start nor its end takes any of them, nor the folder.
 TEST_F(TempFilesTest, AnotherRunningCopyKeepsItsFiles) {
+  const char* const names[] = {"GVX7.TMP", "~GVX2.TMP", "a._I",
+                               "IL0001",   "TEMP.GVX",  "KSBMP32.DLL"};
   fs::create_directories(own_);
   const int other = ::open((own_ / ".running").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_SH), 0);  // the other copy
-  std::ofstream(own_ / "GVX7.TMP") << "in use";
+  for (const char* name : names) std::ofstream(own_ / name) << "in use";
   File_Initialize();
-  EXPECT_TRUE(fs::exists(own_ / "GVX7.TMP"));  // only the sole copy clears these
+  for (const char* name : names) EXPECT_TRUE(fs::exists(own_ / name)) << "at the start: " << name;
   File_Uninitialize();
-  EXPECT_TRUE(fs::exists(own_));
+  for (const char* name : names) EXPECT_TRUE(fs::exists(own_ / name)) << "at the end: " << name;
+  EXPECT_TRUE(fs::exists(own_ / ".running"));
+  ::close(other);
+  // The other copy has ended: what it left goes at the next start.
+  File_Initialize();
+  EXPECT_EQ(count_files(own_), 0);
+}
+
+// A copy that works in the folder without starting the file layer (a tool making a temporary
+// file) holds the mark as well, and a copy whose layer starts again keeps the files it made.
+TEST_F(TempFilesTest, ACopyWorkingInTheFolderHoldsItsMark) {
+  char temp[kMaxPath] = {};
+  File_TempFile(temp, "TEMP.GVX");
+  std::ofstream(temp) << "importing";
+  const int other = ::open((own_ / ".running").c_str(), O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the copy does not hold the mark";
   ::close(other);
   File_Initialize();
-  EXPECT_FALSE(fs::exists(own_ / "GVX7.TMP"));
+  EXPECT_TRUE(fs::exists(temp));
+  // Its end lets the folder go; the next temporary file takes it again.
+  File_Uninitialize();
+  EXPECT_FALSE(fs::exists(own_));
+  File_TempFile(temp, "TEMP.GVX");
+  std::ofstream(temp) << "again";
+  EXPECT_TRUE(fs::exists(temp));
 }
 
 // A copy starts just as the last running copy ends: it has opened the folder's mark while the

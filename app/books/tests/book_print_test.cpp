@@ -244,10 +244,12 @@ TEST_F(BookPrintTest, TheLimitsStopTheWalkWithTheirMessage) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The timer goes on firing after the press (the dialog is gone by then): only the press is kept.
 HWND g_cancel_target = nullptr;
 void PressCancel(HWND, UINT, std::uintptr_t, DWORD) {
   HWND dialog = BookPrint_GetProgressDlg();
-  if (dialog != nullptr) SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+  if (dialog == nullptr) return;
+  SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
   g_cancel_target = dialog;
 }
 

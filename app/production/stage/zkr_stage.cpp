@@ -34,6 +34,7 @@
 #include "wrapper/locale.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
+#include "wrapper/temp_files.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ bool starts_with(const std::string& word, const char* prefix) {
 // What the start-up of the stage took, released in reverse.
 struct StageStart {
   bool strings = false;
+  bool files = false;
   bool dialogs = false;
   bool locale = false;
 };
@@ -150,6 +152,8 @@ bool Zkr_StartStage() {
     ZkrStringLib_Load();
     started.strings = true;
     String_Initialize();
+    File_Initialize();
+    started.files = true;
     MsgBox_Initialize();
     GvxDlg_Initialize();
     started.dialogs = true;
@@ -171,6 +175,7 @@ bool Zkr_StartStage() {
 
 void Zkr_EndStage() {
   if (started.locale) Locale_Uninitialize();
+  if (started.files) File_Uninitialize();
   if (started.dialogs) GvxDlg_Uninitialize();
   if (started.strings) {
     ZkrStringLib_Free();

@@ -4,7 +4,10 @@
 #include "app/production/stage/zkr_stage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/online/oms_submit_packed.h"
@@ -77,6 +80,23 @@ TEST_F(StageProgram, OtherStagesAreRefusedAndOmsconvUnpacksBesideThePackedFile) 
   out = CommandOutput("'" + program + "' OMSCONV -IN:'" + packed + "' 2>&1; echo exit=$?");
   EXPECT_NE(out.find("cannot be unpacked"), std::string::npos) << out;
   EXPECT_EQ(out.find("exit=0"), std::string::npos) << out;
+}
+
+// A stage starts the file layer as the program does: a killed run's leftovers in the temporary
+// folder go as it starts, and the folder goes when it ends.
+TEST_F(StageProgram, TheStageCleansTheTemporaryFolderAndRemovesItAtItsEnd) {
+  namespace fs = std::filesystem;
+  const fs::path own = fs::temp_directory_path() / ("gvxtemp-" + std::to_string(::geteuid()));
+  Zkr_EndStage();
+  EXPECT_FALSE(fs::exists(own));
+  fs::create_directories(own);
+  std::ofstream(own / "TEMP.GVX") << "stale";
+  ASSERT_TRUE(Zkr_StartStage());
+  EXPECT_TRUE(fs::is_directory(own));
+  EXPECT_FALSE(fs::exists(own / "TEMP.GVX"));
+  Zkr_EndStage();
+  EXPECT_FALSE(fs::exists(own));
+  ASSERT_TRUE(Zkr_StartStage());  // for the fixture's end
 }
 
 // The all-stages run as an operator starts it: the program with the submitted file, the output

@@ -32,6 +32,7 @@
 #include "app/views/window/view_window.h"
 #include "platform/win/common_dialog_printers.h"
 #include "platform/win/window.h"
+#include "wrapper/error.h"
 #include "wrapper/ini.h"
 
 namespace {
@@ -246,9 +247,12 @@ TEST_F(BatchPrintTest, CancelStopsBeforeTheNextItemAndAFailingJobStillRestoresTh
   EXPECT_EQ(State().current.current_ind, 2u);
   EXPECT_FALSE(BatchPrint_IsStopped()) << "the stop is over with the batch";
 
-  // A file that cannot be written: the job fails, the error is told, the view is Eve's again.
-  BatchPrint("/dev/full");
-  EXPECT_EQ(boxes_.size(), 1u);
+  // A file that cannot be made (its folder is missing): the job fails, the error is told, the
+  // view is Eve's again. (The save dialog adds the extension to a name without one, so a device
+  // such as /dev/full would become a new file beside it.)
+  BatchPrint(Path("missing/full.pdf"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], Error_Text(kErrPrintNotStarted));
   EXPECT_EQ(State().current.current_ind, 2u);
   EXPECT_EQ(Root(), 2u);
   EXPECT_EQ(State().current.batch_printing, 0);
