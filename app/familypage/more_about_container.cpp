@@ -238,7 +238,7 @@ LRESULT navigate(MoreAboutState* s, UINT message, LPARAM lparam) {
   const auto mrg = static_cast<std::uint32_t>(lparam);
   const std::uint32_t partner =
       message == 2034 ? Mrg_GetHusband(file, mrg) : Mrg_GetWife(file, mrg);
-  // The lineage page always hands the request on, and every page one for a marriage without
+  // The lineage page always hands the request on, and any page does for a marriage that lacks
   // that partner.
   if (s->pageKind == kPageLineage || partner == 0) return hand_on(s);
   *s->pCurMrg = mrg;
