@@ -306,10 +306,10 @@ int FactSvc_ConfirmRename(HWND owner, FamilyFile* file, std::uint32_t ind, std::
   return 0;
 }
 
-// Stores a name as value n of field and runs what follows a stored name; text gets the stored
-// name back.
+// Stores a name as value n of field and runs what follows a stored name, the name checks with the
+// caller's titles list; text gets the stored name back.
 void store_name(HWND owner, FamilyFile* file, std::uint32_t ind, unsigned field, std::uint32_t n,
-                const std::string& squeezed, char* text) {
+                const std::string& squeezed, char* text, const NameKeyContext* titles) {
   StoredName old{};
   Ind_GetNameEx(file, ind, IND_NAME, old.bytes, n);
   char given[kNamePartSize] = {};
@@ -319,7 +319,9 @@ void store_name(HWND owner, FamilyFile* file, std::uint32_t ind, unsigned field,
   Name_Parse(&name, squeezed.c_str());
   Ind_SetNameEx(file, ind, field, name.bytes, n);
   // The name checks of the value just stored, before the warnings about the family's names.
-  if (field == IND_NAME) FindError_CheckEntry(owner, file, ind, true, false, static_cast<int>(n));
+  if (field == IND_NAME) {
+    FindError_CheckEntry(owner, file, ind, true, false, static_cast<int>(n), titles);
+  }
   NameEdit_WarnSpouseSurname(owner, file, ind, field, squeezed.c_str(), surname,
                              static_cast<int>(n));
   NameEdit_WarnGivenNames(owner, file, ind, field, given, static_cast<int>(n));
@@ -597,7 +599,7 @@ std::int32_t FactSvc_EditCell(char* text, FamilyFile* file, std::uint32_t ind, s
 
 std::int32_t FactSvc_AddFact(HWND owner, FamilyFile* file, std::uint32_t ind, std::uint32_t mrg,
                              const char* fact_name, const char* date_text, const char* comment_text,
-                             int ind_page, NameKeyContext*) {
+                             int ind_page, NameKeyContext* name_keys) {
   const Page p{file, ind, mrg, ind_page != 0};
   const std::string date = trimmed(date_text);
   const std::string comment = trimmed(comment_text);
@@ -624,7 +626,7 @@ std::int32_t FactSvc_AddFact(HWND owner, FamilyFile* file, std::uint32_t ind, st
   if (!comment.empty()) {
     if (is_name_fact(p, static_cast<std::int32_t>(type))) {
       store_name(owner, file, ind, IND_NAME, static_cast<std::uint32_t>(value),
-                 name_text(comment.c_str()), nullptr);
+                 name_text(comment.c_str()), nullptr, name_keys);
     } else {
       store_line(p, static_cast<std::int32_t>(type), value, comment);
     }
@@ -643,14 +645,15 @@ std::int32_t FactSvc_AddFact(HWND owner, FamilyFile* file, std::uint32_t ind, st
 }
 
 std::int32_t FactSvc_SetName(HWND owner, FamilyFile* file, std::uint32_t ind, std::uint32_t mrg,
-                             std::int32_t field, std::uint32_t value, char* text, NameKeyContext*) {
+                             std::int32_t field, std::uint32_t value, char* text,
+                             NameKeyContext* name_keys) {
   if (file == nullptr || ind == 0 || text == nullptr) return 0;
   if (field != IND_NAME && field != IND_AKA) return 0;
   text[kMfcCellText - 1] = '\0';
   const std::string name = name_text(text);
   if (value == 0 && FactSvc_ConfirmRename(owner, file, ind, mrg, name.c_str(), field) == 0)
     return 0;
-  store_name(owner, file, ind, static_cast<unsigned>(field), value, name, text);
+  store_name(owner, file, ind, static_cast<unsigned>(field), value, name, text, name_keys);
   return 1;
 }
 

@@ -195,7 +195,7 @@ void store_name(MoreAboutState* s, int value, std::string text) {
                        1);
   s->promptUp = 1;
   // The name checks of the value just stored, before the warnings about the family's names.
-  FindError_CheckEntry(s->hwndPage, file, ind, true, false, value);
+  FindError_CheckEntry(s->hwndPage, file, ind, true, false, value, s->titleKeys);
   NameEdit_WarnSpouseSurname(s->hwndPage, file, ind, IND_NAME, text.c_str(), surname, value);
   NameEdit_WarnGivenNames(s->hwndPage, file, ind, IND_NAME, given, value);
   s->promptUp = 0;

@@ -426,6 +426,10 @@ void FastField_SetWindowData(HWND field, bool click_through) {
   if (field != nullptr && class_of(field) != nullptr) set32(field, kClickThrough, click_through);
 }
 
+void FastField_RemoveTrashButton(HWND field) {
+  if (field != nullptr && class_of(field) != nullptr) remove_button(field, false);
+}
+
 HWND FastField_TrashButton(HWND field) {
   return class_of(field) != nullptr && get16(field, kTrashShown) != 0
              ? get_window(field, kTrashWindow)

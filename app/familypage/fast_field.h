@@ -40,6 +40,8 @@ void FastField_Attach(FamilyFile* file, HWND field, unsigned code);
 // Adds the field's text to its list when the user typed into the field since it was bound or
 // its text last added (a name field adds its surname, and only for a text of two words).
 void FastField_AddCurrentText(HWND field);
+// The trash button goes (the completion it offered is no longer on show).
+void FastField_RemoveTrashButton(HWND field);
 // A click-through field takes no caret: the focus is reported to the parent (EN_SETFOCUS) and the
 // cursor is the arrow.
 void FastField_SetWindowData(HWND field, bool click_through);

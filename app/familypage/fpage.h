@@ -25,6 +25,7 @@ struct DlgItem;
 struct FamilyFile;
 struct FrameDoc;
 struct FrameState;
+struct NameKeyContext;
 struct ViewCreateContext;
 
 constexpr std::uint16_t kFamPageMagic = 0x5046;
@@ -160,7 +161,8 @@ struct FamPageState {
   char textBeforeEdit[257];
   char textAtFocus[257];
   std::uint16_t undoOp;
-  void* titleKeys;
+  // The titles list that the checks after a typed name recognise titles by; made with the page.
+  NameKeyContext* titleKeys;
   std::uint32_t lastSaved;
   std::int32_t keepRelations;
   std::int32_t nextFatherRel;

@@ -373,7 +373,8 @@ void FamPage_ContextMenu(HWND page, POINT point) {
       AppendMenu(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(copy), "&Copy");
     }
     append_text(popup, kCmdPaste, kStringPaste);
-    // join (copied individuals): greyed too while the copied-individuals file is not there.
+    // The main window's menu rules grey it further as the popup opens, while no copied
+    // individuals are there to paste (Frame_CanPasteIndividuals).
     append_text(popup, kCmdPasteIndividuals, kStringPasteIndividuals,
                 MF_STRING | (r->readOnly != 0 ? MF_GRAYED : 0));
     append_text(popup, kCmdClear, kStringDelete);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/familypage/fast_field.h"
 #include "app/familypage/fast_field_lists.h"
 #include "app/familypage/merge_two.h"
 #include "app/names/stored_name.h"
@@ -433,10 +434,12 @@ int FamPage_SaveField(FamPageState* r, HWND edit, int id, bool interactive_flag)
     }
   }
   // After an interactive store the dates of the person just stored are checked (both spouses
-  // after a marriage date), and the name checks after a name.
-  if (result == 1 && interactive) check_dates_after_entry(r, code);
-  if (result == 1 && interactive && is_name_field(id) && r->lastSaved != 0) {
-    FindError_CheckEntry(page, file, r->lastSaved, true, false);
+  // after a marriage date), and the name checks after a name, which know titles by the page's
+  // titles list: without it the page checks nothing.
+  const bool check = result == 1 && interactive && r->titleKeys != nullptr;
+  if (check) check_dates_after_entry(r, code);
+  if (check && is_name_field(id) && r->lastSaved != 0) {
+    FindError_CheckEntry(page, file, r->lastSaved, true, false, 0, r->titleKeys);
   }
   if ((created || agreed) && is_name_field(id) && result == 1) {
     // The name as typed, cut to the longest a name holds.
@@ -515,7 +518,11 @@ void FamPage_UndoTyping(FamPageState* r) {
     std::memcpy(r->textBeforeEdit, now, sizeof now);
     set_modify(field, true);
   }
-  // join (fast-fill fields): the current field's trash button goes.
+  // The completion the current field offered is gone with the text: so is its trash button.
+  const FamPageControl* current = FamPage_Control(r->focusId);
+  if (current != nullptr && current->kind == kFpEdit) {
+    FastField_RemoveTrashButton(GetDlgItem(page, r->focusId));
+  }
   r->fieldUndoToggle = r->fieldUndoToggle != 0 ? 0 : 1;
   const int target =
       r->focusId == r->editedId && r->prevEditedId != 0 ? r->prevEditedId : r->editedId;

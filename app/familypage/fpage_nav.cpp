@@ -18,6 +18,7 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/scroll_bar.h"
 #include "platform/win/window.h"
+#include "wrapper/help.h"
 #include "wrapper/message_boxes.h"
 
 namespace {
@@ -129,8 +130,10 @@ void FamPage_OnScrollBar(FamPageState* r, int code, int position) {
 int FamPage_OnKey(HWND page, int key, bool down) {
   FamPageState* r = FamPage_Record(page);
   if (r == nullptr) return 0;
+  // A key ends help mode: the main window hears that it is left.
   if (r->owner != nullptr && r->owner->help_mode != 0) {
-    // join (help): help mode ends and the help message with 8002 goes to the main window.
+    r->owner->help_mode = 0;
+    PostMessage(r->owner->owner, HelpMessage(), kHelpEscape, 0);
   }
   const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;

@@ -7,6 +7,8 @@
 #include "app/familypage/relation_dialogs.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
+#include "app/records/ind_fields.h"
+#include "app/store/field_table.h"
 #include "platform/win/message_box.h"
 #include "wrapper/message_boxes.h"
 
@@ -55,7 +57,11 @@ void FamPage_OtherSpouses(FamPageState* r, std::uint32_t p) {
   if (Ind_GetMarriageCount(file, p) == 0) return;
   const bool husband = p == r->husband;
   FamPage_EndEdit(r, kFpOpSettle, false, true);
-  // join (records): a preferred marriage number out of range is put right first.
+  // The dialog marks the preferred marriage by its number: one out of range (0, or past a
+  // marriage since removed) becomes the last marriage first.
+  const std::uint32_t count = Ind_GetMarriageCount(file, p);
+  const std::uint32_t preferred = Ind_GetNumber(file, p, IND_PREF_MRG);
+  if (preferred == 0 || preferred > count) Ind_SetNumber(file, p, IND_PREF_MRG, count);
   std::uint32_t chosen = r->marriage;
   const std::int32_t result = OtherSpouse_Dialog(file, p, &chosen, 1, r->hwndPage, r->readOnly, 0);
   if (result == 1) {

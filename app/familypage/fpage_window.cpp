@@ -11,6 +11,7 @@
 #include "app/familypage/fpage_edit.h"
 #include "app/familypage/fpage_people.h"
 #include "app/kithseek/ks_list.h"
+#include "app/names/name_key.h"
 #include "app/names/prefs.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -64,6 +65,7 @@ constexpr unsigned kStringChildren = 1622;
 constexpr int kToolbarFamilyPage = 1;
 // View > Kithseek Report.
 constexpr int kCmdKithseekReport = 238;
+constexpr int kCmdGoOnline = 229;
 constexpr int kColorFieldBack = 32521;
 constexpr int kColorFieldText = 32522;
 
@@ -277,7 +279,8 @@ void on_init(HWND page, FamPageState* r) {
 void on_destroy(FamPageState* r) {
   // The strip first, while it can still find the record it frees its picture and font from.
   if (r->hwndTabs != nullptr) DestroyWindow(r->hwndTabs);
-  // join (names): the title keys of the typed names are freed here.
+  NameKey_Free(r->titleKeys);
+  r->titleKeys = nullptr;
   if (r->pageFont != nullptr) Font_Delete(&r->pageFont);
   if (r->dlgItems != nullptr) {
     void* items = r->dlgItems;
@@ -506,7 +509,9 @@ HWND FamPage_Create(FamPageState* r) {
   const std::int32_t was_read_only = r->readOnly;
   r->readOnly = doc->cd_tree_mode || DB_IsReadOnly(doc->file) ? 1 : 0;
   if (doc->changed) r->focusId = 0;
-  // join (names): the title keys of typed names are built from resource 6999 here.
+  // The checks after a typed name recognise titles by the program's titles list.
+  NameKey_Free(r->titleKeys);
+  r->titleKeys = NameKey_NewBuiltIn(kNameKeyVersion, 0);
   if (doc->current_ind == 0 && doc->current_mrg == 0) {
     doc->current_ind = Prefs_GetCurrentInd(doc->file);
     doc->current_mrg = Prefs_GetCurrentMrg(doc->file);
@@ -618,8 +623,13 @@ LRESULT FamPage_DlgProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
       lay_out(r);
       return 0;
     case kMsgViewTakesCommand:
-      // join (Internet menu): the page settles its field after command 229.
-      return lparam == 0 && FamPage_TakesCommand(r, static_cast<int>(wparam)) ? 1 : 0;
+      // Go Online (229) stays the frame's, but asked after the frame stored the field, the page
+      // ends the typing there: what was stored is committed before the browser takes over.
+      if (lparam != 0) {
+        if (wparam == kCmdGoOnline) FamPage_EndEdit(r, kFpOpSettle, false, true);
+        return 0;
+      }
+      return FamPage_TakesCommand(r, static_cast<int>(wparam)) ? 1 : 0;
     case WM_RBUTTONDOWN:
       FamPage_ContextMenu(
           page, POINT{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))});
@@ -714,7 +724,13 @@ void FamPage_SetCurrent(FamPageState* r, std::uint32_t m, std::uint32_t i, std::
   r->firstChild = 1;
   int target = focus_id;
   if (target == 0) target = i != 0 && new_partner != i_is_wife ? kFpWifeName : kFpHusbandName;
-  // join (fast-fill lists): the current field's text is added to its list before it changes.
+  // What the user typed into the current field joins its word list before the field changes.
+  if (r->hwndPage != nullptr) {
+    const FamPageControl* row = FamPage_Control(r->focusId);
+    if (row != nullptr && row->kind == kFpEdit) {
+      if (HWND field = GetDlgItem(r->hwndPage, r->focusId)) FastField_AddCurrentText(field);
+    }
+  }
   if (r->hwndPage != nullptr) {
     if (GetActiveWindow() != nullptr) {
       if (focus_id != 0) r->focusId = focus_id;

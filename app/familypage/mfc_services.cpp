@@ -106,7 +106,15 @@ struct ChainRef {
   std::uint32_t value = 0;
 };
 
+MfcMatchListCalls match_list_calls;
+
+std::intptr_t pass_on(MfcService service, std::int32_t code, const MfcArgs* a) {
+  return service != nullptr ? service(code, a) : 0;
+}
+
 }  // namespace
+
+void MfcSvc_SetMatchListCalls(const MfcMatchListCalls& calls) { match_list_calls = calls; }
 
 std::intptr_t MfcSvc_Read(std::int32_t code, const MfcArgs* a) {
   using namespace mfcreq;
@@ -219,8 +227,7 @@ std::intptr_t MfcSvc_Write(std::int32_t code, const MfcArgs* a) {
         return ::MsgBox_WarnIf(ignored, flag, owner);
       });
     case MatchList_Get::code:
-      // join (likely-matches merge services)
-      return 0;
+      return pass_on(match_list_calls.write, code, a);
     default:
       return MfcPrefs_Write(code, a);
   }
@@ -372,8 +379,7 @@ std::intptr_t MfcSvc_Edit(std::int32_t code, const MfcArgs* a) {
     case MatchList_Set::code:
     case Merge_ServiceDropIndividual::code:
     case Merge_ServiceDropPair::code:
-      // join (likely-matches merge services)
-      return 0;
+      return pass_on(match_list_calls.edit, code, a);
     default:
       return MfcPrefs_Edit(code, a);
   }
@@ -466,8 +472,7 @@ std::intptr_t MfcSvc_Navigate(std::int32_t code, const MfcArgs* a) {
       });
     case MatchList_Count::code:
     case MatchList_CountLive::code:
-      // join (likely-matches merge services)
-      return 0;
+      return pass_on(match_list_calls.navigate, code, a);
     default:
       return MfcPrefs_Navigate(code, a);
   }

@@ -25,6 +25,16 @@ std::intptr_t MfcSvc_Misc(std::int32_t code, const MfcArgs* args);
 // The eight services in slot order.
 MfcServiceTable MfcSvc_Table();
 
+// The likely-matches requests on the file merge's pair lists (153 to 158): the merge sits above
+// this folder and answers them itself, so the program hands its answers in at start-up; the
+// Write, Edit and Navigate services pass those codes on to them (0 while they are missing).
+struct MfcMatchListCalls {
+  MfcService write = nullptr;     // 155
+  MfcService edit = nullptr;      // 156 to 158
+  MfcService navigate = nullptr;  // 153, 154
+};
+void MfcSvc_SetMatchListCalls(const MfcMatchListCalls& calls);
+
 // Opens the data-entry dialog on the individual and marriage inside one undoable step (operation
 // 91) with further steps held: 0 OK, 2 Family Page (the individual and marriage shown last are
 // written back), 1 Cancel (the step is undone and an empty one begun, so nothing can be redone),

@@ -31,6 +31,7 @@
 #include "platform/win/types.h"
 
 struct DlgItem;
+struct NameKeyContext;
 struct FamilyFile;
 struct FrameDoc;
 struct FrameState;
@@ -170,7 +171,8 @@ struct MoreAboutState {
   HFONT pageFont;
   std::int32_t refNumMissing;
   std::int32_t notesSendNow;
-  void* titleKeys;
+  // The titles list that the checks after a typed name recognise titles by; made with the page.
+  NameKeyContext* titleKeys;
   // The facts pages' state (facts_grid.cpp, facts_save.cpp, facts_list.cpp).
   FactRowList* factRows;
   std::int32_t factRowCount;

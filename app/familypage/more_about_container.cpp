@@ -10,6 +10,8 @@
 #include "app/familypage/facts_grid.h"
 #include "app/familypage/more_about.h"
 #include "app/familypage/notes_window.h"
+#include "app/familypage/source_calls.h"
+#include "app/names/name_key.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_text.h"
@@ -202,6 +204,16 @@ LRESULT individual_changed(MoreAboutState* s) {
   return forward(s, kMsgViewIndChanged, 0, 0);
 }
 
+// A match the page cannot show goes back to the search, which switches the main window to the
+// Family Page and shows the match there.
+LRESULT hand_on(MoreAboutState* s) {
+  const auto request_next = FamPage_SourceCalls().FindDlg_RequestNext;
+  if (request_next != nullptr && s->owner != nullptr && s->owner->search_context != nullptr) {
+    request_next(static_cast<SearchContext*>(s->owner->search_context));
+  }
+  return 0;
+}
+
 // Navigation requests from searches: 2033 an individual, 2034 and 2035 a marriage through its
 // husband or wife.
 LRESULT navigate(MoreAboutState* s, UINT message, LPARAM lparam) {
@@ -217,8 +229,7 @@ LRESULT navigate(MoreAboutState* s, UINT message, LPARAM lparam) {
           Ind_CountMarriages(file, ind) == 1 ? Ind_GetMarriage(file, ind, 1) : 0;
       const std::uint32_t other = only != 0 ? Mrg_GetSpouseOf(file, ind, only) : 0;
       if (only == 0 || (other != 0 && other != ind && Ind_CountMarriages(file, other) > 1)) {
-        // join (search context): the request is handed on, and the Family Page shows it.
-        return 0;
+        return hand_on(s);
       }
       *s->pCurMrg = only;
     }
@@ -227,8 +238,9 @@ LRESULT navigate(MoreAboutState* s, UINT message, LPARAM lparam) {
   const auto mrg = static_cast<std::uint32_t>(lparam);
   const std::uint32_t partner =
       message == 2034 ? Mrg_GetHusband(file, mrg) : Mrg_GetWife(file, mrg);
-  // join (search context): the lineage page always hands the request on.
-  if (s->pageKind == kPageLineage || partner == 0) return 0;
+  // The lineage page always hands the request on, and any page does for a marriage that lacks
+  // that partner.
+  if (s->pageKind == kPageLineage || partner == 0) return hand_on(s);
   *s->pCurMrg = mrg;
   *s->pCurInd = partner;
   return individual_changed(s);
@@ -328,6 +340,7 @@ void on_destroy(MoreAboutState* s) {
   }
   if (s->hwndPage != nullptr && IsWindow(s->hwndPage)) DestroyWindow(s->hwndPage);
   s->hwndPage = nullptr;
+  NameKey_Free(s->titleKeys);
   s->titleKeys = nullptr;
   Font_Delete(&s->pageFont);
   if (s->dlgItems != nullptr) {

@@ -10,6 +10,7 @@
 #include "app/familypage/facts_list.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/more_about.h"
+#include "app/names/name_key.h"
 #include "app/records/fact_display.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
@@ -157,7 +158,6 @@ static_assert(kBalloons.size() == 102);
 
 constexpr unsigned kStringEllipsis = 4261;
 constexpr int kMeasureTextLimit = 500;
-constexpr unsigned kTitlesResource = 6999;
 
 bool is_field_page(int kind) { return kind >= kPageAddress && kind <= kPageLineage; }
 bool is_facts_page(int kind) { return kind == kPageIndFacts || kind == kPageMrgFacts; }
@@ -196,9 +196,9 @@ void restore_focus(MoreAboutState* s, HWND page) {
 void init_page(HWND page, MoreAboutState* s) {
   s->hwndPage = page;
   s->dlgItems = DlgItems_Allocate(page);
-  // join (name keys): the titles list (data resource 6999) that splits typed names.
-  (void)kTitlesResource;
-  s->titleKeys = nullptr;
+  // The checks after a typed name recognise titles by the program's titles list.
+  NameKey_Free(s->titleKeys);
+  s->titleKeys = NameKey_NewBuiltIn(kNameKeyVersion, 0);
   Font_Object(reinterpret_cast<HFONT>(SendMessage(page, WM_GETFONT, 0, 0)), &s->pageLogFont);
   SetWindowLong(page, GWL_EXSTYLE, GetWindowLong(page, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
   // The frame's view creator tells the owner's search that the container is its window.

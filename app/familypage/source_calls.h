@@ -24,10 +24,12 @@ struct FamPageSourceCalls {
   // Sets the marker from the value's citations.
   void (*UpdateSourceMark)(FamilyFile* file, std::uint32_t individual, std::uint32_t marriage,
                            unsigned field, std::uint16_t value, HWND owner, HWND marker) = nullptr;
-  // The find dialogs of the source tools: a merge of two individuals ends the frame's search, and
-  // a facts page keeps the search window off the field that took the focus.
+  // The find dialogs of the source tools: a merge of two individuals ends the frame's search, a
+  // facts page keeps the search window off the field that took the focus, and a More About page
+  // that cannot show a match hands it on to the Family Page.
   void (*FindDlg_Close)(SearchContext* context) = nullptr;
   void (*FindDlg_Reposition)(SearchContext* context, HWND window, const RECT* area) = nullptr;
+  void (*FindDlg_RequestNext)(SearchContext* context) = nullptr;
 };
 
 void FamPage_SetSourceCalls(const FamPageSourceCalls& calls);

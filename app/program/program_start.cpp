@@ -23,8 +23,10 @@
 #include "app/exchange/backup/backup.h"
 #include "app/exchange/gedcom/ged_tags.h"
 #include "app/exchange/merge/compare_dialogs.h"
+#include "app/exchange/merge/file_merge.h"
 #include "app/familypage/estimate/date_estimate.h"
 #include "app/familypage/fast_field_lists.h"
+#include "app/familypage/ind_ndx.h"
 #include "app/familypage/merge_two.h"
 #include "app/familypage/sheet_calls.h"
 #include "app/familypage/source_calls.h"
@@ -154,6 +156,16 @@ ShellHooks Program_Hooks() {
     if (state != nullptr && state->view == kind) return;
     Frame_SwitchView(frame, kind, true, true, true, true, true);
   };
+  // The user information's Update lets the user choose himself in the Index of Individuals,
+  // which starts on the current individual and leaves the frame's choice alone.
+  hooks.pick_individual = [](FrameState& state) -> std::uint32_t {
+    IndNdxRequest request;
+    IndNdx_InitRequest(&request, &state.current);
+    request.allowFamilyPage = 0;
+    request.trackCurrent = 0;
+    request.individual = state.current.current_ind;
+    return IndNdx_Box(&request) == kIndNdxChosen ? request.individual : 0;
+  };
   return hooks;
 }
 
@@ -201,14 +213,17 @@ void Program_Start() {
   // Options for Book Index, opened by the view settings dispatcher for the book index view.
   BookDialogs_Start();
   // The Family Page's merge of two individuals decides it in the side-by-side comparison of the
-  // file merge, which sits above the Family Page: the one call that goes up from it.
+  // file merge, which sits above the Family Page.
   MergeInd_SetCompare(MergeDlg_CompareIndividuals);
+  // The data-entry services answer the likely-matches requests on the merge's pair lists as the
+  // merge's own services do.
+  Merge_Start();
   // The Family Page's Source command, the facts pages and the data-entry dialog open the
   // citation dialog of the source tools, which sit above them.
   FamPage_SetSourceCalls(
       {Source_Box, FactsCard_UpdateSourceMark,
        [](SearchContext* search) { FindDlg_Command(search, nullptr, kFindClose, search->kind, 0); },
-       FindDlg_Reposition});
+       FindDlg_Reposition, FindDlg_RequestNext});
   // The toolbar's Customize command runs the dialog library's dialog.
   Tbar_SetCustomizeDialog(CustomTlbrDialog);
   // The tree views the View menu and the tool bar open: ancestor (3, 4) and descendant (61).

@@ -757,9 +757,10 @@ int FindError_Next(HWND window, FamilyFile* file, FindErrorState* state, bool st
 void FindError_Reset(FindErrorState* state) { state->file = nullptr; }
 
 int FindError_CheckEntry(HWND owner, FamilyFile* file, std::uint32_t individual, bool names,
-                         bool dates, int name_value) {
+                         bool dates, int name_value, const NameKeyContext* titles) {
   if (file == nullptr || individual == 0 || (!names && !dates)) return 0;
   FindErrorState scan;
+  scan.context = titles;
   scan.individual = individual;
   scan.checkNames = names ? 1 : 0;
   scan.checkDates = dates ? 1 : 0;

@@ -64,9 +64,10 @@ void FindError_Reset(FindErrorState* state);
 // The check right after data entry: the name checks of name value name_value (when names) and the
 // unlikely-date checks (when dates) of one individual, as far as the file's preferences ask for
 // them, with a problem shown in the Data Error dialog owned by owner (OK and Cancel). Any
-// correction joins the caller's undo step. 1 when the user ended with Cancel, else 0.
+// correction joins the caller's undo step. 1 when the user ended with Cancel, else 0. The name
+// checks recognise titles by `titles`, the caller's titles list (null: one made for the call).
 int FindError_CheckEntry(HWND owner, FamilyFile* file, std::uint32_t individual, bool names,
-                         bool dates, int name_value = 0);
+                         bool dates, int name_value = 0, const NameKeyContext* titles = nullptr);
 
 // The Find Error command: the options dialog (GVXDLGFINDERROR), then the scan of the file from
 // its first individual with the Data Error dialog on each problem. 0 when the options dialog was

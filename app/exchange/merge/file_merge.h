@@ -85,3 +85,7 @@ int Merge_ImportedFile(FrameDoc* doc, HWND owner, FamilyFile* file, const char* 
 // merged.
 bool Merge_FileInto(HWND frame, FrameDoc* doc, FamilyFile* file, const char* path,
                     std::uint32_t attach_to);
+
+// Start-up: the data-entry services answer the likely-matches requests on the pair lists
+// (153 to 158) as the merge's own services do (MfcSvc_SetMatchListCalls).
+void Merge_Start();

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/exchange/merge/compare_dialogs.h"
+#include "app/exchange/merge/file_merge.h"
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/merge_context.h"
 #include "app/exchange/merge/merge_pass.h"
@@ -118,6 +119,10 @@ int MfcSvc_MergeLikelyMatches(HWND owner, FamilyFile* file, FrameDoc* file_state
   MergeServices services = Likely_Services(file, file_state, context, scoring, likely, append_base);
   // The library answers in the low 16 bits only.
   return (MergeLikelyMatchesDialog(owner, &services) & 0xFFFF) == 1 ? 1 : 0;
+}
+
+void Merge_Start() {
+  MfcSvc_SetMatchListCalls({write_service, edit_service, navigate_service});
 }
 
 int Likely_ReviewPairs(MergeContext* context, MatchContext* scoring) {

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/familypage/fast_field_lists.h"
+#include "app/familypage/fast_list.h"
 #include "app/familypage/tests/fpage_fixture.h"
 #include "app/names/prefs.h"
 #include "app/names/prefs_locale.h"
+#include "app/program/internet/inet_menu.h"
 #include "app/records/marriage.h"
 #include "app/shell/bars/menu_ops.h"
 #include "platform/win/clipboard.h"
@@ -17,6 +20,7 @@
 #include "platform/win/display.h"
 #include "platform/win/edit.h"
 #include "platform/win/property_sheet.h"
+#include "wrapper/ini.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -859,6 +863,149 @@ TEST_F(FamilyPageEditTest, TheEditMenuNamesItsItemsForTheFocusedField) {
   EXPECT_NE(ItemText(edit, 122), String_Load(1714));
   EXPECT_EQ(ItemState(edit, 122), "G");
   EXPECT_EQ(ItemState(edit, 123), "G");
+}
+
+// The checks after a typed name know titles by the page's own titles list: "Dr." typed before a
+// name is offered as a title, and AutoFix and OK store the name without it and the title apart.
+TEST_F(FamilyPageEditTest, ATitleTypedInANameIsFoundByThePagesTitlesList) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  ASSERT_NE(r->titleKeys, nullptr) << "made with the page";
+  Prefs_SetCheckNameErrors(File(), 1);
+  Focus(kFpHusbandName);
+  Type("Dr. Karl Lenz");
+  std::string shown, title;
+  Script({[&] {
+    HWND d = GetActiveWindow();
+    char text[300] = {};
+    GetDlgItemText(d, 1013, text, sizeof text);
+    shown = text;
+    press(d, 1050);
+    GetDlgItemText(d, 1015, text, sizeof text);
+    title = text;
+    press(d, IDOK);
+  }});
+  Focus(kFpWifeName);
+  EXPECT_EQ(shown, "Dr. Karl Lenz");
+  EXPECT_EQ(title, "Dr.");
+  ASSERT_NE(r->husband, 0u);
+  EXPECT_EQ(Name(r->husband), "Karl Lenz");
+  char16_t stored[kTitleCells] = {};
+  Ind_GetTitle(File(), r->husband, IND_TITLE, stored);
+  EXPECT_EQ(std::u16string(stored), u"Dr.");
+}
+
+// A field's text joins its word list when the page moves to another couple while the field keeps
+// the focus: the surname typed in the husband's name is offered after Go to Father's Parents
+// (F5), though the focus never left the field.
+TEST_F(FamilyPageEditTest, TheTypedTextJoinsItsListWhenThePageMovesOn) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  ASSERT_TRUE(FastField_IsEnabled(File(), IND_NAME));
+  const FastList* surnames = FastField_GetList(File(), IND_NAME)->get();
+  Focus(kFpHusbandName);
+  Type("Zed Quux");
+  ASSERT_EQ(FastList_Find(surnames, "Quux", true), -1);
+  Command(804);
+  Pump();
+  ASSERT_NE(r->loneChild, 0u) << "the husband is now the child of an empty couple";
+  EXPECT_EQ(GetFocus(), Item(kFpHusbandName));
+  surnames = FastField_GetList(File(), IND_NAME)->get();
+  EXPECT_GE(FastList_Find(surnames, "Quux", true), 0);
+}
+
+// Undoing the typing in a field takes the completion away, and with it the trash button that
+// offered to delete the completed entry.
+TEST_F(FamilyPageEditTest, UndoingTheTypingTakesTheTrashButtonAway) {
+  OpenEmpty();
+  Enter(kFpHusbandName, "John Smith");
+  Key(VK_TAB);
+  constexpr int kBirthPlace = 114;
+  constexpr unsigned kPlaceList = 25;  // the code the page binds its place fields' list by
+  ASSERT_TRUE(FastField_IsEnabled(File(), kPlaceList));
+  FastList_Add(*FastField_GetList(File(), kPlaceList), "Springfield");
+  Focus(kBirthPlace);
+  Type("Spr");
+  ASSERT_EQ(Text(kBirthPlace), "Springfield");
+  ASSERT_NE(FastField_TrashButton(Item(kBirthPlace)), nullptr);
+  ASSERT_TRUE(Choose(120));
+  Pump();
+  EXPECT_EQ(Text(kBirthPlace), "");
+  EXPECT_EQ(FastField_TrashButton(Item(kBirthPlace)), nullptr);
+}
+
+// In help mode a key on the page ends the mode and tells the main window, which leaves it
+// whole (both of its flags); the key then does what it does.
+TEST_F(FamilyPageEditTest, AKeyOnThePageEndsHelpMode) {
+  OpenEmpty();
+  Focus(kFpHusbandName);
+  State().current.help_mode = 1;
+  State().current.help_mode2 = 1;
+  Key(VK_DOWN);
+  EXPECT_EQ(State().current.help_mode, 0);
+  EXPECT_EQ(State().current.help_mode2, 0) << "the main window heard that help mode ended";
+  EXPECT_NE(GetFocus(), Item(kFpHusbandName)) << "the key moved on";
+}
+
+// Go Online stays the frame's command, but the page ends the typing before it: the date typed and
+// stored by the frame's question is committed, and neither Undo nor the field's own undo takes
+// it back afterwards.
+TEST_F(FamilyPageEditTest, GoOnlineEndsTheTypingOnThePage) {
+  OpenEmpty();
+  Enter(kFpHusbandName, "John Smith");
+  Key(VK_TAB);
+  const std::uint32_t husband = Record()->husband;
+  ASSERT_NE(husband, 0u);
+  const unsigned died = FamPage_FieldCode(File(), 118);
+  Focus(118);
+  Type("1970");
+  // A target that is no web address: refused with a message, nothing is started.
+  Ini_PutString("InternetMenu", "Online", "Go|file:///nowhere|0");
+  Command(229);
+  Pump();
+  Ini_PutString("InternetMenu", "Online", nullptr);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_TRUE(Says(boxes_.back(), kStrInetTargetRefused)) << boxes_.back();
+  EXPECT_EQ(Fact(husband, died), "1970");
+  EXPECT_EQ(Record()->editedId, 0) << "the typing in the field is over";
+  EXPECT_EQ(DB_GetMode(File()), kModeClean) << "what was stored is committed";
+  EXPECT_FALSE(Choose(120)) << "nothing is left to undo";
+  EXPECT_EQ(Fact(husband, died), "1970");
+}
+
+// Other Spouses shows the preferred marriage by its number: a number out of range (none, or past
+// the marriages) is made the last marriage before the dialog opens, whatever the user does then.
+TEST_F(FamilyPageEditTest, OtherSpousesPutsAPreferredNumberOutOfRangeRight) {
+  OpenEmpty();
+  FamPageState* r = Record();
+  Enter(kFpHusbandName, "John Smith");
+  Enter(kFpWifeName, "Mary Jones");
+  Focus(kFpHusbandName);
+  const std::uint32_t john = r->husband;
+  ASSERT_NE(john, 0u);
+  const std::uint32_t sue = Fam_NewIndividual(File(), kSexFemale);
+  char name[] = "Sue Lee";
+  Ind_SetFieldFromText(File(), sue, IND_NAME, 0, name, nullptr, 0);
+  const std::uint32_t second = Fam_NewMarriage(File());
+  Fam_AttachSpouse(File(), john, second, 1, 0);
+  Fam_AttachSpouse(File(), sue, second, 0, 0);
+  ASSERT_EQ(Ind_GetMarriageCount(File(), john), 2u);
+  for (const std::uint32_t preferred : {0u, 7u}) {
+    SCOPED_TRACE(preferred);
+    Ind_SetNumber(File(), john, IND_PREF_MRG, preferred);
+    std::string shown;
+    Script({[&] {
+      HWND d = GetActiveWindow();
+      char text[300] = {};
+      GetDlgItemText(d, kOtherSpousePreferred, text, sizeof text);
+      shown = text;
+      press(d, IDCANCEL);
+    }});
+    Command(256);
+    Pump();
+    EXPECT_NE(shown.find("Sue Lee"), std::string::npos) << shown;
+    EXPECT_EQ(Ind_GetNumber(File(), john, IND_PREF_MRG), 2u);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/familypage/relation_dialogs.h"
 #include "app/familypage/tests/people_fixture.h"
 #include "app/maps/hist_help.h"
+#include "app/program/frame/copy_paste.h"
 #include "app/records/ind_flags.h"
 #include "app/records/marriage.h"
 #include "app/shell/accelerators.h"
@@ -618,6 +619,46 @@ TEST_F(FamilyPagePeopleTest, RightClickMenuOfAField) {
       << "the Copy submenu is back in the main menu whole";
   help_set_page_opener(nullptr);
   unsetenv("GENVORA_DATA");
+}
+
+// Paste Individuals in a field's right-click menu needs the copied-individuals file: greyed while
+// it is not there, offered once it is.
+TEST_F(FamilyPagePeopleTest, PasteIndividualsInTheRightClickMenuNeedsTheCopiedFile) {
+  FamilyFile* file = Build("PasteMenu.gvx");
+  const std::uint32_t m = Couple(file, Person(file, 1, "Dad Nine"), Person(file, 2, "Mum Nine"));
+  Open(file);
+  Show(m, kFpHusbandName);
+  // The popup as the menu loop opens it (WM_INITMENUPOPUP to the main window), read while up.
+  static HMENU opened = nullptr;
+  static WNDPROC frame_proc = nullptr;
+  frame_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
+      frame_, GWLP_WNDPROC,
+      reinterpret_cast<LONG_PTR>(+[](HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_INITMENUPOPUP && opened == nullptr) opened = reinterpret_cast<HMENU>(wparam);
+        return CallWindowProc(frame_proc, w, message, wparam, lparam);
+      })));
+  const auto paste_state = [&] {
+    opened = nullptr;
+    std::string state = "no menu";
+    headless_set_idle_handler([&] {
+      if (opened != nullptr && state == "no menu") state = ItemState(opened, 675);
+      input_key(VK_ESCAPE, true);
+      input_key(VK_ESCAPE, false);
+    });
+    SendMessage(Item(kFpHusbandName), WM_RBUTTONDOWN, 0, MAKELPARAM(3, 3));
+    SendMessage(Item(kFpHusbandName), WM_RBUTTONUP, 0, MAKELPARAM(3, 3));
+    headless_set_idle_handler({});
+    Pump();
+    return state;
+  };
+  const std::filesystem::path copied = Frame_ClipboardPath();
+  std::filesystem::remove(copied);
+  EXPECT_EQ(paste_state(), "G");
+  std::ofstream(copied) << "copied";
+  EXPECT_EQ(paste_state(), "E");
+  std::filesystem::remove(copied);
+  EXPECT_EQ(paste_state(), "G");
+  SetWindowLongPtr(frame_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frame_proc));
 }
 
 // Delete Individual: the only child of a couple goes and the couple stays; a husband with two

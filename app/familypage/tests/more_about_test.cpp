@@ -272,6 +272,49 @@ TEST_F(MoreAboutTest, PagesOfOneGroupKeepTheButtonsAndLeavingRestoresTheParentFa
   EXPECT_EQ(State().current.current_mrg, family_.marriage);
 }
 
+// A search's match a page cannot show goes back to the search, which switches the main window to
+// the Family Page and shows it there: the lineage page hands on every marriage, a marriage page
+// an individual without exactly one marriage; a marriage page shows a marriage of its own.
+TEST_F(MoreAboutTest, AMatchThePageCannotShowGoesToTheFamilyPage) {
+  Open();
+  const std::uint32_t single = Fam_NewIndividual(File(), kSexFemale);
+  const struct {
+    int command;
+    UINT message;
+    std::uint32_t record;
+    bool handed_on;
+  } cases[] = {
+      {394, 2034, family_.marriage, true},
+      {395, 2033, single, true},
+      {395, 2034, family_.marriage, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + std::to_string(c.message));
+    Show(family_.john, family_.marriage, c.command);
+    const int page_view = State().view;
+    // The search's current match, which it shows again on the Family Page.
+    State().search.criteria.current = family_.mary;
+    State().search.criteria.fieldCode = IND_NAME;
+    std::vector<std::pair<WPARAM, LPARAM>> shown;
+    on_message_ = [&](HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+      if (message == 2033) shown.emplace_back(wparam, lparam);
+    };
+    SendMessage(Container(), c.message, IND_NAME, static_cast<LPARAM>(c.record));
+    Pump();
+    on_message_ = nullptr;
+    if (c.handed_on) {
+      EXPECT_EQ(State().view, kViewKindFamilyPage);
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].second, static_cast<LPARAM>(family_.mary));
+      EXPECT_EQ(State().search.nextRequested, 0u) << "the request was served";
+    } else {
+      EXPECT_EQ(State().view, page_view);
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(State().current.current_ind, family_.john);
+    }
+  }
+}
+
 TEST_F(MoreAboutTest, APageButtonIsIgnoredWhileAFieldIsBeingStored) {
   Open();
   Show(family_.john, family_.marriage, 392);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/kithseekcd/engine/ks_view_record.h"
+#include "app/names/name_key.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/cd_tree_mode.h"
 #include "app/program/frame/command_road.h"
@@ -22,6 +23,7 @@
 #include "app/records/marriage.h"
 #include "app/scrapbook/clip_board.h"
 #include "app/scrapbook/menus_object.h"
+#include "app/scrapbook/obj_site.h"
 #include "app/shell/bars/bubble_request.h"
 #include "app/shell/bars/cue_card.h"
 #include "app/shell/bars/menu_ops.h"
@@ -269,7 +271,9 @@ void on_destroy(HWND frame) {
       if (*bar != nullptr && IsWindow(*bar)) DestroyWindow(*bar);
       *bar = nullptr;
     }
-    // join (name keys): the name-key context, when one is held.
+    // A titles list held for the frame goes with it.
+    NameKey_Free(static_cast<NameKeyContext*>(state->name_key_context));
+    state->name_key_context = nullptr;
     Wnd_SetState(frame, nullptr);
     WaitBox_Forget(&state->wait_box);
     delete state;
@@ -380,8 +384,9 @@ LRESULT on_query_end_session(HWND frame, FrameState& state) {
     if (view_refuses) PostMessage(state.view_window, kMsgViewMayAct, 1, 0);
     return 0;
   }
-  // join (objects): the embedded-object layer's close preparation answers.
-  return 1;
+  // The session may end when the embedded objects can be let go without asking: objects still
+  // open in their programs are closed, and the clipboard's object gives up its source.
+  return Obj_PrepareFileClose(state.current.file, false, false) != 0 ? 1 : 0;
 }
 
 void on_pending_settings(HWND frame, FrameState& state) {

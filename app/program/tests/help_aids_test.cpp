@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "app/familypage/ind_ndx.h"
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
@@ -150,6 +151,26 @@ class HelpAidsTest : public FrameFixture {
     Command(command);
     headless_set_idle_handler(nullptr);
     EXPECT_TRUE(looked);
+  }
+
+  // Runs the command while the user does each step to the dialog on top, one step each time a
+  // dialog waits for input; the steps left over.
+  std::size_t RunSteps(int command, std::deque<std::function<void(HWND)>> steps) {
+    headless_set_idle_handler([&] {
+      HWND dialog = GetActiveWindow();
+      if (steps.empty() || dialog == nullptr || dialog == frame_) {
+        ADD_FAILURE() << "unexpected wait";
+        if (dialog != nullptr && dialog != frame_) EndDialog(dialog, IDCANCEL);
+        PostQuitMessage(99);
+        return;
+      }
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step(dialog);
+    });
+    Command(command);
+    headless_set_idle_handler(nullptr);
+    return steps.size();
   }
 
   static std::string Text(HWND dialog, int control) {
@@ -376,22 +397,8 @@ TEST_F(HelpAidsTest, UserInformationShownThenUpdatedWithItsChecks) {
         SetDlgItemText(dialog, kUserEmail, "ann@example.info");
         PostMessage(dialog, WM_COMMAND, IDOK, 0);
       }};
-  headless_set_idle_handler([&] {
-    HWND dialog = GetActiveWindow();
-    if (steps.empty() || dialog == nullptr || dialog == frame_) {
-      ADD_FAILURE() << "unexpected wait";
-      if (dialog != nullptr && dialog != frame_) EndDialog(dialog, IDCANCEL);
-      PostQuitMessage(99);
-      return;
-    }
-    auto step = std::move(steps.front());
-    steps.pop_front();
-    step(dialog);
-  });
   answers_ = {IDNO, IDOK};
-  Command(360);
-  headless_set_idle_handler(nullptr);
-  EXPECT_TRUE(steps.empty());
+  EXPECT_EQ(RunSteps(360, std::move(steps)), 0u);
 
   EXPECT_EQ(shown[kUserFirst], "Ann Mary Lee");
   EXPECT_EQ(shown[kUserAddress1], "<none>");
@@ -413,6 +420,34 @@ TEST_F(HelpAidsTest, UserInformationShownThenUpdatedWithItsChecks) {
   UserInfo_ClearIfIndividual(file, 3);
   EXPECT_EQ(UserInfo_Get(file, 0x24800), "");
   EXPECT_EQ(UserInfo_GetIndividual(file), 0u);
+}
+
+// Update answered Yes: the user is told to choose himself and picks himself in the Index of
+// Individuals; his name becomes the user's and he the user individual, shown in the editable
+// dialog that follows.
+TEST_F(HelpAidsTest, UserInformationUpdateLetsTheUserChooseHimself) {
+  MakeFile(Path("self.gvx"), 3);
+  OpenFile(Path("self.gvx"));
+  FamilyFile* file = State().current.file;
+  Person(file, 3, "Bob Ray", DateEmpty(), DateEmpty());
+  std::string first;
+  answers_ = {IDYES};
+  EXPECT_EQ(RunSteps(360, {[](HWND dialog) { PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); },
+                           [](HWND index) {
+                             SetDlgItemText(index, kIndNdxNameBox, "Ray, Bob");
+                             PostMessage(index, WM_COMMAND, IDOK, 0);
+                           },
+                           [&](HWND dialog) {
+                             first = Text(dialog, kUserFirst);
+                             PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+                           }}),
+            0u);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_TRUE(Says(boxes_[1], 93001)) << boxes_[1];
+  EXPECT_EQ(first, "Bob");
+  EXPECT_EQ(UserInfo_GetIndividual(file), 3u);
+  EXPECT_EQ(UserInfo_Get(file, kStyleKeyUserFirst), "Bob");
+  EXPECT_EQ(UserInfo_Get(file, kStyleKeyUserLast), "Ray");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/display.h"
 #include "platform/win/focus.h"
+#include "platform/win/messages.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
 #include "wrapper/ini.h"
@@ -38,19 +39,23 @@ std::string ShellOutput(const std::string& command) {
   return out;
 }
 
+// A WAV clip of 1,200 samples made by Python's wave module.
+int WriteClip(const std::string& clip) {
+  return std::system(("/usr/bin/python3 -c \"import sys, wave, struct\n"
+                      "w = wave.open(sys.argv[1], 'wb'); w.setnchannels(1); "
+                      "w.setsampwidth(2); w.setframerate(8000)\n"
+                      "w.writeframes(b''.join(struct.pack('<h', (i * 7919) % 60001 - 30000) "
+                      "for i in range(1200))); w.close()\" '" +
+                      clip + "'")
+                         .c_str());
+}
+
 class ObjectRoadTest : public FrameFixture {};
 
 TEST_F(ObjectRoadTest, InsertObjectStoresTheClipAndItsVerbPlaysIt) {
   const std::string family = Path("clips.gvx"), clip = Path("voice.wav"),
                     played = Path("played.wav");
-  ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import sys, wave, struct\n"
-                         "w = wave.open(sys.argv[1], 'wb'); w.setnchannels(1); "
-                         "w.setsampwidth(2); w.setframerate(8000)\n"
-                         "w.writeframes(b''.join(struct.pack('<h', (i * 7919) % 60001 - 30000) "
-                         "for i in range(1200))); w.close()\" '" +
-                         clip + "'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(WriteClip(clip), 0);
   MakeFile(family, 2);
   OpenFile(family);
   Frame_SetSelection(frame_, 1, 0);
@@ -105,6 +110,32 @@ TEST_F(ObjectRoadTest, InsertObjectStoresTheClipAndItsVerbPlaysIt) {
       "d[4:] == clip, f.exists('/'.join(e[:-1] + ['\\x01Ole'])))\" '" +
       family + "' '" + clip + "'");
   EXPECT_EQ(listing, "Media Clip True True True\n");
+}
+
+// The session's end asks the frame, which lets the embedded objects go without asking: the clip
+// playing in its site is closed, and the frame agrees to end.
+TEST_F(ObjectRoadTest, TheSessionsEndClosesAnObjectThatIsOpen) {
+  const std::string family = Path("session.gvx"), clip = Path("long.wav");
+  ASSERT_EQ(WriteClip(clip), 0);
+  MakeFile(family, 1);
+  OpenFile(family);
+  Ini_PutString("Options", "MediaAudioSink", ("wav:" + Path("played.wav")).c_str());
+  Ini_PutString("Options", "MediaVideoSink", "none");
+  FamilyFile* file = State().current.file;
+  const std::uint32_t attachment = Obj_InsertObjectDialog(file, 0, nullptr, clip.c_str());
+  ASSERT_NE(attachment, 0u);
+  const FileId id = Attch_GetObj(file, attachment, ATTCH_OBJ);
+  Attch_DoVerb(file, attachment, nullptr, frame_, nullptr, 0, 0, 0);
+  ASSERT_NE(ObjSite_Find(file, id), nullptr);
+  ASSERT_TRUE(ObjSite_Find(file, id)->open);
+  EXPECT_EQ(SendMessage(frame_, WM_QUERYENDSESSION, 0, 0), 1);
+  // The notices of the closed site, which the frame's loop takes up.
+  Pump();
+  const ObjSite* site = ObjSite_Find(file, id);
+  EXPECT_TRUE(site == nullptr || !site->open);
+  EXPECT_TRUE(boxes_.empty()) << "nothing was asked";
+  Ini_PutString("Options", "MediaAudioSink", nullptr);
+  Ini_PutString("Options", "MediaVideoSink", nullptr);
 }
 
 TEST_F(ObjectRoadTest, InsertObjectDoesNothingOnAReadOnlyFileOrWithoutAChoice) {

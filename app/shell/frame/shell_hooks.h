@@ -151,6 +151,9 @@ struct ShellHooks {
   // The frame's view switch (the program's), for the find dialogs, which show a match in the
   // view of its field.
   void (*switch_view)(HWND frame, int kind) = nullptr;
+  // The Index of Individuals (the Family Page's picker) over the frame's document: the individual
+  // the user chose, 0 when none was (empty: none).
+  std::uint32_t (*pick_individual)(FrameState& state) = nullptr;
   ShellCommandHooks commands;
 };
 

@@ -13,6 +13,7 @@
 #include "app/records/ind_fields.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
+#include "app/shell/frame/shell_hooks.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -43,6 +44,7 @@ constexpr unsigned kMsgBadZip = 2434;
 constexpr unsigned kMsgBadPhone = 2452;
 constexpr unsigned kMsgBadEmail = 2846;
 constexpr unsigned kMsgChooseYourself = 93000;
+constexpr unsigned kMsgPickYourself = 93001;
 constexpr const char* kNone = "<none>";
 
 struct Field {
@@ -395,8 +397,15 @@ void UserInfoStatic_Box(HWND main_window, FrameState& state) {
     if (MsgBox_StringId(main_window, kMsgChooseYourself, MB_YESNO | MB_ICONQUESTION, name) !=
         IDYES) {
       UserInfo_SetIndividual(file, 0);
+    } else if (const auto pick = Shell_Hooks().pick_individual; pick != nullptr) {
+      // The user picks himself in the Index of Individuals; his name becomes the user's.
+      MsgBox_StringId(main_window, kMsgPickYourself, MB_OK | MB_ICONINFORMATION);
+      const std::uint32_t chosen = pick(state);
+      if (chosen != 0) {
+        UserInfo_SetFromIndividual(file, chosen);
+        UserInfo_SetIndividual(file, chosen);
+      }
     }
-    // join (Index of Individuals): on Yes the picker chooses the individual who is the user.
   }
   UserInfo_Box(main_window, state);
 }

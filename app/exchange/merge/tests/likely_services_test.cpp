@@ -13,6 +13,7 @@
 #include "app/exchange/merge/match_list.h"
 #include "app/exchange/merge/match_score.h"
 #include "app/exchange/merge/merge_context.h"
+#include "app/familypage/mfc_services.h"
 #include "app/names/stored_name.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/family_links.h"
@@ -171,6 +172,29 @@ TEST_F(LikelyServicesTest, DetailsMergesThroughTheComparisonAndKeepsItWhateverEn
   for (std::uint32_t n = 1; n < 3; ++n) {
     EXPECT_EQ(At(n).flags & kMatchUserChoseMerge, 0u) << "no OK marks after Cancel";
   }
+}
+
+// The data-entry services carry the same requests on the pair lists as the merge's own: the pairs
+// counted, read and written back through the main program's table, as the program starts it.
+TEST_F(LikelyServicesTest, TheDataEntryServicesAnswerThePairListRequestsAsTheMergeDoes) {
+  namespace rq = mfcreq;
+  const MfcServiceTable table = MfcSvc_Table();
+  EXPECT_EQ(rq::MatchList_Count::Ask(table, List()), 3u);
+  EXPECT_EQ(rq::MatchList_CountLive::Ask(table, List()), 3u);
+  MatchEntry read{};
+  EXPECT_EQ(rq::MatchList_Get::Ask(table, List(), 2, &read), 1);
+  EXPECT_EQ(read.first, 3u);
+  EXPECT_EQ(read.second, 6u);
+  EXPECT_EQ(read.flags, kMatchFixedFieldDiffers);
+  read.flags |= kMatchRejected;
+  EXPECT_EQ(rq::MatchList_Set::Ask(table, List(), 2, &read), 1);
+  EXPECT_EQ(At(2).flags, kMatchFixedFieldDiffers | kMatchRejected);
+  MatchList_ClearAt(List(), 1);
+  EXPECT_EQ(rq::MatchList_CountLive::Ask(table, List()), 2u);
+  EXPECT_EQ(rq::MatchList_Get::Ask(table, List(), 1, &read), 0) << "a cleared pair is not live";
+  // A position past the list reads a cleared pair.
+  EXPECT_EQ(rq::MatchList_Get::Ask(table, List(), 9, &read), 0);
+  EXPECT_EQ(read.first, 0u);
 }
 
 }  // namespace
