@@ -562,12 +562,14 @@ FrameBookPlace Frame_RememberBookItem(FrameState& state) {
 void Frame_ReturnToBookItem(HWND frame, FrameState& state, const FrameBookPlace& place) {
   FamilyFile* file = state.current.file;
   const ShellCommandHooks& h = hooks();
-  if (!place.held || file == nullptr || h.Book_IsBook == nullptr || !h.Book_IsBook(file, place.book))
+  if (!place.held || file == nullptr || h.Book_IsBook == nullptr ||
+      !h.Book_IsBook(file, place.book))
     return;
   std::uint32_t book = 0;
   std::uint16_t item = kNoBookItem;
-  if (h.BookView_CurrentItem != nullptr && h.BookView_CurrentItem(state, state.view, &book, &item) &&
-      book == place.book && item == place.item) {
+  if (h.BookView_CurrentItem != nullptr &&
+      h.BookView_CurrentItem(state, state.view, &book, &item) && book == place.book &&
+      item == place.item) {
     return;
   }
   Frame_GoToRecord(frame, file, place.book, place.item, true, false);
