@@ -384,7 +384,8 @@ void Book_RemapAllItems(FamilyFile* file) {
         BoxPos_RemapList(file, set);
       for (StyleKey key : {kStyleKeyGroup61, kStyleKeyGroup}) {
         const std::uint32_t group = Style_GetValue(file, set, 0, 0, key);
-        if (group >= kStyleFirstStoredGroup) Group_RemapMembers(file, group);
+        // Only the people merged away change: the group keeps everyone else.
+        if (group >= kStyleFirstStoredGroup) Group_RenumberMembers(file, group);
       }
     }
     // One write for the book, whatever number of its items followed.

@@ -370,7 +370,7 @@ void print_view(BookJob* job, std::uint16_t slot, ViewState* v) {
       return;
     }
     View_Rebuild(v);
-    if (job->dc != nullptr) {
+    if (job->dc != nullptr && pd.hDC != job->dc) {
       // A later item of the job goes on in the document its first item began.
       DeleteDC(pd.hDC);
       pd.hDC = job->dc;
@@ -700,6 +700,12 @@ void hook_page_number(std::uint32_t book, std::uint32_t page, char* out, int siz
 
 bool hook_step() { return BookPrint_StepProgress(); }
 
+// The context of the printer document open now, which the job's later items print into.
+HDC hook_shared_context() {
+  BookJob* job = current_job();
+  return job != nullptr && !job->to_file ? job->dc : nullptr;
+}
+
 void hook_page_started(std::uint32_t book, std::uint32_t page, HDC dc) {
   BookJob* job = current_job();
   if (job != nullptr && job->book == book) label_page(job, dc, page);
@@ -714,6 +720,16 @@ std::string hook_field(const ViewState* v, std::uint32_t page, bool footer) {
   const std::uint32_t kind =
       Style_GetValue(job->file, own, 0, 0, footer ? kStyleKeyFooterKind : kStyleKeyHeaderKind);
   return BookHeader_FieldText(job->file, job->book, slot, page, kind);
+}
+
+// The book's page of a page within the item a view renders, as the book numbers it.
+std::string hook_page_of_item(const ViewState* v, std::uint32_t page) {
+  FamilyFile* file = v->owner != nullptr ? v->owner->file : nullptr;
+  if (file == nullptr || !Book_IsBook(file, v->book)) return "";
+  bool roman = false;
+  const std::uint32_t number = Book_GetItemPageRange(
+      file, v->book, static_cast<std::uint16_t>(v->bookItemIndex), page, &roman);
+  return Book_FormatPageNumber(number, roman);
 }
 
 }  // namespace
@@ -784,6 +800,7 @@ void BookPrint_Start() {
   hooks.Book_FormatPageNumber = hook_page_number;
   hooks.BookPrint_StepProgress = hook_step;
   hooks.Book_PageStarted = hook_page_started;
+  hooks.BookPrint_SharedContext = hook_shared_context;
   Print_SetBookHooks(hooks);
   BookRefHooks refs;
   refs.is_active = [](ViewState* view) { return BookRef_IsActive(view); };
@@ -793,4 +810,5 @@ void BookPrint_Start() {
   refs.end_item = BookRef_NoOp;
   Print_SetBookRefHooks(refs);
   ChartPage_SetBookFieldText(hook_field);
+  ChartPage_SetBookPageNumber(hook_page_of_item);
 }

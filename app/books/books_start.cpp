@@ -1,6 +1,7 @@
 #include "app/books/books_start.h"
 
 #include <cstdint>
+#include <string>
 
 #include "app/books/book_check.h"
 #include "app/books/book_copy.h"
@@ -60,6 +61,16 @@ int ViewKindHook(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
   return BookItem_ViewKind(Book_GetItemType(file, book, slot));
 }
 
+std::string TitleHook(FamilyFile* file, std::uint32_t book) {
+  char title[kBookTextSize] = {};
+  return Book_GetTitle(file, book, title, sizeof title);
+}
+
+std::string ItemNameHook(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
+  char name[kBookTextSize] = {};
+  return Book_GetItemName(file, book, slot, name, sizeof name);
+}
+
 }  // namespace
 
 void Book_CheckTreeItems(FamilyFile* file) {
@@ -112,4 +123,6 @@ void Books_FillShellHooks(ShellCommandHooks& commands) {
   commands.Book_GetItemPos = Book_GetItemPos;
   commands.Book_GetItemRecord = RecordHook;
   commands.BookItem_ViewKind = ViewKindHook;
+  commands.Book_GetTitle = TitleHook;
+  commands.BookView_GetItemName = ItemNameHook;
 }

@@ -732,19 +732,44 @@ std::uint32_t Group_CopyTo(FamilyFile* source, std::uint32_t a, std::uint32_t b,
   return b;
 }
 
-void Group_RemapMembers(FamilyFile* file, std::uint32_t group) {
+namespace {
+
+// The members through the individuals' map: those without a mapping are dropped (a copy into
+// another file) or kept as they are (a merge within the file, which maps only the people it
+// merged away); a member met twice is kept once. The group is written when anything changed, or
+// always for a copy.
+void remap_members(FamilyFile* file, std::uint32_t group, bool keep_unmapped) {
   if (!Group_IsMulti(group)) return;
   Group_Select(file, group, 0);
   GroupState* s = State(file);
+  std::unordered_set<std::uint32_t> met;
+  bool changed = !keep_unmapped;
   std::uint32_t kept = 0;
   for (std::uint32_t i = 0; i < s->count; ++i) {
     const std::uint32_t mapped = MapCache_Get(s->members[i]);
-    if (mapped != 0) s->members[kept++] = mapped;
+    const std::uint32_t member = mapped != 0 ? mapped : keep_unmapped ? s->members[i] : 0;
+    if (member == 0 || !met.insert(member).second) {
+      changed = true;
+      continue;
+    }
+    changed = changed || member != s->members[i];
+    s->members[kept++] = member;
   }
+  if (!changed) return;
   s->count = kept;
   s->changed = true;
   DropSorted(s);
   Group_Save(file, group);
+}
+
+}  // namespace
+
+void Group_RemapMembers(FamilyFile* file, std::uint32_t group) {
+  remap_members(file, group, false);
+}
+
+void Group_RenumberMembers(FamilyFile* file, std::uint32_t group) {
+  remap_members(file, group, true);
 }
 
 void Group_CreateCommon(FamilyFile* file) {

@@ -120,6 +120,9 @@ std::uint32_t Group_CopyTo(FamilyFile* source, std::uint32_t a, std::uint32_t b,
 // Multi groups, after a merge or append: members through MapCache_Get, unmapped ones dropped;
 // the group is written.
 void Group_RemapMembers(FamilyFile* file, std::uint32_t group);
+// Multi groups, after a merge within the file: members the merge mapped become the people they
+// were merged into, the others stay; a member met twice stays once. Written only when changed.
+void Group_RenumberMembers(FamilyFile* file, std::uint32_t group);
 // Create and open: everybody selected, no current group; the common stream and the directory
 // made when missing (not for a read-only file).
 void Group_CreateCommon(FamilyFile* file);

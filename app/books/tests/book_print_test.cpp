@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/books/book_list.h"
@@ -20,34 +23,45 @@
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
+#include "app/names/name_format.h"
+#include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/names/style_set.h"
 #include "app/program/tests/support/frame_fixture.h"
-#include "app/names/name_format.h"
-#include "app/names/stored_name.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_links.h"
 #include "app/scrapbook/insert/pic_open.h"
-#include "app/store/attachment.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
+#include "app/store/attachment.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/store/undo_steps.h"
+#include "app/views/boxes/box_format.h"
 #include "app/views/boxes/box_positions.h"
+#include "app/views/boxes/box_styles.h"
+#include "app/views/boxes/text_block.h"
+#include "app/views/boxes/view_items.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/print/print_settings.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "app/views/window/view_kinds.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/timer.h"
 #include "platform/win/window.h"
+#include "wrapper/dc_wrappers.h"
 #include "wrapper/error.h"
 #include "wrapper/ini.h"
+#include "wrapper/tests/support/drawing_support.h"
 #include "wrapper/wait_box.h"
 
 namespace {
+
+// "Continued on chart %d", the hourglass chart's footnote.
+constexpr unsigned kContinuedOnChart = 6608;
 
 // The images pdfimages lists in the file, page by page.
 std::vector<int> ImagePages(const std::string& pdf) {
@@ -67,9 +81,11 @@ std::vector<int> ImagePages(const std::string& pdf) {
 struct PlacedWord {
   std::string text;
   double top = 0, bottom = 0;
+  double left = 0, right = 0;
 };
 struct PlacedPage {
   double height = 0;
+  double width = 0;
   std::vector<PlacedWord> words;
 };
 
@@ -82,13 +98,14 @@ std::vector<PlacedPage> WordsByPage(const std::string& pdf) {
     return at == std::string::npos ? 0.0 : std::atof(&line[at + std::strlen(name)]);
   };
   while (std::getline(lines, line)) {
-    if (line.find("<page ") != std::string::npos) pages.push_back({number("height=\""), {}});
+    if (line.find("<page ") != std::string::npos)
+      pages.push_back({number("height=\""), number("width=\""), {}});
     const std::size_t word = line.find("<word ");
     const std::size_t open = line.find('>', word);
     const std::size_t close = line.find("</word>");
     if (word == std::string::npos || close == std::string::npos || pages.empty()) continue;
-    pages.back().words.push_back(
-        {line.substr(open + 1, close - open - 1), number("yMin=\""), number("yMax=\"")});
+    pages.back().words.push_back({line.substr(open + 1, close - open - 1), number("yMin=\""),
+                                  number("yMax=\""), number("xMin=\""), number("xMax=\"")});
   }
   return pages;
 }
@@ -371,6 +388,171 @@ TEST_F(BookPrintTest, TheFooterPageNumberOfATreeWithoutMarginsStandsAtThePagesFo
     EXPECT_LE(footer->bottom, page.height);
     EXPECT_GT(footer->top, page.height * 0.8) << "the footer stands at the page's foot";
   }
+}
+
+// The pages of a PDF as pdfinfo reads them: width and height in points.
+std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
+  std::istringstream lines(CommandOutput("pdfinfo -f 1 -l 99 '" + pdf + "' 2>/dev/null"));
+  std::vector<std::pair<double, double>> sizes;
+  std::string line;
+  while (std::getline(lines, line)) {
+    double w = 0, h = 0;
+    int page = 0;
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &w, &h) == 3)
+      sizes.emplace_back(w, h);
+  }
+  return sizes;
+}
+
+// A book printed on a printer is one document, which each item's pages join on the item's own
+// paper: a descendant tree set to landscape prints turned pages after the upright ones of the
+// items before it.
+TEST_F(BookPrintTest, ALaterItemPrintsOnItsOwnPaperInTheBooksPrinterDocument) {
+  const StyleSet des = Book_GetItemRecord(file_, book_, descendants_);
+  Style_SetValue(file_, des, 0, 0, Print_Key(kPrintItemOrientation), DMORIENT_LANDSCAPE, 0);
+  DB_Commit(file_);
+  const std::string pdf = Path("printed.pdf");
+  const BookPrintRequest request = BookPrint_MakeRequest(file_, book_, nullptr);
+  {
+    DialogScript user({[&] { DialogScript::EnterName(pdf); }, DialogScript::Nothing});
+    ASSERT_TRUE(Book_PrintOneJob(frame_, request)) << (boxes_.empty() ? "" : boxes_.back());
+  }
+  const std::vector<std::pair<double, double>> sizes = PageSizes(pdf);
+  // The title page, the ancestors, the blank page before the right-hand start, the descendants.
+  const std::uint32_t des_pages = Book_GetItemPageCount(file_, book_, descendants_);
+  ASSERT_EQ(sizes.size(), 3 + des_pages);
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    const bool turned = i >= 3;
+    EXPECT_EQ(sizes[i].first > sizes[i].second, turned)
+        << sizes[i].first << " x " << sizes[i].second;
+  }
+  EXPECT_NE(PdfPageWords(pdf, 4).find(" Descendants of Dan "), std::string::npos)
+      << PdfPageWords(pdf, 4);
+}
+
+// A descendant tree item stands in the middle of its page, as its settings' centring asks (the
+// default), and at the top left when the user turns the centring off.
+TEST_F(BookPrintTest, TheDescendantChartIsCentredOnItsPageAsItsSettingsAsk) {
+  // The middle of the chart's boxes on the descendants' page (the PDF's fourth), as fractions of
+  // the page's width and height.
+  const auto middle = [&](const std::string& pdf) {
+    const std::vector<PlacedPage> pages = WordsByPage(pdf);
+    EXPECT_GE(pages.size(), 4u);
+    if (pages.size() < 4) return std::pair<double, double>{};
+    const PlacedPage& page = pages[3];
+    double left = page.width, right = 0, top = page.height, bottom = 0;
+    for (const PlacedWord& w : page.words) {
+      // The surnames: the boxes' second lines (the header names Dan too).
+      for (const char* surname : {"/Low/", "/Park/", "/Hill/"}) {
+        if (w.text != surname) continue;
+        left = std::min(left, w.left), right = std::max(right, w.right);
+        top = std::min(top, w.top), bottom = std::max(bottom, w.bottom);
+      }
+    }
+    EXPECT_LT(left, right);
+    return std::pair<double, double>{(left + right) / 2 / page.width,
+                                     (top + bottom) / 2 / page.height};
+  };
+  const std::string centred = Path("centred.pdf");
+  ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, centred.c_str()));
+  const auto [x, y] = middle(centred);
+  EXPECT_NEAR(x, 0.5, 0.05);
+  EXPECT_NEAR(y, 0.5, 0.1);
+
+  Style_SetValue(file_, Book_GetItemRecord(file_, book_, descendants_), 0, 0, kStyleKeyCenter, 0,
+                 0);
+  DB_Commit(file_);
+  const std::string corner = Path("corner.pdf");
+  ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, corner.c_str()));
+  const auto [cx, cy] = middle(corner);
+  EXPECT_LT(cx, 0.4);
+  EXPECT_LT(cy, 0.4);
+}
+
+// A continuation footnote on a book page names the book's page: the second chart of an item
+// that begins on page 3 is page 4, and in the book's roman front matter page iv.
+TEST_F(BookPrintTest, AContinuationFootnoteOnABookPageNamesTheBooksPage) {
+  Book_SetItemFirstPage(file_, book_, descendants_, 3);
+  DB_Commit(file_);
+  ViewState v{};
+  View_InitState(&v, kViewKindDescendantTree, &State().current);
+  v.styleSet = Book_GetItemRecord(file_, book_, descendants_);
+  v.itemStyleSet = Book_GetSettings(file_, book_);
+  v.bookItem = 1;
+  v.book = book_;
+  v.bookItemIndex = descendants_;
+  v.offscreen = 1;
+  View_LoadItems(&v, 0);
+  const auto footnote = [&](std::uint32_t page) {
+    G32Device* meta = MetaFile32_Create(nullptr);
+    DrawCtx ctx{};
+    DrawCtx_Begin(&ctx, meta, meta, 1, nullptr, 0);
+    BoxFormat f{};
+    ChartFootnote_InitStyle(&v, &f);
+    f.width = 7200;
+    f.height = 900;
+    BoxFmt_Init(&f);
+    ChartFootnote_Draw(&v, &ctx, &f, POINT{0, 0}, kContinuedOnChart, page, 0, 0, nullptr);
+    DrawCtx_End(&ctx);
+    HMETAFILE recorded = MetaFile32_Close(meta);
+    std::string texts;
+    for (const Recorded& call : recorded_calls(recorded, kRecExtTextOut)) {
+      texts += recorded_text(call) + "|";
+    }
+    MetaFile_Delete(&recorded);
+    return texts;
+  };
+  EXPECT_NE(footnote(2).find("Continued on chart 4"), std::string::npos) << footnote(2);
+  // A contents item after the descendants puts them in the front matter.
+  const std::uint16_t contents = Book_InsertItem(file_, book_, kNoSlot, kBookItemContents);
+  ASSERT_NE(contents, kNoSlot);
+  Book_SetFlags(file_, book_, kBookFlagRoman, 0);
+  DB_Commit(file_);
+  EXPECT_NE(footnote(2).find("Continued on chart iv"), std::string::npos) << footnote(2);
+}
+
+// The book's header and footer lines are the book's own: the font, colour and alignment the
+// book's settings give them (the Header/Footer dialog's Set Font) are what every item's pages
+// print them in, whatever the item's own settings say.
+TEST_F(BookPrintTest, TheHeaderAndFooterPrintInTheFontAndAlignmentOfTheBooksSettings) {
+  // The ancestors' page: its header (the chapter name's first word) and its footer (page 1).
+  const auto lines = [&](const std::string& pdf) {
+    const std::vector<PlacedPage> pages = WordsByPage(pdf);
+    EXPECT_GE(pages.size(), 2u);
+    std::pair<PlacedWord, PlacedWord> found;
+    if (pages.size() < 2) return found;
+    found.first.top = pages[1].height;
+    for (const PlacedWord& w : pages[1].words) {
+      if (w.text == "Ancestors" && w.top < found.first.top) found.first = w;
+      if (w.text == "1" && w.top > found.second.top) found.second = w;
+    }
+    return found;
+  };
+  const std::string before = Path("before.pdf");
+  ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, before.c_str()));
+  const auto [header, footer] = lines(before);
+  ASSERT_FALSE(header.text.empty());
+  ASSERT_FALSE(footer.text.empty());
+
+  // The book's settings: a 24-point header; a right-aligned footer (stored alignment 1). The
+  // items' own settings get other values, which the book's lines do not take.
+  const StyleSet own = Book_GetSettings(file_, book_);
+  LOGFONT font{};
+  Style_GetFont(file_, own, 0, 0, StyleKey_Make(5, kItemBookHeader), &font);
+  font.lfHeight = 24;
+  Style_SetFont(file_, own, 0, 0, StyleKey_Make(5, kItemBookHeader), &font);
+  Style_SetValue(file_, own, 0, 0, StyleKey_Make(23, kItemBookFooter), 1, 0);
+  const StyleSet item = Book_GetItemRecord(file_, book_, ancestors_);
+  Style_SetValue(file_, item, 0, 0, StyleKey_Make(23, kItemBookFooter), 0, 0);
+  DB_Commit(file_);
+  const std::string after = Path("after.pdf");
+  ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, after.c_str()));
+  const auto [big_header, right_footer] = lines(after);
+  ASSERT_FALSE(big_header.text.empty());
+  ASSERT_FALSE(right_footer.text.empty());
+  EXPECT_GT(big_header.bottom - big_header.top, 1.8 * (header.bottom - header.top));
+  EXPECT_GT(right_footer.left, footer.right + 72) << "the footer moved to the right";
 }
 
 }  // namespace

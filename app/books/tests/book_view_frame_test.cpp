@@ -3,13 +3,17 @@
 // returning to the item, Close Book Item, and the Books menu's states while an item is shown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "app/books/book_list.h"
 #include "app/books/book_store.h"
 #include "app/books/book_types.h"
 #include "app/books/book_view.h"
 #include "app/books/book_view_dialogs.h"
+#include "app/exchange/backup/backup_command.h"
 #include "app/names/style_access.h"
+#include "app/program/frame/individual_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
@@ -22,9 +26,13 @@
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
+#include "platform/win/button.h"
 #include "platform/win/dialog.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/window.h"
+#include "wrapper/ini.h"
+#include "wrapper/instance.h"
+#include "wrapper/label_table.h"
 
 namespace {
 
@@ -35,6 +43,10 @@ constexpr int kFrameCmdSaveAs = 425;
 constexpr int kFrameCmdFamilyPage = 201;
 constexpr int kFrameCmdBack = 437;
 constexpr int kFrameAncSet = 1;
+constexpr int kFrameCmdBackup = 102;
+// GVX.INI's [Directories] key of the folder last used for backups.
+constexpr int kLabelDirectories = 387;
+constexpr int kLabelBackupFolder = 390;
 
 class BookViewFrameTest : public ViewFrameFixture {
  protected:
@@ -67,6 +79,11 @@ class BookViewFrameTest : public ViewFrameFixture {
     return slot;
   }
   std::uint32_t Zoom(StyleSet set) { return Style_GetValue(file_, set, 0, 0, kStyleKeyZoom); }
+  std::string Caption() {
+    char text[512] = {};
+    GetWindowText(frame_, text, sizeof text);
+    return text;
+  }
 
   FamilyFile* file_ = nullptr;
 };
@@ -123,6 +140,59 @@ TEST_F(BookViewFrameTest, ASavedTreeKeepsOrDropsItsChangeAsTheSwitchIsAnsweredAn
   Pump();
   EXPECT_EQ(State().view, kViewKindAncestorTree);
   EXPECT_TRUE(BookView_IsCurrent(file_, kFrameAncSet));
+}
+
+// The main window's caption names the book item shown, and names it no more once the item is
+// closed.
+TEST_F(BookViewFrameTest, TheCaptionNamesTheBookItemShown) {
+  const std::uint16_t slot = SaveFromMenu();
+  ASSERT_NE(slot, kNoSlot);
+  char name[kBookTextSize] = {};
+  Book_GetItemName(file_, Book_SavedViewBook(file_), slot, name, sizeof name);
+  ASSERT_NE(name[0], 0);
+  const std::string app = Gvx_GetAppName();
+  EXPECT_EQ(Caption(), "family.gvx (" + std::string(name) + ") - " + app);
+  // A book with a title: the title, then the item.
+  const std::uint32_t book = Book_New(file_, kBooksRootRecord, "Low Family");
+  const std::uint16_t item = Book_AddItemOfKind(file_, book, kBookItemStdAncTree, "Ann's", 1, 0);
+  DB_Commit(file_);
+  Frame_GoToRecord(frame_, file_, book, item, true, false);
+  Pump();
+  EXPECT_EQ(Caption(), "family.gvx (Low Family - Ann's) - " + app);
+  Choose(kFrameCmdCloseItem);
+  Pump();
+  EXPECT_EQ(Caption(), "family.gvx - " + app);
+}
+
+// File > Backup closes and reopens the family file: the book item shown before is shown again
+// after it, with its settings standing in for the tree's.
+TEST_F(BookViewFrameTest, ABackupShowsTheBookItemAgainAfterwards) {
+  const std::uint16_t slot = SaveFromMenu();
+  ASSERT_NE(slot, kNoSlot);
+  const StyleSet item = Book_GetItemRecord(file_, Book_SavedViewBook(file_), slot);
+  Ini_PutString(Label(kLabelDirectories), Label(kLabelBackupFolder), dir_.c_str());
+  boxes_.clear();
+  answers_ = {IDOK, IDOK};
+  {
+    DialogScript user({[] {
+                         HWND dialog = GetActiveWindow();
+                         SendMessage(dialog, WM_COMMAND,
+                                     MAKEWPARAM(kBackupDestCustomFolder, BN_CLICKED), 0);
+                         PostMessage(dialog, WM_COMMAND, IDOK, 0);
+                       },
+                       DialogScript::Nothing});
+    Command(kFrameCmdBackup);
+    Pump();
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "family.fbk")) << (boxes_.empty() ? "" : boxes_[0]);
+  file_ = State().current.file;
+  EXPECT_EQ(State().view, kViewKindAncestorTree);
+  ASSERT_TRUE(BookView_IsCurrent(file_, kFrameAncSet));
+  std::uint32_t book = 0;
+  std::uint16_t shown = kNoSlot;
+  ASSERT_TRUE(BookView_GetItemRef(file_, kFrameAncSet, &book, &shown));
+  EXPECT_EQ(shown, slot);
+  EXPECT_EQ(Style_GetSet(file_, kFrameAncSet), item);
 }
 
 TEST_F(BookViewFrameTest, CloseBookItemGivesTheTreeItsOwnSettingsBack) {

@@ -480,8 +480,12 @@ int Merge_Files(HWND owner, FrameDoc* file_state, FamilyFile* file, const char* 
       result = 1;
       if (context.appendBase != 0) {
         if (ui.unmatched(&context) != 0) {
-          // join (books): MapCache_Begin, Book_WalkAllItems, MapCache_End bring the book items
-          // up to date once books are in the program.
+          // The book items are brought up to date with whatever the maps record.
+          MapCache_Begin();
+          ErrorFrame map_frame;
+          const ErrorCode walked = map_frame.Run([&] { Book_RemapAllItems(context.file); });
+          MapCache_End();
+          if (walked != 0) ErrorLongJmp(walked);
           ui.complete(file_state != nullptr ? file_state->owner : owner, &context, &scoring);
         } else {
           result = 0;

@@ -20,6 +20,7 @@
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/winmain.h"
+#include "app/records/ind_group.h"
 #include "app/scrapbook/clip_board.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -163,13 +164,15 @@ void run_mode(HWND frame, std::uint32_t mode) { FileDlg_Run(frame, frame, mode);
 int Frame_RunBackup(HWND frame, FrameState& state) {
   FrameDoc& doc = state.current.cd_tree_mode ? state.saved : state.current;
   if (doc.file == nullptr) return 0;
+  // The backup closes and reopens the file: the book item shown comes back afterwards.
+  const FrameBookPlace place = Frame_RememberBookItem(state);
   if (!objects_agree(state, true) || !book_leave_check(state)) return 0;
   Undo_Begin(doc.file, 0);
   // The clipboard object is handed over to the file as it is after the backup.
-  // join (books): the book item returns.
   Ole_ReleaseClipboard(doc.file, true);
   const int done = Backup_ToCD(frame, &doc.file, doc.file_path.data(), nullptr, false) ? 1 : 0;
   Obj_FlushClipboard(doc.file);
+  Frame_ReturnToBookItem(frame, state, place);
   return done;
 }
 
@@ -261,21 +264,29 @@ void Frame_FileCommand(HWND frame, int id) {
     case kCmdCopyExport:
       usage("Cpy/Exp Family File");
       if (state.current.file == nullptr) return;
-      // join (books): the current book item is remembered and shown again afterwards.
-      if (objects_agree(state, true) && book_leave_check(state)) {
+      // The book item shown comes back after the copy, whichever file the frame then shows.
+      if (const FrameBookPlace place = Frame_RememberBookItem(state);
+          objects_agree(state, true) && book_leave_check(state)) {
         Undo_Begin(state.current.file, 0);
         // The clipboard object is handed over to the file shown afterwards.
         Ole_ReleaseClipboard(state.current.file, true);
         run_mode(frame, state.current.cd_tree_mode ? kModeCopyExportCdTree : kModeCopyExport);
         Obj_FlushClipboard(state.current.file);
+        Frame_ReturnToBookItem(frame, state, place);
       }
       return;
-    case kCmdCopyExportTree:
+    case kCmdCopyExportTree: {
       usage("Cpy/Exp Ind. in Tree");
       if (state.current.file == nullptr) return;
-      // join (groups): the individual groups are written back first.
-      if (book_leave_check(state)) run_mode(frame, kModeExportTree);
+      const FrameBookPlace place = Frame_RememberBookItem(state);
+      // The groups' changes still in memory go into the file the export reads.
+      Group_SaveAll(state.current.file);
+      if (book_leave_check(state)) {
+        run_mode(frame, kModeExportTree);
+        Frame_ReturnToBookItem(frame, state, place);
+      }
       return;
+    }
     case kCmdExit:
       usage("Exit");
       SendMessage(frame, WM_CLOSE, 0, 0);

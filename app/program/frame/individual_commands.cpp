@@ -74,6 +74,8 @@ constexpr UINT kMsgViewShowInd = 2033;
 constexpr std::int32_t kErrBookCancel = 101;
 constexpr std::uint32_t kMaxOutlineEntries = 512;
 constexpr int kStyleSetBooks = 35;
+// A book's own place, with no item (the Books window's current book).
+constexpr std::uint16_t kNoBookItem = 0xFFFF;
 
 bool one_of(int value, std::initializer_list<int> list) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -546,6 +548,31 @@ void Frame_GoToRecord(HWND frame, FamilyFile* file, std::uint32_t book, std::uin
     return;
   }
   ErrorLongJmp(code);
+}
+
+FrameBookPlace Frame_RememberBookItem(FrameState& state) {
+  FrameBookPlace place;
+  const ShellCommandHooks& h = hooks();
+  if (state.current.file == nullptr || h.BookView_CurrentItem == nullptr) return place;
+  place.held = h.BookView_CurrentItem(state, state.view, &place.book, &place.item) &&
+               place.item != kNoBookItem;
+  return place;
+}
+
+void Frame_ReturnToBookItem(HWND frame, FrameState& state, const FrameBookPlace& place) {
+  FamilyFile* file = state.current.file;
+  const ShellCommandHooks& h = hooks();
+  if (!place.held || file == nullptr || h.Book_IsBook == nullptr ||
+      !h.Book_IsBook(file, place.book))
+    return;
+  std::uint32_t book = 0;
+  std::uint16_t item = kNoBookItem;
+  if (h.BookView_CurrentItem != nullptr &&
+      h.BookView_CurrentItem(state, state.view, &book, &item) && book == place.book &&
+      item == place.item) {
+    return;
+  }
+  Frame_GoToRecord(frame, file, place.book, place.item, true, false);
 }
 
 bool Frame_RunIndividualCommand(HWND frame, FrameState& state, int id) {

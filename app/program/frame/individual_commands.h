@@ -26,6 +26,18 @@ int Frame_LeaveView(FrameState& state, HWND frame, int target);
 // push: the item becomes a place of the history).
 void Frame_GoToRecord(HWND frame, FamilyFile* file, std::uint32_t book, std::uint16_t item,
                       bool go_home, bool push);
+// The book item the current view shows, remembered before a file command that may close and
+// reopen the family file beneath it (a backup, a copy or export, a contribution), so that the
+// item is shown again afterwards.
+struct FrameBookPlace {
+  bool held = false;
+  std::uint32_t book = 0;
+  std::uint16_t item = 0xFFFF;
+};
+FrameBookPlace Frame_RememberBookItem(FrameState& state);
+// Shows the remembered item again unless it is still the current book item; nothing when none
+// was remembered, no file is open or the book is gone.
+void Frame_ReturnToBookItem(HWND frame, FrameState& state, const FrameBookPlace& place);
 // Whether the current box tree (3, 4 or 61) has an unsaved layout change.
 bool Frame_TreeHasChanges(FrameState& state);
 // The saved-view offer for the current box tree: 1 when the caller may go on and clear the

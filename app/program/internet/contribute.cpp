@@ -13,6 +13,7 @@
 #include "app/online/submit/oms_submit.h"
 #include "app/online/upload_request.h"
 #include "app/program/frame/document.h"
+#include "app/program/frame/individual_commands.h"
 #include "app/program/frame/privatize.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -87,7 +88,9 @@ void contribute(HWND frame, FrameState& state) {
                                     MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDOK) {
     return;
   }
-  // 2. join (books): the current book item is remembered and shown again afterwards.
+  // 2. The book item shown comes back at the end: the submission's backup closes and reopens
+  // the file beneath it.
+  const FrameBookPlace place = Frame_RememberBookItem(state);
   Aq_record_event("Menu->File", "Contribute to OMS");
   // 3.
   if (!book_leave_check(state)) return;
@@ -121,6 +124,7 @@ void contribute(HWND frame, FrameState& state) {
     Frame_HoldFile(path.c_str());
   }
   if (code != 0) ErrorLongJmp(code);
+  Frame_ReturnToBookItem(frame, state, place);
 }
 
 // The dialog of Publish and Contribute ends with the pressed button's id.
@@ -140,10 +144,8 @@ void offer(HWND frame, FrameState& state) {
 
 void publish_and_contribute(HWND frame, FrameState& state) {
   if (state.current.file == nullptr || !book_leave_check(state)) return;
-  if (GvxDlg_Box("GVXDlgOnlPubTree", frame, publish_tree_proc, nullptr, 0) == IDCANCEL) {
-    // join (books): the saved book state is released.
-    return;
-  }
+  // The book item's saved state went with the leave check, which releases it at once.
+  if (GvxDlg_Box("GVXDlgOnlPubTree", frame, publish_tree_proc, nullptr, 0) == IDCANCEL) return;
   if (state.view_window != nullptr) {
     Window_SendMessage(state.view_window, kMsgViewSuspend, 0, 0);
   }

@@ -33,11 +33,14 @@
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
+#include "wrapper/instance.h"
+#include "wrapper/string_res.h"
 
 namespace {
 
 constexpr int kCmdNew = 100;
 constexpr int kCmdOpen = 101;
+constexpr unsigned kCaptionCustomized = 1547;
 
 // Three generations: 1 the child, 2 and 3 the parents, 4 to 7 the grandparents.
 const char* const kTreeNames[] = {"Ada Vale",  "Ben Vale",  "Cora Holt", "Dan Vale",
@@ -107,6 +110,11 @@ class TreeLayoutTest : public ViewFrameFixture {
     SendMessage(window, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(at.x + 40, at.y + 30));
     Pump();
   }
+  std::string Caption() {
+    char text[512] = {};
+    GetWindowText(frame_, text, sizeof text);
+    return text;
+  }
   std::string NewAndOpen() {
     HMENU file_menu = OpenPopup(kPopupFile);
     return ItemState(file_menu, kCmdNew) + ItemState(file_menu, kCmdOpen);
@@ -137,12 +145,16 @@ TEST_F(TreeLayoutTest, MovedBoxesKeepTheFileWhereItIsUntilTheUserResetsThem) {
     Frame_SetSelection(frame_, c.individual, 0);
     Frame_SwitchView(frame_, c.kind, true, false, false, true, false);
     EXPECT_EQ(NewAndOpen(), "GG");
+    // The caption says the tree is customized.
+    EXPECT_EQ(Caption(), "Tree.gvx (" + std::string(String_Load(kCaptionCustomized)) + ") - " +
+                             Gvx_GetAppName());
     // The view's Reset of the moved boxes, confirmed: nothing is left to keep.
     answers_ = {IDOK};
     Command(kViewCmdResetBoxPositions);
     Pump();
     EXPECT_FALSE(Stored());
     EXPECT_EQ(NewAndOpen(), "EE");
+    EXPECT_EQ(Caption(), "Tree.gvx - " + std::string(Gvx_GetAppName()));
   }
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/shell/view_kind_ids.h"
 #include "platform/win/types.h"
@@ -105,6 +106,11 @@ struct ShellCommandHooks {
   // or (kind 40) the Books window's current book with no item; false for none.
   bool (*BookView_CurrentItem)(FrameState& state, int kind, std::uint32_t* book,
                                std::uint16_t* item) = nullptr;
+  // A book's title and the name of one of its items, which the caption of a book item view
+  // shows. Empty: the caption names no book item.
+  std::string (*Book_GetTitle)(FamilyFile* file, std::uint32_t book) = nullptr;
+  std::string (*BookView_GetItemName)(FamilyFile* file, std::uint32_t book,
+                                      std::uint16_t item) = nullptr;
   // The view kind a book item is shown in (46: the text editor).
   int (*BookItem_ViewKind)(FamilyFile* file, std::uint32_t book, std::uint16_t item) = nullptr;
   // Makes the book current, opens the item as the current book item and applies it to the frame

@@ -14,6 +14,7 @@
 
 #include "app/names/style_set.h"
 #include "app/trees/descendant/desc_layout.h"
+#include "platform/win/types.h"
 
 struct FamilyFile;
 
@@ -149,6 +150,10 @@ struct DescView {
   bool paged = false;
   bool book_layout = false;
   bool book_item = false;  // the view shows an item of a book, which keeps its book layout
+  // Book layout centres each chart on its page (the view's setting 0x4B800).
+  bool center = false;
+  // The view's window, which owns the dialogs the layout opens (null: the active window).
+  HWND window = nullptr;
   std::int32_t page_width = 0;
   std::int32_t page_height = 0;
   std::int32_t page_overlap_x = 0;

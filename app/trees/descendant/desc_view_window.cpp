@@ -351,6 +351,8 @@ void build(HWND window, DescTreeRecord* record) {
     DescView& layout = state->layout;
     layout.paged = true;
     layout.book_item = v->bookItem != 0;
+    layout.center = Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyCenter) != 0;
+    layout.window = window;
     layout.page_width = v->bodyWidth != 0 ? static_cast<std::int32_t>(v->bodyWidth) : 18000;
     layout.page_height = v->bodyHeight != 0 ? static_cast<std::int32_t>(v->bodyHeight) : 24000;
     options.can_undo = Undo_CanUndo(file);

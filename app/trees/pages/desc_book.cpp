@@ -215,16 +215,17 @@ bool DescChart_FitRow(DescView* view, DescBook* book, std::uint16_t number,
     refused.insert(step);
     if (has_own && !(step < own) && !(own < step)) return false;
   }
-  // join (descendant view settings): a chart is centred on its page once the view reads its
-  // centring setting; until then charts stand at the top left of their page.
-  return last_fitted || Trial(view, number, later);
+  if (!last_fitted && !Trial(view, number, later)) return false;
+  // The view's centring setting puts the chart in the middle of its page.
+  if (view->center) {
+    DescLayout_CenterOnPage(view->rows[number], view->page_width, view->page_height);
+  }
+  return true;
 }
 
 std::uint16_t DescChart_TooBigChoice(DescView* view, bool can_undo, bool custom_tree) {
-  // join (view window): the dialogs' owner and the view's settings once the layout's view record
-  // carries them; the dialogs open over the active window meanwhile.
-  BookDialogView dialog;
-  dialog.kind = kTooBigKind;
+  // The dialogs open over the view's window and work on its settings.
+  BookDialogView dialog{view->window, view->settings, kTooBigKind, view->file};
   switch (Book_TooBigChoice(dialog, can_undo, custom_tree)) {
     case BookChoice::kBuildAgain:
       return kDescBuildAgain;

@@ -63,9 +63,10 @@ void DescTree_GrowArrays(DescTreeArrays* tree, std::uint16_t row);
 std::uint32_t DescTree_CountDuplicates(const DescTreeRow& row, std::uint32_t node);
 std::uint32_t DescTree_CountRecord(const DescTreeRow& row, std::uint32_t record);
 
-// The book's index references: each row's distinct records of its visible spouse nodes, with
-// the row's number plus the tree's row base. join (books): BookRef_BeginItem, BookRef_Add and
-// BookRef_NoOp of the current book item take them; until then the caller's sink does.
+// The index references of the arrays' rows: each row's distinct records of its visible spouse
+// nodes, with the row's number plus the tree's row base, handed to the caller's sink. (The
+// descendant tree's window reports the references of a book item's charts to the books itself,
+// through the print layer's BookRefHooks.)
 using DescTreeRefSink = void (*)(std::uint32_t record, std::uint32_t row_number, void* data);
 void DescTree_CollectIndexRefs(const DescTreeArrays* tree, DescTreeRefSink sink, void* data);
 

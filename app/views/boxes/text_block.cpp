@@ -63,6 +63,12 @@ ViewBookTitleText& book_title_text() {
   return text;
 }
 
+// The books' page number of a page within a book item (ChartPage_SetBookPageNumber).
+ChartPageBookNumber& book_page_number() {
+  static ChartPageBookNumber number = nullptr;
+  return number;
+}
+
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 
 StyleSet set_of(const ViewState* v) { return View_ItemsSet(v); }
@@ -245,14 +251,25 @@ void stretch_dib(DrawCtx* ctx, const char* name, const RECT& r) {
 
 std::int32_t ring_inset(const BoxFormat* f) { return (f->ring[0].width + f->ring[1].width) / 2; }
 
-std::string footnote_text(unsigned text_id, std::uint32_t page, int use_page) {
-  // join (books): on a book page the page becomes the book's page number in its own numerals.
+std::string footnote_text(const ViewState* view, unsigned text_id, std::uint32_t page,
+                          int use_page) {
   const std::uint32_t number = use_page != 0 ? page : kFootnoteMeasurePage;
+  // On a book page the page is the book's page of that page of the item, in the numerals the
+  // book gives the item (roman in its front matter).
+  std::string book_text;
+  if (use_page != 0 && view->bookItem != 0 && book_page_number() != nullptr) {
+    book_text = book_page_number()(view, page);
+  }
   // The trees' link texts take the page as a number ("Continued on chart %d"), other footnotes
   // as text: a number given to the other kind would leave the format as it stands.
-  const char* format = String_Load(text_id);
-  if (std::strstr(format, "%d") != nullptr) return osprintf_string(format, number);
-  return osprintf_string(format, std::to_string(number));
+  std::string format = String_Load(text_id);
+  const std::size_t at = format.find("%d");
+  if (book_text.empty()) {
+    if (at != std::string::npos) return osprintf_string(format.c_str(), number);
+    return osprintf_string(format.c_str(), std::to_string(number));
+  }
+  if (at != std::string::npos) format.replace(at, 2, "%s");
+  return osprintf_string(format.c_str(), book_text);
 }
 
 }  // namespace
@@ -279,7 +296,7 @@ std::string ChartTitle_Text(ViewState* view) { return setting_text(view, kSiTitl
 
 int ChartTitle_Measure(ViewState* view, DrawCtx* ctx, SIZE* size) {
   *size = SIZE{0, 0};
-  // join (view kinds): a kind with a title drawer of its own lays the title out itself.
+  // Kinds with a title of their own (the report tables' documents) lay it out themselves.
   const std::string text = ChartTitle_Text(view);
   if (text.empty()) return 0;
   BoxFormat fmt{};
@@ -324,7 +341,7 @@ SIZE ChartFootnote_ArrowSize(SIZE picture, std::int32_t box_height) {
 
 void ChartFootnote_Measure(ViewState* view, DrawCtx* ctx, SIZE* size, unsigned text_id,
                            std::uint32_t page, int, int use_page) {
-  const std::string text = footnote_text(text_id, page, use_page);
+  const std::string text = footnote_text(view, text_id, page, use_page);
   BoxFormat fmt{};
   ChartFootnote_InitStyle(view, &fmt);
   const SIZE box =
@@ -369,7 +386,7 @@ void ChartBox_DrawBitmap(ViewState*, DrawCtx* ctx, BoxFormat* format, POINT orig
 void ChartFootnote_Draw(ViewState* view, DrawCtx* ctx, BoxFormat* format, POINT origin,
                         unsigned text_id, std::uint32_t page, int, int arrow_left,
                         const char* left_arrow) {
-  const std::string text = footnote_text(text_id, page, 1);
+  const std::string text = footnote_text(view, text_id, page, 1);
   const TextRun run = run_of(view, kItemMapHeading, text.data(), text.size(), 0);
   Box_Draw(ctx, format, origin);
   POINT next{};
@@ -501,7 +518,9 @@ std::string ChartPage_DateText(ViewState* view) {
 }
 
 std::int32_t ChartPage_MeasureBlock(ViewState* view, int top, std::int32_t width) {
-  // join (books): the top block is the book page's header, measured once books are built.
+  // Only a book page has a top block, its header line, and a book page's bottom block is its
+  // footer line: both are measured as they are drawn (ChartPage_DrawTopBlock, which moves the
+  // body down by the header's height, and ChartPage_DrawSecondBlock).
   if (top != 0 || view->bookItem != 0) return 0;
   G32Device* dc = view->dc != nullptr ? view->dc : view->printDC;
   if (dc == nullptr) return 0;
@@ -553,7 +572,7 @@ std::int32_t ChartPage_DrawTopBlock(DrawCtx* ctx, ViewState* view) {
   ChartPage_InitBlockStyle(view, &fmt);
   fmt.width = static_cast<std::int32_t>(view->bodyWidth);
   BoxFmt_Init(&fmt);
-  const TextRun run = run_of(view, kItemPageNumber, header.data(), header.size(), kAlignCentre);
+  const TextRun run = run_of(view, kItemBookHeader, header.data(), header.size());
   BoxFormat measured = fmt;
   const SIZE size = measure_line(view, ctx, &measured, run);
   fmt.height = size.cy;
@@ -575,7 +594,7 @@ void ChartPage_DrawSecondBlock(DrawCtx* ctx, ViewState* view) {
     fmt.width = static_cast<std::int32_t>(view->bodyWidth);
     fmt.height = std::max(0, view->items.usableHeight - view->items.bottomAllowance);
     BoxFmt_Init(&fmt);
-    const TextRun run = run_of(view, kItemPageNumber, footer.data(), footer.size(), kAlignCentre);
+    const TextRun run = run_of(view, kItemBookFooter, footer.data(), footer.size());
     // Without a margin below the body to hold it, the line goes at the body's foot, raised by
     // its own height: measured in a box of no height, since a box only grows to its text (one
     // as tall as the body measured the whole body and put the line above the page).
@@ -611,6 +630,8 @@ void ChartPage_DrawSecondBlock(DrawCtx* ctx, ViewState* view) {
 }
 
 void View_SetBookTitleText(ViewBookTitleText text) { book_title_text() = text; }
+
+void ChartPage_SetBookPageNumber(ChartPageBookNumber number) { book_page_number() = number; }
 
 void ChartPage_DrawTopFrame(ViewState* view, DrawCtx* ctx, SIZE* size) {
   if (view->page != 1) {

@@ -91,6 +91,11 @@ void ChartPage_DrawSecondBlock(DrawCtx* ctx, ViewState* view);
 // the books write it; null (the start-up default) shows none.
 using ChartPageBookField = std::string (*)(const ViewState* view, std::uint32_t page, bool footer);
 void ChartPage_SetBookFieldText(ChartPageBookField text);
+// The number the book gives a page within a book item, in the numerals the book asks for the
+// item (roman in its front matter), for the footnotes that name a page ("Continued on chart
+// 3"); "" or null (the start-up default) leaves the item's own page number.
+using ChartPageBookNumber = std::string (*)(const ViewState* view, std::uint32_t page);
+void ChartPage_SetBookPageNumber(ChartPageBookNumber number);
 // The title of the book a contents or index view (44, 45) shows, for its status line; the books
 // fill it when they register those views.
 using ViewBookTitleText = std::string (*)(const ViewState* view);

@@ -11,6 +11,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/undo_steps.h"
+#include "app/views/boxes/box_text.h"
 #include "app/views/boxes/text_block.h"
 #include "app/views/draw/font_table.h"
 #include "app/views/window/view_messages.h"
@@ -90,10 +91,23 @@ ViewPageBlockMeasure g_block_measure = ChartPage_MeasureBlock;
 FamilyFile* file_of(const ViewState* v) { return v->owner != nullptr ? v->owner->file : nullptr; }
 StyleSet items_set(const ViewState* v) { return View_ItemsSet(v); }
 
-std::uint32_t get(ViewState* v, std::uint32_t item, std::uint32_t sub) {
+// A book page's footer and header lines (2039, 2040) are the book's: their colour, alignment and
+// font come from the book's settings, which the page's view names while it renders the item.
+bool book_line(const ViewState* v, std::uint32_t id) {
+  return (id == kItemBookFooter || id == kItemBookHeader) && v->bookItem != 0 &&
+         v->itemStyleSet != 0;
+}
+StyleSet builtin_set(const ViewState* v, std::uint32_t id) {
+  return book_line(v, id) ? v->itemStyleSet : items_set(v);
+}
+
+std::uint32_t get_in(ViewState* v, StyleSet set, std::uint32_t item, std::uint32_t sub) {
   FamilyFile* file = file_of(v);
   if (file == nullptr) return 0;
-  return Style_GetValue(file, items_set(v), 0, 0, StyleKey_Make(item, sub));
+  return Style_GetValue(file, set, 0, 0, StyleKey_Make(item, sub));
+}
+std::uint32_t get(ViewState* v, std::uint32_t item, std::uint32_t sub) {
+  return get_in(v, items_set(v), item, sub);
 }
 float get_float(ViewState* v, std::uint32_t item) {
   FamilyFile* file = file_of(v);
@@ -200,7 +214,9 @@ void read_box_settings(ViewState* v) {
   }
   s.showPageNumber = get(v, kSiShowPageNumber, 0);
   s.showPrintedDate = get(v, kSiShowPrintedDate, 0);
-  // join (books): a book page reads its header and footer fields (190, 191) from the book's set.
+  // A book page's header and footer fields are the book's: the page's header and footer lines
+  // ask the books for their texts while they are drawn (ChartPage_DrawTopBlock and
+  // ChartPage_DrawSecondBlock), and the body moves down by the header line it got.
 }
 
 void measure_page_blocks(ViewState* v) {
@@ -231,9 +247,13 @@ void load_builtins(ViewState* v) {
     b[i].FieldCode = id;
     b[i].Font = font;
     std::fill(std::begin(b[i].LineCounts), std::end(b[i].LineCounts), std::uint16_t{1});
-    // join (books): 2039 and 2040 take their colour and alignment from the book's set.
-    b[i].TextColor = get(v, kSiColor, id);
-    b[i].Align = stored_align(get(v, kSiAlign, id));
+    const StyleSet set = builtin_set(v, id);
+    b[i].TextColor = get_in(v, set, kSiColor, id);
+    // The book's lines stand centred unless its settings align them to the right or centre: the
+    // book defaults keep no alignment for them, which reads as 0 (a left-aligned line would stand
+    // at the paper's edge on the trees' pages, which reach it).
+    const std::uint32_t align = get_in(v, set, kSiAlign, id);
+    b[i].Align = book_line(v, id) && align == 0 ? kAlignCentre : stored_align(align);
   }
 }
 
@@ -243,13 +263,14 @@ std::int32_t points_to_height(int points) {
   return -static_cast<std::int32_t>((product + (product >= 0 ? 36 : -36)) / 72);
 }
 
-std::uint16_t load_font(ViewState* v, std::uint32_t sub, std::uint32_t id, int override_size) {
+std::uint16_t load_font(ViewState* v, StyleSet set, std::uint32_t sub, std::uint32_t id,
+                        int override_size) {
   LOGFONT lf{};
   lf.lfHeight = kDefaultPoints;
   lf.lfWeight = 400;
   std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "Arial");
   if (FamilyFile* file = file_of(v)) {
-    Style_GetFont(file, items_set(v), 0, 0, StyleKey_Make(kSiFont, sub), &lf);
+    Style_GetFont(file, set, 0, 0, StyleKey_Make(kSiFont, sub), &lf);
   }
   int points = std::abs(static_cast<int>(lf.lfHeight));
   if (points == 0) points = kDefaultPoints;
@@ -319,13 +340,12 @@ void View_LoadItemFonts(ViewState* view, int override_size) {
   view->items.fontSizeOverride = override_size;
   g_item_subs[0] = 0;
   for (std::uint32_t n = 0; n <= view->items.count; ++n) {
-    g_items[n].Font = load_font(view, g_item_subs[n], n, override_size);
+    g_items[n].Font = load_font(view, items_set(view), g_item_subs[n], n, override_size);
   }
   ViewItem* b = builtins_of(view);
   for (int i = 0; i < kViewBuiltinItems; ++i) {
     const std::uint32_t id = kViewBuiltinFirst + static_cast<std::uint32_t>(i);
-    // join (books): 2039 and 2040 read their fonts from the book's set on a book page.
-    b[i].Font = load_font(view, id, id, override_size);
+    b[i].Font = load_font(view, builtin_set(view, id), id, id, override_size);
   }
   if (view->hwnd != nullptr) Window_SendMessage(view->hwnd, kMsgViewFontsChanged, 0, 0);
 }

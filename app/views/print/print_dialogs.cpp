@@ -424,8 +424,11 @@ int run_print_view(ViewState* v, PRINTDLG* pd, DWORD flags, bool forPrinting, bo
   v->setupPending = 0;
   v->setupChanged = 0;
   if (immediate) {
-    // join (books): a later item of a book reuses the printer context of the book's first item.
-    pd->hDC = Printer_CreateDC(v, &pd->hDevMode, &pd->hDevNames, forPrinting);
+    // A later item of a book prints into the context the book's first item made (it takes the
+    // item's own settings as they are stored below).
+    HDC shared = forPrinting ? Print_BookContext(v) : nullptr;
+    pd->hDC = shared != nullptr ? shared
+                                : Printer_CreateDC(v, &pd->hDevMode, &pd->hDevNames, forPrinting);
   } else {
     while (!PrintDlg(pd)) {
       const DWORD err = CommDlgExtendedError();

@@ -204,6 +204,11 @@ ErrorCode Print_ResultError(int result) {
 
 void Print_SetBookHooks(const PrintBookHooks& hooks) { job().book = hooks; }
 
+HDC Print_BookContext(const ViewState* view) {
+  const auto shared = job().book.BookPrint_SharedContext;
+  return view->bookItem != 0 && shared != nullptr ? shared() : nullptr;
+}
+
 namespace {
 BookRefHooks g_book_refs;
 }  // namespace

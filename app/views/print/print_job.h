@@ -61,8 +61,14 @@ struct PrintBookHooks {
   // A page of a book written to a file was started (page: its number in the book): the book
   // labels it and marks where each item begins.
   void (*Book_PageStarted)(std::uint32_t book, std::uint32_t page, HDC dc) = nullptr;
+  // The printer context the items of a book printing on a printer share: the one its first item
+  // made; null before that and while no book prints on a printer.
+  HDC (*BookPrint_SharedContext)() = nullptr;
 };
 void Print_SetBookHooks(const PrintBookHooks& hooks);
+// The book's shared printer context (above) for a view that renders a book item; null for any
+// other view.
+HDC Print_BookContext(const ViewState* view);
 
 // A book's page references, which the trees report while they render as book items: whether the
 // view renders as one, an item's start, the individuals shown on one of its pages, and its end.

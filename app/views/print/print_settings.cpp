@@ -11,6 +11,7 @@
 #include "app/store/undo_steps.h"
 #include "app/views/draw/font_table.h"
 #include "app/views/print/label_stock.h"
+#include "app/views/print/print_job.h"
 #include "app/views/print/view_page_geometry.h"
 #include "app/views/window/view_coords.h"
 #include "app/views/window/view_window.h"
@@ -263,7 +264,9 @@ void Print_StoreSettings(ViewState* v, HGLOBAL devMode, HGLOBAL devNames) {
         set_item(v, f.n, static_cast<std::uint32_t>(static_cast<std::int32_t>(f.value)));
       }
     }
-    // join (books): a later item of a book resets the book's printer context to this DEVMODE.
+    // A later item of a book prints into the book's shared context: from its first page on, the
+    // context takes this item's paper and orientation.
+    if (HDC shared = Print_BookContext(v); shared != nullptr) ResetDC(shared, &mode);
   }
   PrintNames names;
   if (Print_ReadNames(devNames, &names)) {

@@ -31,10 +31,12 @@
 #include "app/exchange/merge/tests/support/include_everyone.h"
 #include "app/names/citation.h"
 #include "app/names/master_source.h"
+#include "app/names/style_access.h"
 #include "app/program/frame/append.h"
 #include "app/program/frame/document.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/fact_display.h"
+#include "app/records/ind_group.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
 #include "app/shell/controls/scroll_pane.h"
@@ -45,6 +47,7 @@
 #include "app/store/check_context.h"
 #include "app/store/check_run.h"
 #include "app/store/family_file.h"
+#include "app/store/style_keys.h"
 #include "app/store/transaction.h"
 #include "app/views/draw/draw_ctx.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -330,6 +333,14 @@ TEST_F(FileMergeTest, BookItemsNameTheSamePeopleAfterTheMerge) {
     Book_AddItemOfKind(file, book, kBookItemKinReport, "kin", n, 0);
     names.push_back(Ind_FormatName(file, n, 0, 0, 0, 0));
   }
+  // The first item reports on a group of everyone: its members stay the same people, whoever of
+  // them the merge kept.
+  const std::uint32_t group = Group_New(file);
+  for (std::uint32_t n = 1; n < Ind_Limit(file); ++n) {
+    if (Ind_IsLive(file, n)) Group_Add(file, group, n);
+  }
+  Style_SetValue(file, Book_GetItemRecord(file, book, Book_GetItemPos(file, book, 0)), 0, 0,
+                 kStyleKeyGroup, group, 0);
   DB_Commit(file);
   ASSERT_EQ(Merge(copy), 1);
   ASSERT_EQ(Book_GetOutlineCount(File(), book), names.size());
@@ -339,6 +350,16 @@ TEST_F(FileMergeTest, BookItemsNameTheSamePeopleAfterTheMerge) {
     ASSERT_TRUE(Ind_IsLive(File(), n)) << p;
     EXPECT_EQ(Ind_FormatName(File(), n, 0, 0, 0, 0), names[p]) << p;
   }
+  std::vector<std::string> members;
+  for (std::uint32_t i = 0; i < Group_GetCount(File(), group); ++i) {
+    const std::uint32_t n = Group_GetAt(File(), group, i, nullptr);
+    ASSERT_TRUE(Ind_IsLive(File(), n)) << i;
+    members.push_back(Ind_FormatName(File(), n, 0, 0, 0, 0));
+  }
+  std::sort(members.begin(), members.end());
+  std::vector<std::string> everyone = names;
+  std::sort(everyone.begin(), everyone.end());
+  EXPECT_EQ(members, everyone);
   DB_Commit(File());
   EXPECT_EQ(CheckFindings(File(), Path("after.log")), "");
 }
