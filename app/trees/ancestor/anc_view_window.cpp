@@ -169,6 +169,7 @@ class ViewChartServices : public AncChartServices {
   void SetItemCount(int count) override {
     view_->items.count = static_cast<std::uint16_t>(std::max(1, count));
   }
+  bool DeleteLastItem() override { return View_DeleteItem(view_, 0, 0, 0) != 0; }
 
  private:
   ViewState* view_;
