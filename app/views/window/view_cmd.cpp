@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/names/style_access.h"
+#include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/shell/controls/zoom_dialog.h"
 #include "app/shell/frame/frame_messages.h"
@@ -387,9 +388,12 @@ void View_UndoAndRefresh(HWND window) {
   Undo_Toggle(file);
   View_UpdateHasStoredPositions(v);
   if (op == kUndoOpChangeIndividuals && v->owner != nullptr) {
-    // The individuals the step took away are back: so is the one that was current.
-    v->owner->current_ind = v->owner->saved_ind;
-    v->owner->current_mrg = v->owner->saved_mrg;
+    // The individuals the step took away are back: so is the one that was current (a saved
+    // individual the file does not hold is no current one).
+    if (v->owner->saved_ind != 0 && Ind_IsLive(file, v->owner->saved_ind)) {
+      v->owner->current_ind = v->owner->saved_ind;
+      v->owner->current_mrg = v->owner->saved_mrg;
+    }
     Undo_Begin(file, 0);
   }
   switch (op) {
