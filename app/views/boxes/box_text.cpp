@@ -10,10 +10,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/shell/controls/fit_rect.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/views/boxes/box_text_internal.h"
-#include "app/shell/controls/fit_rect.h"
 #include "app/views/draw/draw_text.h"
 #include "app/views/draw/font_table.h"
 #include "wrapper/string_res.h"

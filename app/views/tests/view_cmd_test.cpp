@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "app/records/family_queries.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
@@ -14,6 +17,7 @@
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
+#include "platform/win/message_queue.h"
 #include "wrapper/help.h"
 
 namespace {

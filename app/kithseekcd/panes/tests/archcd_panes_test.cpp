@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/cd_registry.h"
@@ -11,6 +13,7 @@
 #include "app/online/packed_file.h"
 #include "platform/le_bytes.h"
 #include "platform/win/list_box.h"
+#include "platform/win/window.h"
 #include "wrapper/help.h"
 #include "wrapper/string_res.h"
 

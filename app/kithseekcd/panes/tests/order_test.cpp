@@ -3,13 +3,19 @@
 // that records the address it was given.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/kithseekcd/dialogs/ks_order.h"
 #include "app/kithseekcd/engine/cd_open.h"
+#include "app/kithseekcd/engine/cd_registry.h"
 #include "app/kithseekcd/engine/ks_dialog_calls.h"
 #include "app/kithseekcd/panes/tests/panes_fixture.h"
+#include "app/kithseekcd/viewer/archcd_window.h"
+#include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/win/timer.h"
+#include "platform/win/window.h"
 #include "wrapper/browser.h"
 #include "wrapper/ini.h"
 #include "wrapper/tests/support/test_files.h"
