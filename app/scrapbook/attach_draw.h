@@ -2,24 +2,20 @@
 // aspect ratio, and painting through the picture layer (the box pictures and background
 // pictures of the charts come here through the views' picture calls).
 //
-// Fitting flags (one 16-bit word): 0x01 the thumbnail, 0x02 left, 0x04 right, 0x08 top, 0x10
-// bottom aligned (else centred), 0x40 no enlargement, 0x80 inverted afterwards on a display,
-// 0x100 the drawing context's negated adjustment as the contrast.
+// Drawing flags (one 16-bit word): 0x01 the thumbnail, the fitting flags of fit_rect.h (0x02 to
+// 0x40), 0x80 inverted afterwards on a display, 0x100 the drawing context's negated adjustment as
+// the contrast.
 #pragma once
 
 #include <cstdint>
 
+#include "app/shell/controls/fit_rect.h"
 #include "platform/win/gdi_types.h"
 
 struct FamilyFile;
 struct DrawCtx;
 
 constexpr std::uint16_t kDrawThumbnail = 0x01;
-constexpr std::uint16_t kFitLeft = 0x02;
-constexpr std::uint16_t kFitRight = 0x04;
-constexpr std::uint16_t kFitTop = 0x08;
-constexpr std::uint16_t kFitBottom = 0x10;
-constexpr std::uint16_t kFitNoEnlarge = 0x40;
 constexpr std::uint16_t kDrawInvert = 0x80;
 constexpr std::uint16_t kDrawAdjustContrast = 0x100;
 
@@ -27,8 +23,6 @@ constexpr std::uint16_t kDrawAdjustContrast = 0x100;
 // HIMETRIC, pictures from screen pixels). A side of 0 makes both one inch.
 void Attch_GetExtent(FamilyFile* file, std::uint32_t attachment, std::int32_t* width,
                      std::int32_t* height, bool convert);
-void Rect_FitKeepAspect(const RECT* source, std::int32_t width, std::int32_t height, RECT* out,
-                        std::uint16_t flags);
 // -100..100 from the stored byte; setting changes this attachment only.
 int Attch_GetContrast(FamilyFile* file, std::uint32_t attachment);
 void Attch_SetContrast(FamilyFile* file, std::uint32_t attachment, int contrast);

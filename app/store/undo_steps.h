@@ -18,6 +18,9 @@ struct FamilyFile;
 // Operation codes that switch once: after an undo or redo the file is committed at once.
 constexpr int kUndoOpSwitchOnceA = 50;
 constexpr int kUndoOpSwitchOnceB = 90;
+// A step that deletes or changes individuals: the frame's current individual and marriage when
+// it began are kept (FrameDoc saved_ind, saved_mrg) and made current again by its undo.
+constexpr int kUndoOpChangeIndividuals = 54;
 constexpr unsigned kStringUndo = 3320;
 constexpr unsigned kStringRedo = 3321;
 

@@ -14,6 +14,8 @@
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/records/format_record.h"
+#include "app/scrapbook/insert/pic_open.h"
+#include "app/scrapbook/pic_image.h"
 #include "app/shell/controls/bm_button.h"
 #include "app/store/attachment.h"
 #include "app/store/family_file.h"
@@ -24,7 +26,10 @@
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/paint.h"
 #include "platform/win/window.h"
+#include "wrapper/bitmaps.h"
+#include "wrapper/cursor_stack.h"
 #include "wrapper/dialog_manager.h"
 #include "wrapper/label_table.h"
 #include "wrapper/locale.h"
@@ -387,20 +392,55 @@ constexpr int kIdMissingOwn = 106;
 constexpr int kIdChoose = 201;
 constexpr unsigned kStrChoosePicture = 2319;
 
+// The own-picture button shows the request's missing picture, or the words "Choose Picture"
+// while there is none.
+void show_own_picture(HWND dialog, ItemFormatRequest* r) {
+  HWND own = GetDlgItem(dialog, kIdMissingOwn);
+  if (own == nullptr) return;
+  HDC dc = GetDC(own);
+  FamilyFile* file = ItemFmt_File(r);
+  bool shown = false;
+  if (r->missingPicture != 0 && file != nullptr) {
+    WaitCursorScope wait;
+    PicImage picture{};
+    Pic_Create(&picture, file, Attch_GetObj(file, r->missingPicture, ATTCH_OBJ));
+    std::uint32_t width = 0, height = 0;
+    Pic_GetSize(&picture, &width, &height);
+    const SIZE size = BmButton_PictureSize(
+        own, SIZE{static_cast<LONG>(width), static_cast<LONG>(height)});
+    if (size.cx > 0 && size.cy > 0) {
+      HBITMAP bitmap = Pic_LoadGuarded(dc, &picture, size.cx, size.cy);
+      if (bitmap != nullptr) {
+        BmButton_SetPicture(own, dc, bitmap);
+        Bitmap_Delete(&bitmap);
+        shown = true;
+      }
+    }
+    Pic_Unload(&picture);
+  }
+  if (!shown) BmButton_CreateBitmaps(own, dc, String_Load(kStrChoosePicture));
+  ReleaseDC(own, dc);
+}
+
 void missing_open(HWND dialog, ItemFormatRequest* r) {
   const std::uint32_t choice = Get(r, kKeyMissingChoice);
   const int id = kIdMissingFirst + int(choice);
   if (id == kIdMissingFirst || id == kIdMissingSecond || id == kIdMissingOwn)
     SetOn(dialog, id, true);
-  if (HWND own = GetDlgItem(dialog, kIdMissingOwn)) {
-    HDC dc = GetDC(own);
-    BmButton_CreateBitmaps(own, dc, String_Load(kStrChoosePicture));
-    ReleaseDC(own, dc);
-  }
-  // join (picture insertion): Choose Picture runs the picture open dialog and the own-picture
-  // button shows the picture chosen; until then only the built-in images can be chosen.
-  Enable(dialog, kIdChoose, false);
-  if (r->missingPicture == 0) Enable(dialog, kIdMissingOwn, false);
+  show_own_picture(dialog, r);
+}
+
+// Choose Picture: the picture file dialog inserts the picture chosen, which becomes the request's
+// missing picture, shown on its button and chosen.
+void choose_missing_picture(HWND dialog, ItemFormatRequest* r) {
+  FamilyFile* file = ItemFmt_File(r);
+  if (file == nullptr || DB_IsReadOnly(file)) return;
+  r->missingPicture = Get(r, kKeyMissingObject);
+  r->missingPicture = PicDlg_OpenFile(file, r->missingPicture, dialog, 0);
+  if (r->missingPicture == 0) return;
+  show_own_picture(dialog, r);
+  pick_one(dialog, kIdMissingFirst, kIdMissingOwn, kIdMissingOwn);
+  InvalidateRect(dialog, nullptr, TRUE);
 }
 
 // ---- The standard page ----
@@ -525,8 +565,11 @@ LRESULT ItemFmt_MissingPictureProc(HWND dialog, UINT message, WPARAM wparam, LPA
       },
       [](HWND d, ItemFormatRequest* r, int id, int) {
         if (id == kIdMissingFirst || id == kIdMissingSecond ||
-            (id == kIdMissingOwn && r->missingPicture != 0))
+            (id == kIdMissingOwn && r->missingPicture != 0)) {
           pick_one(d, kIdMissingFirst, kIdMissingOwn, id);
+        } else if (id == kIdChoose || id == kIdMissingOwn) {
+          choose_missing_picture(d, r);
+        }
       });
 }
 

@@ -118,22 +118,6 @@ void more_about_init(HWND dialog, KsMoreAboutRecord* data) {
   SetFocus(text);
 }
 
-// The archive information: the help pages of the name-index CD, asked for until it is found or
-// the user gives up.
-void archive_info(HWND dialog, KsViewRecord* record) {
-  char found[kKsPathSize] = {};
-  char* path = record->owner != nullptr ? record->owner->help_files[kHelpGuide].data() : found;
-  while (!App_FindKithseekCd(path)) {
-    if (MsgBox_StringId(dialog, kKsStringInsertIndexCd, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
-      return;
-  }
-  const std::uint32_t topic =
-      KsMoreAbout_ArchiveTopic(std::strtoul(record->cdProduct, nullptr, 10));
-  const std::filesystem::path page =
-      std::filesystem::path(path).parent_path() / "help" / (std::to_string(topic) + ".htm");
-  Help_ShowPage(page.string().c_str());
-}
-
 // ---- Record text ----
 
 bool on_record_pane_of_style(const KsViewRecord* record, int style) {
@@ -203,6 +187,18 @@ void print(KsEllipsesRecord* data) {
 
 }  // namespace
 
+void KsDlg_ShowCdHelp(HWND owner, KsViewRecord* record, std::uint32_t topic) {
+  char found[kKsPathSize] = {};
+  char* path = record->owner != nullptr ? record->owner->help_files[kHelpGuide].data() : found;
+  while (!App_FindKithseekCd(path)) {
+    if (MsgBox_StringId(owner, kKsStringInsertIndexCd, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+      return;
+  }
+  const std::filesystem::path page =
+      std::filesystem::path(path).parent_path() / "help" / (std::to_string(topic) + ".htm");
+  Help_ShowPage(page.string().c_str());
+}
+
 std::uint32_t KsMoreAbout_ArchiveTopic(unsigned long product) {
   if (product == 111 || product == 112) product = 110;
   return static_cast<std::uint32_t>(product + 1000);
@@ -229,7 +225,9 @@ LRESULT KsMoreAbout_DlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
           KsToOrder_Show(data->viewer, dialog);
           return 0;
         case kKsMoreAboutArchive:
-          archive_info(dialog, data->viewer);
+          KsDlg_ShowCdHelp(
+              dialog, data->viewer,
+              KsMoreAbout_ArchiveTopic(std::strtoul(data->viewer->cdProduct, nullptr, 10)));
           return 0;
         default:
           break;

@@ -48,6 +48,9 @@ inline constexpr std::uint16_t kKsInfoTag = 0x4446;
 
 // Runs More About for the entry of the field, then updates the window.
 void KsMoreAbout_Show(HWND window, KsViewRecord* record, std::int32_t entry, std::int32_t field);
+// Opens a help topic of the name-index CD's help pages, asking for that CD (message 214, OK and
+// Cancel) until it is found or the user cancels.
+void KsDlg_ShowCdHelp(HWND owner, KsViewRecord* record, std::uint32_t topic);
 // The help topic of a product's archive information: the product + 1000, 111 and 112 answered
 // as 110.
 std::uint32_t KsMoreAbout_ArchiveTopic(unsigned long product);

@@ -100,5 +100,6 @@ void KsInfo_Start() {
   KsDialogCalls calls;
   calls.purchaseOffer = KsPurchase_Offer;
   calls.ellipses = KsEllipses_Show;
+  calls.toOrder = KsToOrder_Show;
   KsView_SetDialogCalls(calls);
 }

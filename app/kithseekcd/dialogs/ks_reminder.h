@@ -85,8 +85,9 @@ struct KsReminderRecord {
 };
 
 // Decides and asks; 1 when a reminder dialog ended with OK, else 0. Fills the record's outputs.
-// join (Kithseek report view): the report view calls it in mode 3 before it searches a report
-// again, and shows the search result (ks_results.h) from its rebuilt model's counts.
+// Mode 3 is for a report view that searches a report again; the Kithseek report view has no
+// search of its own (searches start in the Kithseek center and the start wizard, which ask no
+// reminder), so only the open commands call it, in mode 0.
 int KsReport_Reminder(HWND parent, KsReminderRecord* record);
 
 // The decision alone, as after opening a file, at the time `now`: the case, with the record's

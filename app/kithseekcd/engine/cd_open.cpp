@@ -198,8 +198,9 @@ void ArchCD_OpenIndex(KsViewRecord* record) {
     record->windowMode = ArchCD_IndexMode(record->db);
     record->cdNumber = open_item_number(record, kKsItemCdNumber);
     record->cdEdition = open_item_number(record, kKsItemEdition);
-    // join (archive engine): the special CDs clear the index's combined-name key, a flag the
-    // engine does not have yet (ArchCD_IsSpecialCd names them).
+    // The special CDs (ArchCD_IsSpecialCd) are meant to switch off the index's combined-name
+    // key; the engine's queries never build a key from two name parts, so there is none to
+    // switch off and those CDs search as every other CD does.
   });
   if (code == 0) return;
   open_close(record);

@@ -18,6 +18,8 @@ struct KsDialogCalls {
   // `ellipsisItem` was cut: its title and body texts, held by the list.
   void (*ellipses)(HWND list_window, KsViewRecord* record, KsIndexList* list, AdbText* title,
                    AdbText* body) = nullptr;
+  // To Order (dialogs): the viewer's Open on a name-index entry whose data CD is not registered.
+  void (*toOrder)(KsViewRecord* record, HWND parent) = nullptr;
 };
 
 void KsView_SetDialogCalls(const KsDialogCalls& calls);

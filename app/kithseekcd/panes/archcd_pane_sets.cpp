@@ -205,7 +205,6 @@ int ArchCD_InstallPanesB(KsViewRecord* record) {
   record->setTeardown = hook_done_b;
   record->setHandler = ArchCD_PanesProcB;
   record->setRefresh = hook_refresh_b;
-  if (record->idxVolume >= 0) KsVolume_LoadCaptions(record);
   ArchCD_CreateSearchButton(record);
   ArchCD_RefreshPanesB(record);
   return 1;

@@ -124,7 +124,6 @@ int ArchPage_BuildOwner(KsViewRecord* record);
 bool ArchPage_TabPosition(const KsViewRecord* record, int tab, int* index, std::int32_t* position);
 
 // ---- Volume page lists (archcd_volume_lists.cpp) ----
-void KsVolume_LoadCaptions(KsViewRecord* record);
 void KsVolume_Fill(KsViewRecord* record, std::int32_t entry, int list_id);
 void KsVolume_Refill(KsViewRecord* record, int list_id, int selection);
 int KsVolume_DrawItem(KsViewRecord* record, const DRAWITEMSTRUCT* item);

@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr int kFirstLevelItem = 153;
 constexpr int kItemNumber = 4;  // a volume's or item's number (10 bytes)
 constexpr int kItemTitle = 1;   // its title (128 bytes)
 constexpr int kItemNumberSize = 10;
@@ -108,17 +107,6 @@ void draw_mark(KsViewRecord* record, HDC dc, const RECT& row) {
 }
 
 }  // namespace
-
-void KsVolume_LoadCaptions(KsViewRecord* record) {
-  for (int k = 0; k < 4; ++k) {
-    char text[sizeof record->levelCaptions[k]] = {};
-    if (Adb_GetFieldString(record->db, kFirstLevelItem + k, text, sizeof text) != kAdbOk) {
-      text[0] = 0;
-    }
-    text[sizeof text - 1] = 0;
-    Page_SetText(record->levelCaptions[k], text);
-  }
-}
 
 void KsVolume_Fill(KsViewRecord* record, std::int32_t entry, int list_id) {
   HWND list = Page_Child(record, list_id);

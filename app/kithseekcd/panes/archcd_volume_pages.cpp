@@ -4,6 +4,7 @@
 // page shows the volumes of the name index in one list, those of registered CDs marked.
 #include <cstdlib>
 
+#include "app/kithseekcd/dialogs/ks_info.h"
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/ks_db.h"
 #include "app/kithseekcd/indexlist/ks_title.h"
@@ -327,7 +328,10 @@ std::intptr_t owner_proc(KsViewRecord* record, UINT message, WPARAM wparam, LPAR
       return KsVolume_MeasureItem(record, reinterpret_cast<MEASUREITEMSTRUCT*>(lparam));
     case WM_COMMAND:
       if (LOWORD(wparam) == kKsFindOutButton && HIWORD(wparam) == 0) {
-        // join (Kithseek help): the help file at the context of the CD's product + 1000.
+        // The help page of the CD's product, from the name-index CD.
+        KsDlg_ShowCdHelp(
+            record->hwnd, record,
+            static_cast<std::uint32_t>(std::strtoul(record->cdProduct, nullptr, 10) + 1000));
         return 0;
       }
       if (LOWORD(wparam) == kKsVolumeList && HIWORD(wparam) == LBN_DBLCLK) {

@@ -9,6 +9,7 @@
 #include "app/kithseekcd/engine/cd_identity.h"
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/cd_registry.h"
+#include "app/kithseekcd/engine/ks_dialog_calls.h"
 #include "app/kithseekcd/engine/engine_start.h"
 #include "app/kithseekcd/engine/ks_hits.h"
 #include "app/kithseekcd/engine/ks_view_record.h"
@@ -103,8 +104,12 @@ void open_command(KsViewRecord* record) {
                            ? ArchCD_IsKnownCd(record, product + 1) != 0 ||
                                  ArchCD_IsKnownCd(record, product + 2) != 0
                            : ArchCD_IsKnownCd(record, product) != 0;
-    // join (information dialogs): an unregistered CD offers the To Order dialog.
-    if (known) ArchCD_JumpToCd(record);
+    if (known) {
+      ArchCD_JumpToCd(record);
+    } else if (KsView_DialogCalls().toOrder != nullptr) {
+      // A data CD the user never registered: the offer to order it.
+      KsView_DialogCalls().toOrder(record, record->hwnd);
+    }
     return;
   }
   record->flags |= kKsFlagResearch;

@@ -37,6 +37,7 @@
 
 namespace {
 
+constexpr int kItemFirstLevelCaption = 153;  // 153 to 156
 constexpr int kItemGoToLevels = 163;
 constexpr int kItemGoToEnabled = 164;
 constexpr std::uint32_t kLastNumberedCd = 9899;  // CDs above are name-index CDs, whatever they say
@@ -128,7 +129,6 @@ bool reopen_pass(KsViewRecord* record, std::uint32_t old_mode, bool* restored) {
 
   KsView_InitMarkSets(record);
   ArchCD_ClassifyFields(record);
-  // join (Go To dialog): the four go-to captions (items 153 to 156) when the CD has volumes.
   KsTabs_Build(record);
   ArchCD_ReadGoToItems(record);
 
@@ -214,6 +214,18 @@ void ArchCD_ClassifyFields(KsViewRecord* record) {
 void ArchCD_ReadGoToItems(KsViewRecord* record) {
   record->goToLevels = static_cast<std::uint16_t>(read_item(record, kItemGoToLevels));
   record->goToEnabled = static_cast<std::uint16_t>(read_item(record, kItemGoToEnabled));
+  // The names of the volume levels, which the Go To dialog and the volume page show; a CD
+  // without volumes has none, and an item the CD lacks reads as empty.
+  for (int k = 0; k < 4; ++k) {
+    char* caption = record->levelCaptions[k];
+    caption[0] = 0;
+    if (record->idxVolume < 0) continue;
+    if (Adb_GetFieldString(record->db, kItemFirstLevelCaption + k, caption,
+                           sizeof record->levelCaptions[k]) != kAdbOk) {
+      caption[0] = 0;
+    }
+    caption[sizeof record->levelCaptions[k] - 1] = 0;
+  }
 }
 
 void ArchCD_CurrentRecord(KsViewRecord* record, std::int32_t* field, std::int32_t* entry) {

@@ -99,7 +99,8 @@ LRESULT ArchCD_Open(HWND window);
 void ArchCD_Close(KsViewRecord* record);
 // The five index numbers by the engine's field kinds (the last field of a kind wins).
 void ArchCD_ClassifyFields(KsViewRecord* record);
-// `goToLevels` (item 163) and `goToEnabled` (item 164), each read with Retry (457).
+// `goToLevels` (item 163) and `goToEnabled` (item 164), each read with Retry (457), and on a CD
+// with volumes the names of its volume levels (`levelCaptions`, items 153 to 156).
 void ArchCD_ReadGoToItems(KsViewRecord* record);
 // The field and entry of the record shown.
 void ArchCD_CurrentRecord(KsViewRecord* record, std::int32_t* field, std::int32_t* entry);

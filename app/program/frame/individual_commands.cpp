@@ -299,7 +299,9 @@ void delete_selected(HWND frame, FrameState& state) {
       IDYES) {
     return;
   }
-  Undo_Begin(file, 54);
+  doc.saved_ind = doc.current_ind;
+  doc.saved_mrg = doc.current_mrg;
+  Undo_Begin(file, kUndoOpChangeIndividuals);
   send_view(state, kMsgViewSuspend);
   if (state.view == kViewKindCustomListReport && hooks().Group_RemoveMarkedFromCommon != nullptr &&
       Style_GetValue(file, Style_GetSet(file, View_KindToStyleSet(state.view)), 0, 0,

@@ -28,6 +28,7 @@
 #include "app/store/style_keys.h"
 #include "app/views/window/view_frame.h"
 #include "app/views/window/view_kinds.h"
+#include "app/views/window/view_window.h"
 #include "platform/usage/usage.h"
 #include "platform/win/focus.h"
 #include "platform/win/menu.h"
@@ -238,8 +239,11 @@ void switch_steps(HWND frame, FrameState& state, int& kind, bool update_bars, bo
   if (new_book && created != nullptr && Shell_Hooks().commands.BookView_SaveSelection != nullptr) {
     Shell_Hooks().commands.BookView_SaveSelection(state);
   }
-  // join (views): the tool states a view's creation names go to the vertical bar
-  // (Tbar_UpdateFromState).
+  // The bars were enabled whole above: the new view's command words decide its buttons of the
+  // vertical bar again.
+  if (ViewState* view = created != nullptr ? View_GetState(created) : nullptr) {
+    View_UpdateToolBar(view);
+  }
   History_UpdateButtons(&doc);
 }
 

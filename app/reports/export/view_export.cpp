@@ -120,6 +120,8 @@ int ViewExport_Delimited(HWND view, int view_kind, const char* path) {
   if (ReportTable* table = column_table(view, kind)) {
     return ReportTable_ExportDelimited(table, path, true, 0, true) ? 1 : 0;
   }
-  // join (medical page): kind 16's table writes its rows comma-separated once it has one.
+  // The medical facts page (kind 16) is offered this export too, but the page is a form of
+  // fields with no report table behind it, so there are no rows to write; the medical report
+  // (kind 26) is a column report and is written above.
   return 0;
 }

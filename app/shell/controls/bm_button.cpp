@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/shell/controls/fit_rect.h"
 #include "platform/win/bitmap.h"
 #include "platform/win/button.h"
 #include "platform/win/cursor.h"
@@ -549,6 +550,34 @@ void BmButton_CreateBitmaps(HWND button, HDC dc, LPCSTR caption) {
   }
   delete_strip(button);
   set_strip(button, strip);
+}
+
+SIZE BmButton_PictureSize(HWND button, SIZE natural) {
+  RECT client{};
+  GetClientRect(button, &client);
+  const RECT area{0, 0, client.right * 3 / 4, client.bottom * 3 / 4};
+  if (natural.cx <= 0 || natural.cy <= 0 || area.right <= 0 || area.bottom <= 0) return {0, 0};
+  RECT fitted{};
+  Rect_FitKeepAspect(&area, natural.cx, natural.cy, &fitted, kFitLeft | kFitTop | kFitNoEnlarge);
+  return {fitted.right - fitted.left, fitted.bottom - fitted.top};
+}
+
+void BmButton_SetPicture(HWND button, HDC dc, HBITMAP picture) {
+  const SIZE size = bitmap_size(picture);
+  if (size.cx <= 0 || size.cy <= 0) return;
+  HBITMAP strip = Bitmap_CreateCompatible(dc, kBmStripFrames * size.cx, size.cy);
+  {
+    MemoryDc source(dc, picture);
+    MemoryDc target(dc, strip);
+    PatBlt(target.dc(), 0, 0, kBmStripFrames * size.cx, size.cy, WHITENESS);
+    for (int frame : {0, 2, 4}) {
+      BitBlt(target.dc(), frame * size.cx, 0, size.cx, size.cy, source.dc(), 0, 0, SRCCOPY);
+    }
+  }
+  delete_strip(button);
+  set_strip(button, strip);
+  InvalidateRect(button, nullptr, TRUE);
+  UpdateWindow(button);
 }
 
 void BmButton_SetBackgroundPainter(BmBackgroundPainter painter) { module().background = painter; }

@@ -55,6 +55,13 @@ int BmButton_GetRepeatDelay();
 // Replaces the strip by the generic button picture (the bitmap named by string 2399) with the
 // caption written into its three masks in the font of the parent dialog's item 1.
 void BmButton_CreateBitmaps(HWND button, HDC dc, LPCSTR caption);
+// The size a picture of the natural size takes on the button: fitted into three quarters of its
+// client area keeping its aspect ratio, never enlarged.
+SIZE BmButton_PictureSize(HWND button, SIZE natural);
+// Replaces the strip by one showing the picture (rendered at BmButton_PictureSize by the caller)
+// on white in the three images, with white masks so that the picture is opaque; the button is
+// repainted. Nothing changes for an empty bitmap.
+void BmButton_SetPicture(HWND button, HDC dc, HBITMAP picture);
 LRESULT BmButton_WndProc(HWND button, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Where a transparent-faced button (kBmsTransparent) asks for the frame's CD tree background:

@@ -201,7 +201,11 @@ int App_FindKithseekCd(char* buffer) {
   const std::string pattern = String_Load(kKithseekDrivePattern);
   for (int drive = 0; drive < 26 && !pattern.empty(); ++drive) {
     if (!Drive_IsCD(drive)) continue;
-    candidate = osprintf_string(pattern.c_str(), drive_root(drive));
+    // The pattern puts the file name straight after the folder, which here ends without '/'.
+    std::string root = drive_root(drive);
+    if (root.empty()) continue;
+    if (root.back() != '/') root += '/';
+    candidate = osprintf_string(pattern.c_str(), root);
     if (opens_for_reading(candidate)) {
       copy_path(buffer, candidate);
       return 1;

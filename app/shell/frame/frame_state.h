@@ -45,6 +45,10 @@ struct FrameDoc {
   FamilyFile* file = nullptr;
   std::uint32_t current_ind = 0;
   std::uint32_t current_mrg = 0;
+  // The current individual and marriage when the last step that changes individuals began
+  // (operation 54); undoing that step makes them current again.
+  std::uint32_t saved_ind = 0;
+  std::uint32_t saved_mrg = 0;
   // Set when a command changed the current individual or the file, so that the next view switch
   // refreshes.
   bool changed = false;

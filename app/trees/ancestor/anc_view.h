@@ -40,10 +40,16 @@ struct AncBoxSize {
   std::int32_t line_widths[3] = {0, 0, 0};  // the box's three text columns
 };
 
-// join (chart boxes): ChartBox_InitStyle with ChartBox_Draw in measuring mode,
-// ChartBox_MeasureFamily, ChartFootnote_Measure, ChartTitle_Measure, ChartCaption_Measure, and
-// the box-item calls of the view (View_LayoutBoxes, View_LoadItemFonts, View_HasAnyItemOption,
-// TextBlock_LimitWidth with View_ResetItemLayout, View_DeleteItem, Print_Setup).
+// What the layout asks of its view: the chart boxes measured (the view window measures with
+// ChartBox_InitStyle and ChartBox_Measure or ChartBox_MeasureFamily, and ChartTitle_Measure), and
+// the box items' count (View_DeleteItem). The defaults answer for a layout that asks nothing of
+// its user. Not done in the view window, which leaves these at their defaults: LoadItemFonts
+// (with View_LoadItemFonts behind it the chart's title was no longer drawn where the layout had
+// placed it); the side-column pass (HasItemOptions with LimitItemWidths: the measuring keeps
+// no per-item widths for TextBlock_LimitWidth to narrow); PrintSetup (the framework's Print_Setup
+// rebuilds the view, which would start the build again from inside it); LayoutBoxes (View_LoadItems
+// at the start of each build prepares the items); ItemEntry with DeleteItemSetting (the fewer
+// items of Fit to page stay in memory only, and the settings keep every item).
 class AncChartServices {
  public:
   virtual ~AncChartServices() = default;

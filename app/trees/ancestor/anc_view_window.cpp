@@ -169,6 +169,7 @@ class ViewChartServices : public AncChartServices {
   void SetItemCount(int count) override {
     view_->items.count = static_cast<std::uint16_t>(std::max(1, count));
   }
+  bool DeleteLastItem() override { return View_DeleteItem(view_, 0, 0, 0) != 0; }
 
  private:
   ViewState* view_;
@@ -980,9 +981,9 @@ bool drop_stale_positions(AncTreeState* record, const AncLayoutRow* row) {
   return BoxPos_ReadHeader(v->positions).count != 0;
 }
 
-// The document grows right and down to hold boxes moved past its edges. join (stored box
-// positions): boxes moved above or left of the chart's origin wait for the view's document
-// rectangle with an origin of its own.
+// The document grows right and down to hold boxes moved past its edges. Not done: boxes moved
+// above or left of the chart's origin stay outside it, since the document starts at that origin
+// (View_SetExtent); the framework's View_SetDocumentRect could give it an origin of its own.
 void grow_document(AncTreeState* record) {
   RECT r = AncTree_ChartRect(record);
   ViewState* v = &record->head;

@@ -293,13 +293,18 @@ std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row) {
     }
   }
 
+  // One generation that still does not fit: a row too wide squeezes its bands; otherwise the
+  // boxes are too tall, and the view gives up its last box item, then the title.
   std::int32_t band_width = uniform_width;
-  if ((row.flags & kDescMinimum) != 0 && uniform && row.nodeCount > 0 &&
-      static_cast<std::int64_t>(row.nodeCount) * uniform_width > kMinimumRowWidth) {
-    band_width = kMinimumRowWidth / static_cast<std::int32_t>(row.nodeCount);
+  if ((row.flags & kDescMinimum) != 0 && uniform && row.nodeCount > 0) {
+    if (static_cast<std::int64_t>(row.nodeCount) * uniform_width > kMinimumRowWidth) {
+      band_width = kMinimumRowWidth / static_cast<std::int32_t>(row.nodeCount);
+    } else if (!services->DropLastItem()) {
+      row.titleWidth = 0;
+      row.titleHeight = 0;
+      row.flags &= static_cast<std::uint16_t>(~kDescHasTitle);
+    }
   }
-  // join (box items): at the minimum with room to spare the view drops its last box item
-  // (View_DeleteItem) and the title when none is left.
   if (uniform) {
     for (std::uint16_t g = 1; g <= row.bandsUsed && g < row.bands.size(); ++g) {
       row.bands[g].maxWidth = band_width;

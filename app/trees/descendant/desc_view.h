@@ -59,10 +59,13 @@ class DescChartServices {
   }
   // Told when a tree counts more than 100,000 boxes (the view window shows message 6135).
   virtual void TooManyBoxes(std::uint32_t most) { (void)most; }
-  // join (view settings): writes the reduced generation count back to the generations setting
-  // in an undoable step, so that the next build starts from it.
+  // Writes the reduced generation count back to the generations setting in an undoable step, so
+  // that the next build starts from it.
   virtual void StoreGenerations(std::uint16_t generations) { (void)generations; }
-  // join (messages): a numbered warning, shown only when warnings are enabled.
+  // Removes the view's last box item from its settings (View_DeleteItem, in an undoable step);
+  // false when the boxes show none.
+  virtual bool DropLastItem() { return false; }
+  // A numbered warning, shown only when warnings are enabled.
   virtual void Warning(std::uint16_t id) { (void)id; }
   // The document's size (View_SetExtent); false when the view refuses the chart's size.
   virtual bool SetExtent(std::int32_t width, std::int32_t height) {
@@ -70,7 +73,7 @@ class DescChartServices {
     (void)height;
     return true;
   }
-  // join (view window): ViewTooBig_Dialog of the descendant view; true when the user chose
+  // The view's too-big dialog (the view window's is ViewTooBig_Dialog); true when the user chose
   // Undo. Outside page mode it is not shown and answers false.
   virtual bool TooBigChoosesUndo(bool can_undo) {
     (void)can_undo;

@@ -143,6 +143,21 @@ class ScreenServices : public DescChartServices {
   void TooManyBoxes(std::uint32_t most) override {
     MsgBox_StringId(window_, kDescMsgTreeTooLarge, MB_OK | MB_ICONSTOP, most);
   }
+  // The generations the tree had to give up stay given up: the next build starts from the
+  // count that fitted.
+  void StoreGenerations(std::uint16_t generations) override {
+    FamilyFile* file = file_of(view_);
+    if (file == nullptr || view_->styleSet == 0 || DB_IsReadOnly(file)) return;
+    Undo_Begin(file, 0);
+    Style_SetValue(file, view_->styleSet, 0, 0, kStyleKeyGenerations, generations, 0);
+  }
+  void Warning(std::uint16_t id) override { MsgBox_Warning(window_, id); }
+  bool DropLastItem() override { return View_DeleteItem(view_, 0, 0, 0) != 0; }
+  // Only a tree in page mode asks; elsewhere the build gives up generations without asking.
+  bool TooBigChoosesUndo(bool can_undo) override {
+    return ViewTooBig_Dialog(window_, can_undo ? kTooBigUndo : 0, kViewKindDescendantTree) ==
+           kTooBigUndo;
+  }
 
  private:
   ViewState* view_;
@@ -367,6 +382,7 @@ void build(HWND window, DescTreeRecord* record) {
     layout.page_overlap_x = static_cast<std::int32_t>(v->overlapX);
     layout.page_overlap_y = static_cast<std::int32_t>(v->overlapY);
     if (layout.page_width <= 0 || layout.page_height <= 0) options.avoid_page_breaks = false;
+    options.can_undo = Undo_CanUndo(file);
     result = DescLayout_Build(&layout, number, state->root, options);
   }
   static int again = 0;
@@ -513,8 +529,8 @@ void begin_drag(HWND window, DescTreeRecord* record, bool alone, LPARAM point) {
 
 // Over a box of a tree whose boxes move, the pointer shows what a drag would move: the box with
 // everything below it, or with Ctrl the box alone (as over a picture box).
-// join (cursor resources): the program has no cursors of its own yet; the system's four-way
-// arrow and hand stand in for the subtree and the single-box cursors.
+// The displays draw only the system's cursor shapes (a program's own cursor shows as the hand),
+// so the system's four-way arrow and hand tell the subtree move and the single-box move apart.
 bool set_move_cursor(HWND window, DescTreeRecord* record) {
   const DescTreeState* state = record->state;
   if (state == nullptr || !state->built || state->book || !IsWindowEnabled(window)) return false;

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/shell/controls/fit_rect.h"
 #include "app/store/attachment.h"
 #include "app/store/field_table.h"
 #include "app/views/boxes/box_text_internal.h"
@@ -851,16 +852,6 @@ int layout(DrawCtx* ctx, BoxFormat* fmt, BoxLineSet* set, const TextRun* run,
 }
 
 // A picture's natural size fitted into a box keeping its proportions, at the box's top-left.
-SIZE fit_keep_aspect(SIZE natural, std::int32_t box_width, std::int32_t box_height,
-                     bool no_enlarge) {
-  if (natural.cx <= 0 || natural.cy <= 0) return SIZE{0, 0};
-  double scale = std::min(static_cast<double>(box_width) / natural.cx,
-                          static_cast<double>(box_height) / natural.cy);
-  if (no_enlarge) scale = std::min(scale, 1.0);
-  scale = std::max(scale, 0.0);
-  return SIZE{static_cast<LONG>(natural.cx * scale), static_cast<LONG>(natural.cy * scale)};
-}
-
 SIZE empty_object_size() {
   DibRecord dib{};
   if (Draw_GetEmptyObjBitmap(&dib) && dib.dib) {
@@ -1019,7 +1010,7 @@ int BoxText_AddPictureLine(DrawCtx*, BoxFormat* fmt, BoxLineSet* set, FamilyFile
     natural = placeholder == 1 ? SIZE{1, 1} : empty_object_size();
   }
   const SIZE fitted =
-      fit_keep_aspect(natural, box_width, box_height, (draw_flags & kPictureNoEnlarge) != 0);
+      BoxText_FitKeepAspect(natural, box_width, box_height, (draw_flags & kPictureNoEnlarge) != 0);
   if (fitted_width) *fitted_width = fitted.cx;
   if (fitted_height) *fitted_height = fitted.cy;
   const std::int32_t height = (flags & kPictureFitHeight) ? fitted.cy : box_height;
@@ -1080,5 +1071,10 @@ const BoxPictureHooks& BoxText_PictureHooks() { return picture_hooks; }
 
 SIZE BoxText_FitKeepAspect(SIZE natural, std::int32_t box_width, std::int32_t box_height,
                            bool no_enlarge) {
-  return fit_keep_aspect(natural, box_width, box_height, no_enlarge);
+  if (natural.cx <= 0 || natural.cy <= 0 || box_width <= 0 || box_height <= 0) return SIZE{0, 0};
+  const RECT box{0, 0, box_width, box_height};
+  RECT fitted{};
+  Rect_FitKeepAspect(&box, natural.cx, natural.cy, &fitted,
+                     kFitLeft | kFitTop | (no_enlarge ? kFitNoEnlarge : 0));
+  return SIZE{fitted.right - fitted.left, fitted.bottom - fitted.top};
 }

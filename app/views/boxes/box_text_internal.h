@@ -7,6 +7,7 @@
 #include "app/views/boxes/box_text.h"
 
 const BoxPictureHooks& BoxText_PictureHooks();
-// join (scrapbook): Rect_FitKeepAspect with flags 0x0A (left and top aligned), 0x40 no_enlarge.
+// The size a picture of the natural size takes in the box: fitted keeping its aspect ratio
+// (Rect_FitKeepAspect, left and top aligned), and not enlarged with no_enlarge.
 SIZE BoxText_FitKeepAspect(SIZE natural, std::int32_t box_width, std::int32_t box_height,
                            bool no_enlarge);

@@ -283,7 +283,8 @@ std::string name_item(ViewState* v, const ViewItem& it, std::uint32_t ind, std::
 
   std::string prefix;
   if (line == 0) {
-    // join (trees): the chart number in the item's numbering system; plain digits until then.
+    // The chart number as plain digits: the item's numbering system (its Value) names no other
+    // form that the trees number their boxes in.
     if ((it.Flags & kItemChartNumber) && chart != 0) {
       prefix += std::to_string(chart) + Label(kLabelBlank);
     }
@@ -449,7 +450,7 @@ int ChartBox_ItemText(ViewState* view, std::uint32_t individual, std::uint32_t c
     default:
       if (line != 0) break;
       if (code == RPT_STANDARDNUM) {
-        // join (trees): the chart number in the item's numbering system; plain digits until then.
+        // The chart number as plain digits, as in the name item's number prefix.
         text.Add(Fact_LabelText(file, individual, marriage, code, kLabelFormShown, 1, 0, 0, 0));
         text.Add(Label(kLabelBlank));
         text.Add(std::to_string(chart_number));

@@ -38,7 +38,6 @@ constexpr std::uint32_t kSiShowLabel = 58;
 constexpr std::uint32_t kSiRefNumber = 62;
 constexpr std::uint32_t kSiChartNumber = 63;
 constexpr std::uint32_t kSiNameStyle2 = 66;
-constexpr std::uint32_t kSiCustomLabel = 116;
 constexpr std::uint32_t kSiPictureChoice = 118;
 constexpr std::uint32_t kSiPictureCaption = 119;
 constexpr std::uint32_t kSiPictureDate = 120;
@@ -174,7 +173,7 @@ void read_item(ViewState* v, std::uint32_t slot, int wrap) {
   } else if (code == RPT_STANDARDNUM) {
     it.Value = get(v, kSiNumbering, n);
   } else if (code == RPT_CUSTOMFLD) {
-    Style_GetString(file, items_set(v), 0, 0, StyleKey_Make(kSiCustomLabel, n), it.Label,
+    Style_GetString(file, items_set(v), 0, 0, StyleKey_Make(kViewItemCustomLabel, n), it.Label,
                     sizeof it.Label);
   } else if (View_IsPictureItem(code)) {
     ViewItemPicture& p = it.Picture;

@@ -33,6 +33,8 @@ struct DrawCtx;
 constexpr int kViewItemsMax = 100;
 constexpr int kViewItemSlots = kViewItemsMax + 1;
 constexpr int kViewBuiltinItems = 17;
+// The style item that holds a custom item's own label (RPT_CUSTOMFLD), at sub-index n for item n.
+constexpr std::uint32_t kViewItemCustomLabel = 116;
 constexpr std::uint32_t kViewBuiltinFirst = 2031;
 constexpr std::uint32_t kViewBuiltinLast = 2047;
 // The built-in records the view framework's own blocks use.

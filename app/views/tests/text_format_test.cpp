@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/records/field_text.h"
+#include "app/views/boxes/view_items.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/window/view_cmd.h"
@@ -154,6 +155,13 @@ TEST_F(TextFormatTest, EachStyleSetListsItsTextsLocksItsControlsAndNamesItsTitle
   EXPECT_EQ(rows[0].item, 1u);
   EXPECT_EQ(rows[1].item, 2u);
   EXPECT_FALSE(rows[0].text.empty());
+  // A custom item is listed under the text the user gave it.
+  Style_SetValue(File(), Set(12), 0, 0, 3, RPT_CUSTOMFLD, 0);
+  Style_SetString(File(), Set(12), 0, 0, StyleKey_Make(kViewItemCustomLabel, 3), "Church pew");
+  const std::vector<TextFormatRow> custom = TextFormat_Rows(File(), Set(12), labels, {});
+  ASSERT_GE(custom.size(), 3u);
+  EXPECT_EQ(custom[2].item, 3u);
+  EXPECT_EQ(custom[2].text, "Church pew");
 }
 
 TEST_F(TextFormatTest, SizeListsFollowTheKindOfFace) {

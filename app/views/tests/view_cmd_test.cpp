@@ -5,11 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "app/records/family_queries.h"
+#include "app/records/ind_flags.h"
+#include "app/records/ind_record.h"
 #include "app/shell/bars/menu_ops.h"
+#include "app/store/field_table.h"
 #include "app/store/style_keys.h"
 #include "app/store/undo_steps.h"
 #include "app/views/boxes/box_positions.h"
 #include "app/views/tests/support/box_grid_frame_fixture.h"
+#include "platform/win/message_queue.h"
+#include "wrapper/help.h"
 
 namespace {
 
@@ -58,6 +67,63 @@ TEST_F(ViewCmdTest, PageLinesToggleAndAreStored) {
   EXPECT_NE(v->showPageLines, before);
   EXPECT_EQ(Style_GetValue(file, v->styleSet, 0, 0, kStyleKeyPageLines), v->showPageLines);
   EXPECT_EQ(Undo_GetOp(file), kUndoOpViewPageLines);
+}
+
+// Undoing a step that deleted individuals brings back the individual and marriage that were
+// current when it began, and leaves a fresh unnamed step.
+TEST_F(ViewCmdTest, UndoOfAStepThatChangesIndividualsMakesTheSavedOnesCurrent) {
+  HWND view = Show(kTree, 100, true);
+  ViewState* v = View_GetState(view);
+  FrameDoc& doc = State().current;
+  FamilyFile* file = doc.file;
+  doc.current_ind = 2;
+  doc.current_mrg = 1;
+  View_BeginUndoStep(v, kUndoOpChangeIndividuals);
+  Ind_ClearAllMarks(file);
+  Ind_SetFlag(file, 2, IND_TEMP_1, 1);
+  Ind_DeleteFlagged(file, nullptr, IND_TEMP_1);
+  ASSERT_FALSE(Ind_IsLive(file, 2));
+  doc.current_ind = 1;
+  doc.current_mrg = 0;
+  ViewCommand(view, kViewCmdUndo);
+  EXPECT_TRUE(Ind_IsLive(file, 2));
+  EXPECT_EQ(doc.current_ind, 2u);
+  EXPECT_EQ(doc.current_mrg, 1u);
+  EXPECT_EQ(Undo_GetOp(file), 0);
+}
+
+// In help mode a command ends the mode; Undo and Copy then show their help and do nothing else,
+// and any other command runs.
+TEST_F(ViewCmdTest, HelpModeEndsAtACommandAndUndoAndCopyShowTheirHelpInstead) {
+  HWND view = Show(kTree, 100, true);
+  ViewState* v = View_GetState(view);
+  FrameDoc& doc = State().current;
+  ASSERT_NE(HelpMessage(), 0);
+  const struct {
+    int command;
+    bool acts;
+  } cases[] = {{kViewCmdUndo, false}, {kViewCmdCopy, false}, {kViewCmdPageLines, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    MSG m{};
+    while (PeekMessage(&m, doc.owner, HelpMessage(), HelpMessage(), PM_REMOVE)) {
+    }
+    Undo_Begin(doc.file, kUndoOpViewZoom);
+    const std::uint32_t lines = v->showPageLines;
+    doc.help_mode = 1;
+    v->lastCommand = 0;
+    ViewCommand(view, c.command);
+    EXPECT_EQ(doc.help_mode, 0);
+    EXPECT_EQ(v->lastCommand, c.acts ? c.command : 0);
+    EXPECT_EQ(v->showPageLines != lines, c.acts);
+    std::vector<std::pair<WPARAM, LPARAM>> posted;
+    while (PeekMessage(&m, doc.owner, HelpMessage(), HelpMessage(), PM_REMOVE)) {
+      posted.emplace_back(m.wParam, m.lParam);
+    }
+    std::vector<std::pair<WPARAM, LPARAM>> want{{kHelpEscape, 0}};
+    if (!c.acts) want.emplace_back(0, c.command);
+    EXPECT_EQ(posted, want);
+  }
 }
 
 TEST_F(ViewCmdTest, ResetBoxPositionsOnlyWhenConfirmed) {

@@ -20,6 +20,7 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/shell/bars/status_bar.h"
+#include "app/shell/bars/tool_bar.h"
 #include "app/shell/controls/scroll_pane.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
@@ -316,6 +317,34 @@ TEST_F(ViewWindowTest, TheToolBarIsReportedOnlyByVisibleViewsOfTheUsersOwnFile) 
   Show(3);
   EXPECT_TRUE(PostedToolbars().empty());
   State().current.cd_tree_mode = false;
+}
+
+// The switch enables both bars whole once the view is made; the tree's own command words then
+// decide its buttons on the vertical bar again.
+TEST_F(ViewWindowTest, TheVerticalBarShowsOnlyTheToolsTheNewViewOffers) {
+  const auto button = [this](int command) -> HWND {
+    const ToolbarRec* rec = Tbar_Record(State().current.vtool_bar);
+    for (int i = 0; i < rec->count; ++i) {
+      if (rec->buttons[i].command == command) {
+        return GetDlgItem(State().current.vtool_bar, rec->first_id + i);
+      }
+    }
+    return nullptr;
+  };
+  // The tree's record, which the frame keeps, does not offer command 309 (bit 1 of word 3).
+  ViewState* record = View_FrameRecord(State(), 3);
+  ASSERT_NE(record, nullptr);
+  record->cmdFlags[3] &= ~0x2u;
+  Show(3);
+  ASSERT_NE(button(309), nullptr);
+  ASSERT_NE(button(310), nullptr);
+  EXPECT_FALSE(IsWindowEnabled(button(309)));
+  EXPECT_TRUE(IsWindowEnabled(button(310)));
+  // Offering it again, the tree made anew has the button back.
+  record->cmdFlags[3] |= 0x2u;
+  Show(5);
+  Show(3);
+  EXPECT_TRUE(IsWindowEnabled(button(309)));
 }
 
 TEST_F(ViewWindowTest, TheGuardClearsLowErrorsOfTheKindAndPassesHigherOnes) {

@@ -8,6 +8,7 @@
 #include "app/names/style_access.h"
 #include "app/records/field_text.h"
 #include "app/store/field_table.h"
+#include "app/views/boxes/view_items.h"
 #include "app/views/textfmt/text_format.h"
 #include "platform/win/font.h"
 
@@ -173,7 +174,14 @@ std::vector<TextFormatRow> TextFormat_Rows(FamilyFile* file, StyleSet settings,
     for (std::uint32_t n = 1; n <= kStyleLastPositional; ++n) {
       const std::uint32_t code = Style_GetValue(file, settings, scope.kind, scope.id, n);
       if (code == 0) break;
-      // join (report item formats): a custom item shows the report item's own text.
+      if (code == RPT_CUSTOMFLD) {
+        // A custom item has no field label: the user's own text names it.
+        char label[sizeof ViewItem{}.Label] = {};
+        Style_GetString(file, settings, scope.kind, scope.id, StyleKey_Make(kViewItemCustomLabel, n),
+                        label, sizeof label);
+        rows.push_back({label, n});
+        continue;
+      }
       rows.push_back({Fact_LabelText(file, 0, 0, code, 1, 0, 0, 0, 0), n});
     }
   }

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/names/style_access.h"
+#include "app/records/ind_record.h"
 #include "app/records/marriage.h"
 #include "app/shell/controls/zoom_dialog.h"
 #include "app/shell/frame/frame_messages.h"
@@ -25,9 +26,11 @@
 #include "platform/usage/usage.h"
 #include "platform/win/dc.h"
 #include "platform/win/message_box.h"
+#include "platform/win/message_queue.h"
 #include "platform/win/paint.h"
 #include "platform/win/window.h"
 #include "wrapper/error.h"
+#include "wrapper/help.h"
 #include "wrapper/message_boxes.h"
 #include "wrapper/string_res.h"
 #include "wrapper/window_wrappers.h"
@@ -384,7 +387,15 @@ void View_UndoAndRefresh(HWND window) {
   const int op = Undo_GetOp(file);
   Undo_Toggle(file);
   View_UpdateHasStoredPositions(v);
-  // join (undo of individual changes): operation 54 puts the saved individual and marriage back.
+  if (op == kUndoOpChangeIndividuals && v->owner != nullptr) {
+    // The individuals the step took away are back: so is the one that was current (a saved
+    // individual the file does not hold is no current one).
+    if (v->owner->saved_ind != 0 && Ind_IsLive(file, v->owner->saved_ind)) {
+      v->owner->current_ind = v->owner->saved_ind;
+      v->owner->current_mrg = v->owner->saved_mrg;
+    }
+    Undo_Begin(file, 0);
+  }
   switch (op) {
     case kUndoOpViewZoom:
       View_ApplyZoom(
@@ -405,7 +416,18 @@ void View_OnCommand(HWND window, int command, LPARAM lparam, int notification) {
   if (lparam != 0) return;
   ViewState* v = View_GetState(window);
   if (v == nullptr) return;
-  // join (help): a main window in help mode shows the command's help instead.
+  // A main window in help mode leaves it; Undo and Copy show their help instead of acting.
+  if (FrameDoc* doc = v->owner; doc != nullptr && doc->help_mode != 0) {
+    doc->help_mode = 0;
+    doc->help_mode2 = 0;
+    if (doc->owner != nullptr && HelpMessage() != 0) {
+      PostMessage(doc->owner, HelpMessage(), kHelpEscape, 0);
+      if (command == kViewCmdUndo || command == kViewCmdCopy) {
+        PostMessage(doc->owner, HelpMessage(), 0, static_cast<LPARAM>(command));
+        return;
+      }
+    }
+  }
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] { run(window, v, command); });
   if (code == 0) return;

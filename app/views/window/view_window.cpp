@@ -230,13 +230,6 @@ RECT logical_paint_rect(G32Device* dc, const RECT& device) {
   return {p[0].x - 5, p[0].y - 5, p[1].x + 5, p[1].y + 5};
 }
 
-void update_tool_bar(ViewState* v) {
-  if (v->offscreen != 0 || v->owner == nullptr || v->hosted != 0) return;
-  ViewCommandState state{};
-  std::memcpy(state.words, v->cmdFlags, sizeof state.words);
-  Tbar_UpdateFromState(v->owner->vtool_bar, &state);
-}
-
 void update_caption(ViewState* v) {
   if (v->offscreen == 0 && frame_of(v) != nullptr) Frame_UpdateCaption(frame_of(v), "");
 }
@@ -665,7 +658,7 @@ void View_SetBusy(ViewState* v, bool busy, bool tell) {
   if (!busy) {
     v->busy = 0;
     v->cmdFlags[0] |= kViewCmdRefreshBit;
-    update_tool_bar(v);
+    View_UpdateToolBar(v);
     return;
   }
   v->busy = 1;
@@ -673,7 +666,7 @@ void View_SetBusy(ViewState* v, bool busy, bool tell) {
   v->currentItemRect = {};
   Window_SendMessage(v->hwnd, kMsgViewReleaseContents, 0, 0);
   v->cmdFlags[0] &= ~kViewCmdRefreshBit;
-  update_tool_bar(v);
+  View_UpdateToolBar(v);
   v->pagesAcross = v->pagesDown = 1;
   v->extentWidth = v->paperWidth;
   v->extentHeight = v->paperHeight;
@@ -758,6 +751,13 @@ bool View_PostToolbarId(ViewState* v, int id) {
   return true;
 }
 
+void View_UpdateToolBar(ViewState* v) {
+  if (v->offscreen != 0 || v->owner == nullptr || v->hosted != 0) return;
+  ViewCommandState state{};
+  std::memcpy(state.words, v->cmdFlags, sizeof state.words);
+  Tbar_UpdateFromState(v->owner->vtool_bar, &state);
+}
+
 void View_SetRedrawPending(HWND window, bool on) {
   ViewState* v = View_GetState(window);
   if (v == nullptr) return;
@@ -779,7 +779,11 @@ void View_SetPrintLayout(HWND window, const ViewBookLayout* layout) {
 }
 
 void View_BeginUndoStep(ViewState* v, int operation) {
-  // join (frame): the main window's current individual and marriage become its saved ones, which
-  // an undo of this step brings back.
+  // The main window's current individual and marriage become its saved ones, which an undo of a
+  // step that changes individuals brings back.
+  if (v->owner != nullptr) {
+    v->owner->saved_ind = v->owner->current_ind;
+    v->owner->saved_mrg = v->owner->current_mrg;
+  }
   if (file_of(v) != nullptr) Undo_Begin(file_of(v), operation);
 }

@@ -45,6 +45,9 @@ void View_UpdateStatusBar(ViewState* view, bool full, bool now);
 // Posts the identifier to the main frame: only for an existing window that is not off screen and
 // not on a tree from a data CD.
 bool View_PostToolbarId(ViewState* view, int id);
+// Enables the vertical tool bar's buttons from the view's command words; nothing for a view off
+// screen or hosted in another window.
+void View_UpdateToolBar(ViewState* view);
 void View_SetRedrawPending(HWND window, bool on);
 void View_SetPrintLayout(HWND window, const ViewBookLayout* layout);
 // Remembers the main window's current couple as the saved one and begins an undoable step.

@@ -3,6 +3,7 @@
 // picture, standard page and calendar dialogs.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,20 @@
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/records/format_record.h"
+#include "app/scrapbook/insert/pic_open.h"
+#include "app/shell/controls/bm_button.h"
 #include "app/store/field_table.h"
 #include "app/store/undo_steps.h"
+#include "platform/imaging/encode.h"
+#include "platform/imaging/image.h"
 #include "platform/win/combo_box.h"
+#include "platform/win/dc.h"
 #include "platform/win/dialog.h"
 #include "platform/win/focus.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/list_box.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/shapes.h"
 #include "platform/win/window.h"
 #include "wrapper/label_table.h"
 
@@ -288,6 +297,74 @@ TEST_F(FormatDialogs, APictureItemOffersWhatItsSetAllows) {
   EXPECT_EQ(GetItem(1, 0x4c000, 1), 1u);
   EXPECT_EQ(GetItem(1, 0x3b800, 1), 1u);
   EXPECT_EQ(ItemFmt_ItemText(File(), Props(1), 1, 1), "Photo: Picture #3");
+}
+
+// The user's own picture for missing pictures shows on its button, fitted into three quarters
+// of it on white; Choose Picture opens the picture file dialog, and Cancel there keeps the
+// picture chosen before, which OK stores again.
+TEST_F(FormatDialogs, TheOwnMissingPictureShowsOnItsButtonAndChooseOpensThePictureDialog) {
+  namespace img = gvx::imaging;
+  img::Image red;
+  ASSERT_EQ(img::Image_Allocate(red, 40, 20), img::Status::kOk);
+  for (std::uint32_t& p : red.pixels) p = img::Argb(255, 200, 0, 0);
+  const std::string png = Path("own.png");
+  const std::vector<unsigned char> bytes = img::EncodePng(red);
+  std::ofstream(png, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::uint32_t own = Picture_InsertFileByName(file_, png.c_str(), frame_, 0);
+  ASSERT_NE(own, 0u);
+  Include(1, {IND_PHOTO_OBJ});
+  PutItem(1, 0x47800, 1, own);
+  PutItem(1, 0x3d800, 1, 5);  // the own picture chosen
+  request_ = ItemFormatRequest{};
+  request_.set = Props(1);
+  request_.setNumber = 1;
+  request_.file = &file_;
+  request_.fieldCode = IND_PHOTO_OBJ;
+  SIZE strip{}, fitted{};
+  COLORREF face = 0, mask = 0;
+  bool own_on = false, dialog_shown = false;
+  std::uint32_t after_cancel = 0;
+  Then(Caption(1, IND_PHOTO_OBJ), [](HWND d) {
+    Click(d, 301);
+    Click(d, IDOK);
+  });
+  Then("Missing Pictures/Objects", [&](HWND d) {
+    HWND button = GetDlgItem(d, 106);
+    fitted = BmButton_PictureSize(button, SIZE{40, 20});
+    auto* bitmap = reinterpret_cast<HBITMAP>(GetWindowLongPtr(button, kBmButtonStrip));
+    BITMAP info{};
+    GetObject(bitmap, static_cast<int>(sizeof info), &info);
+    strip = SIZE{info.bmWidth, info.bmHeight};
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    face = GetPixel(dc, 1, 1);
+    mask = GetPixel(dc, fitted.cx + 1, 1);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    own_on = On(d, 106);
+    Click(d, 201);
+    after_cancel = request_.missingPicture;
+    Click(d, IDOK);
+  });
+  Then("Insert Picture from File", [&](HWND d) {
+    dialog_shown = true;
+    PostMessage(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  ASSERT_EQ(ItemFmt_RunDialog(frame_, &request_), 1);
+  EXPECT_GT(fitted.cx, 0);
+  EXPECT_EQ(fitted.cx, 2 * fitted.cy) << "the picture's aspect kept";
+  EXPECT_EQ(strip.cx, 6 * fitted.cx);
+  EXPECT_EQ(strip.cy, fitted.cy);
+  EXPECT_EQ(face, RGB(200, 0, 0));
+  EXPECT_EQ(mask, RGB(255, 255, 255));
+  EXPECT_TRUE(own_on);
+  EXPECT_TRUE(dialog_shown);
+  EXPECT_EQ(after_cancel, own);
+  EXPECT_EQ(GetItem(1, 0x47800, 1), own);
+  EXPECT_EQ(GetItem(1, 0x3d800, 1), 5u);
 }
 
 TEST_F(FormatDialogs, TheLabelsNameDialogKeepsItsRecordInTheRequest) {

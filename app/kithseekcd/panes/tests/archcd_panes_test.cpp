@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/kithseekcd/engine/cd_open.h"
 #include "app/kithseekcd/engine/cd_registry.h"
@@ -11,6 +13,8 @@
 #include "app/online/packed_file.h"
 #include "platform/le_bytes.h"
 #include "platform/win/list_box.h"
+#include "platform/win/window.h"
+#include "wrapper/help.h"
 #include "wrapper/string_res.h"
 
 namespace {
@@ -155,6 +159,40 @@ TEST_F(PanesTest, TheNameIndexCdsSetShowsTheOwnerListAndNoRecordPage) {
   SelectTab(kRecordTab);
   EXPECT_FALSE(Has(kKsIndexList)) << "set A builds no page for the record tab";
   EXPECT_EQ(record_->pageLeave, nullptr);
+}
+
+// The owner page's Find Out button opens the help page of the CD's product (its number + 1000)
+// from the name-index CD's help.
+TEST_F(PanesTest, TheOwnerPagesFindOutOpensTheProductsHelpPage) {
+  static std::vector<std::string> opened;
+  opened.clear();
+  help_set_page_opener([](const char* path) {
+    opened.emplace_back(path);
+    return true;
+  });
+  NameCdInDrive();
+  // The name-index CD in the drive holds the index file the help is found by.
+  const std::string cd = scratch_ / ("name" + std::to_string(cds_)) + "/cd";
+  FILE* index = std::fopen((cd + "/KSINDEX.KSI").c_str(), "wb");
+  ASSERT_NE(index, nullptr);
+  std::fclose(index);
+  Create();
+  SelectTab(kVolumeTab);
+  std::snprintf(record_->cdProduct, sizeof record_->cdProduct, "%s", "112");
+  // The owner page's Find Out button, as an owner template with a Find-out line makes it (the
+  // test CD has none).
+  HWND button = GetDlgItem(record_->hwnd, kKsFindOutButton);
+  if (button == nullptr) {
+    button = CreateWindowEx(0, "BUTTON", "Find out", WS_CHILD, 0, 0, 20, 20, record_->hwnd,
+                            reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kKsFindOutButton)),
+                            nullptr, nullptr);
+  }
+  SendMessage(record_->hwnd, WM_COMMAND, MAKEWPARAM(kKsFindOutButton, 0),
+              reinterpret_cast<LPARAM>(button));
+  help_set_page_opener(nullptr);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], cd + "/help/1112.htm");
+  EXPECT_TRUE(boxes_.empty()) << "the CD was found without asking";
 }
 
 TEST_F(PanesTest, Product110CountsAsOwnedWithEither111Or112) {

@@ -3,13 +3,19 @@
 // that records the address it was given.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/kithseekcd/dialogs/ks_order.h"
 #include "app/kithseekcd/engine/cd_open.h"
+#include "app/kithseekcd/engine/cd_registry.h"
 #include "app/kithseekcd/engine/ks_dialog_calls.h"
 #include "app/kithseekcd/panes/tests/panes_fixture.h"
+#include "app/kithseekcd/viewer/archcd_window.h"
+#include "app/kithseekcd/viewer/ks_layout.h"
 #include "app/views/tests/support/dialog_script.h"
+#include "platform/win/timer.h"
+#include "platform/win/window.h"
 #include "wrapper/browser.h"
 #include "wrapper/ini.h"
 #include "wrapper/tests/support/test_files.h"
@@ -37,6 +43,11 @@ class OrderTest : public PanesTest {
     return Raised([&] { ArchCD_IndexOpenFailed(record_.get(), kAdbOutOfMemory); });
   }
   static void Press(int id) { PostMessage(GetActiveWindow(), WM_COMMAND, id, 0); }
+  static std::string ActiveCaption() {
+    char text[128] = {};
+    GetWindowText(GetActiveWindow(), text, sizeof text);
+    return text;
+  }
   std::string log_;
 };
 
@@ -47,9 +58,7 @@ TEST_F(OrderTest, ToOrderFromTheOfferAsksTheStoreForProductZeroAndCancelEndsSile
   std::string caption;
   {
     DialogScript user({[&] {
-                         char text[128] = {};
-                         GetWindowText(GetActiveWindow(), text, sizeof text);
-                         caption = text;
+                         caption = ActiveCaption();
                          Press(kKsOrderButton);
                        },
                        [] { Press(kKsToOrderOnline); }, [] { Press(IDCANCEL); },
@@ -74,6 +83,36 @@ TEST_F(OrderTest, ToOrderForACdOpensItsStorePage) {
     KsToOrder_Show(record_.get(), main_);
   }
   EXPECT_EQ(read_text_file(log_), std::string("1\n") + Online_CGI_OrderCD() + "112\n");
+}
+
+// Open on a name-index entry whose data CD the user never registered offers that CD for order.
+TEST_F(OrderTest, OpenOnAnEntryOfAnUnregisteredCdOffersToOrderIt) {
+  NameCdInDrive();
+  Create();
+  ASSERT_EQ(record_->windowMode, kKsModeNameIndex);
+  KillTimer(record_->hwnd, kKsTimerCd);
+  SendMessage(record_->hwnd, kKsMsgSelectTab, 6, 0);  // the entry tab
+  // The Open button an entry template with an Open-book line makes (the test CD has none).
+  if (GetDlgItem(record_->hwnd, kKsOpenBookButton) == nullptr) {
+    CreateWindowEx(0, "BUTTON", "Open", WS_CHILD, 0, 0, 20, 20, record_->hwnd,
+                   reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kKsOpenBookButton)),
+                   nullptr, nullptr);
+  }
+  Ini_PutSection("KithseekCD", "");
+  ArchCD_FreeKnownCds(record_.get());
+  ArchCD_LoadKnownCds(record_.get());
+  std::snprintf(record_->cdProduct, sizeof record_->cdProduct, "%s", "113");
+  std::string caption;
+  {
+    DialogScript user({[&] {
+                         caption = ActiveCaption();
+                         Press(IDOK);
+                       },
+                       DialogScript::Nothing});
+    SendMessage(record_->hwnd, WM_COMMAND, MAKEWPARAM(kKsOpenBookButton, 0), 0);
+  }
+  EXPECT_EQ(caption, "To Order Telvarin Data Collections");
+  EXPECT_EQ(read_text_file(log_), "") << "nothing was ordered";
 }
 
 }  // namespace

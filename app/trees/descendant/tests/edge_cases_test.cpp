@@ -173,6 +173,35 @@ TEST(DescEdgeCases, UniformBoxesAtTheMinimumShareNineThousand) {
   EXPECT_EQ(row.nodes[1].width, 2000);
 }
 
+// Narrow at one generation and still too big: the boxes are too tall, so each measure gives up
+// a box item while there is one, and then the title.
+TEST(DescEdgeCases, ANarrowTreeAtTheMinimumGivesUpItsItemsThenItsTitle) {
+  DescFixture f;
+  f.sizes.varied = false;
+  f.sizes.title = true;
+  f.sizes.items = 2;
+  const std::uint32_t root = f.families.NewIndividual();
+  f.families.Marry(root, f.families.NewIndividual());
+  DescLayoutRow& row = f.Row();
+  ASSERT_TRUE(DescLayout_BuildNodes(row, root));
+  const struct {
+    bool minimum;
+    int items_left;
+    bool title;
+  } steps[] = {{false, 2, true}, {true, 1, true}, {true, 0, true}, {true, 0, false}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(::testing::Message() << step.minimum << " " << step.items_left);
+    row.flags &= static_cast<std::uint16_t>(~(kDescMinimum | kDescSizesCached));
+    if (step.minimum) row.flags |= kDescMinimum;
+    ASSERT_EQ(DescLayout_MeasureBoxes(row), kDescMeasured);
+    EXPECT_EQ(f.sizes.items, step.items_left);
+    EXPECT_EQ((row.flags & kDescHasTitle) != 0, step.title);
+    EXPECT_EQ(row.titleHeight != 0, step.title);
+  }
+  // Two boxes of 2000 keep their width: only a row wider than 9000 is squeezed.
+  EXPECT_EQ(row.bands[1].maxWidth, 2000);
+}
+
 TEST(DescEdgeCases, TitleIsMeasuredForTheMainRowWithItsGap) {
   DescFixture f;
   f.sizes.title = true;

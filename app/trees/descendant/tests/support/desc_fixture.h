@@ -37,11 +37,14 @@ class SetSizes : public DescChartServices {
  public:
   bool varied = true;
   bool title = false;
+  // The box items the view holds, which DropLastItem gives up one by one.
+  int items = 0;
   DescBoxSize MeasureBox(std::uint32_t individual, std::uint32_t marriage, std::uint32_t duplicate,
                          int pass, bool last_pass) override;
   DescBoxSize MeasureContinuation(std::uint16_t message, std::uint16_t number,
                                   std::uint16_t number2) override;
   bool MeasureTitle(std::int32_t* width, std::int32_t* height) override;
+  bool DropLastItem() override { return items > 0 && --items >= 0; }
 };
 
 struct DescFixture {
