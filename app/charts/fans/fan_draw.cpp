@@ -97,7 +97,9 @@ class Painter {
     FanSector disc = root;
     disc.start = 0;
     disc.size = kTurn;
-    Box(disc, 0, c, false);
+    // The disc's text is drawn over it after the box, so the current box is shown inverted once
+    // the text stands on it (inverted first, the text would be black on black).
+    Box(disc, 0, c, false, false);
     FanBoxLook look;
     boxes_->Compose(layout_, root.node, &look);
     int total = 0;
@@ -118,6 +120,7 @@ class Painter {
       }
       y += line.height;
     }
+    ShowIfCurrent(disc, 0, c);
   }
 
   // A line along the angle from one radius to another; doubled, two such lines stand about 48
@@ -236,7 +239,7 @@ class Painter {
     G32_SelectPen(dc_, old);
   }
 
-  void Box(const FanSector& s, double r, double outer, bool flip) {
+  void Box(const FanSector& s, double r, double outer, bool flip, bool show_current = true) {
     FanBoxLook look;
     boxes_->Compose(layout_, s.node, &look);
     const bool color = settings_.color;
@@ -252,8 +255,13 @@ class Painter {
     if (fill != nullptr) DeleteObject(fill);
     G32_DeletePen(pen);
     if (r > 0 && t - s.start < kTurn) Text(s, look, r, outer, flip);
+    if (show_current) ShowIfCurrent(s, r, outer);
+  }
+
+  // The current box is shown inverted, its text with it.
+  void ShowIfCurrent(const FanSector& s, double r, double outer) {
     if (settings_.showCurrent && s.node == settings_.currentNode) {
-      G32_InvertFilledArc(dc_, r, outer, s.start, t);
+      G32_InvertFilledArc(dc_, r, outer, s.start, s.End());
     }
   }
 

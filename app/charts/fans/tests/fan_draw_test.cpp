@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/charts/fans/fan_hourglass.h"
@@ -56,6 +57,26 @@ class FanDrawTest : public FanTest {
   std::vector<Recorded> Record(ChartShape* shape, const FanDrawSettings& settings) {
     G32Device* meta = MetaFile32_Create(nullptr);
     Fan_Draw(shape, meta, &painter_, settings, true);
+    HMETAFILE recorded = MetaFile32_Close(meta);
+    std::vector<Recorded> calls = recorded_calls(recorded);
+    MetaFile_Delete(&recorded);
+    return calls;
+  }
+
+  // The small hourglass of the fixture, laid out and shaped with this test's boxes.
+  std::unique_ptr<HrgFanShape> Hourglass(FanChartPtr* chart) {
+    const StyleSet set = SmallHourglass();
+    *chart = Run(kHrg, Id("R"), set);
+    FanLayout* layout = FanChart_Layout(chart->get());
+    auto shape = std::make_unique<HrgFanShape>(0, Fan_Pi, layout->AncestorGenerations(), 0, Fan_Pi,
+                                               layout->DescendantGenerations(), kFanRingGap,
+                                               kFanItemGap);
+    shape->Build(file_, set, layout, &painter_, 0);
+    return shape;
+  }
+  std::vector<Recorded> RecordHourglass(HrgFanShape* shape, const FanDrawSettings& settings) {
+    G32Device* meta = MetaFile32_Create(nullptr);
+    Fan_DrawHourglass(shape, meta, &painter_, settings);
     HMETAFILE recorded = MetaFile32_Close(meta);
     std::vector<Recorded> calls = recorded_calls(recorded);
     MetaFile_Delete(&recorded);
@@ -257,20 +278,13 @@ TEST_F(FanDrawTest, TheChainsLinesTakeTheHighlightColour) {
 // The hourglass fan: the centre disc's text level and centred on the centre, and each spouse
 // joined to the disc by a double line along its centre angle.
 TEST_F(FanDrawTest, HourglassCentre) {
-  const StyleSet set = SmallHourglass();
-  FanChartPtr chart = Run(kHrg, Id("R"), set);
-  FanLayout* layout = FanChart_Layout(chart.get());
-  HrgFanShape shape(0, Fan_Pi, layout->AncestorGenerations(), 0, Fan_Pi,
-                    layout->DescendantGenerations(), kFanRingGap, kFanItemGap);
-  shape.Build(file_, set, layout, &painter_, 0);
+  FanChartPtr chart;
+  std::unique_ptr<HrgFanShape> hourglass = Hourglass(&chart);
+  HrgFanShape& shape = *hourglass;
   FanDrawSettings settings;
   settings.paint = RECT{-16000, -16000, 16000, 16000};
   settings.centre = kCentre;
-  G32Device* meta = MetaFile32_Create(nullptr);
-  Fan_DrawHourglass(&shape, meta, &painter_, settings);
-  HMETAFILE recorded = MetaFile32_Close(meta);
-  const std::vector<Recorded> calls = recorded_calls(recorded);
-  MetaFile_Delete(&recorded);
+  const std::vector<Recorded> calls = RecordHourglass(&shape, settings);
   int escapement = -1;
   int level = 0;
   int radial_at_spouse = 0;
@@ -299,6 +313,51 @@ TEST_F(FanDrawTest, HourglassCentre) {
   }
   EXPECT_EQ(level, 1);
   EXPECT_EQ(radial_at_spouse, 2);
+}
+
+// The current box is shown inverted with its text on it: the centre disc's level text, drawn
+// after the disc, comes before the inversion (inverted first, it was black on a black disc), as
+// a sector's text does.
+TEST_F(FanDrawTest, TheCurrentBoxIsInvertedAfterItsText) {
+  constexpr WORD kRecPolygon = 23;
+  constexpr WORD kRecPolyPolygon = 24;
+  constexpr WORD kRecEllipse = 27;
+  constexpr WORD kRecPie = 29;
+  constexpr WORD kRecInvertRegion = 55;
+  FanChartPtr chart;
+  std::unique_ptr<HrgFanShape> shape = Hourglass(&chart);
+  const FanSector& father = shape->Ancestors().Sector(2, 1);
+  for (const int current : {FanChart_Layout(chart.get())->Root(), father.node}) {
+    SCOPED_TRACE(testing::Message() << "current node " << current);
+    FanDrawSettings settings;
+    settings.paint = RECT{-16000, -16000, 16000, 16000};
+    settings.centre = kCentre;
+    settings.showCurrent = true;
+    settings.currentNode = current;
+    const std::vector<Recorded> calls = RecordHourglass(shape.get(), settings);
+    // Each box draws its text right after its shape (its fill and outline): between the last of
+    // those before the inversion and the inversion stands the current box's text.
+    std::size_t inverted = calls.size();
+    std::size_t inversions = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].function == kRecInvertRegion) {
+        inverted = i;
+        ++inversions;
+      }
+    }
+    ASSERT_EQ(inversions, 1u);
+
+    std::size_t texts_before = 0;
+    for (std::size_t i = inverted; i-- > 0;) {
+      const WORD f = calls[i].function;
+      if (f == kRecPolygon || f == kRecPolyPolygon || f == kRecEllipse || f == kRecPie ||
+          f == kRecMoveTo || f == kRecLineTo) {
+        break;
+      }
+      if (f == kRecExtTextOut) ++texts_before;
+    }
+    EXPECT_GE(texts_before, 1u);
+  }
 }
 
 // Pixel probes on a small surface: each box's fill stays inside its sector, off the ring gap.
