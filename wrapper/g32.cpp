@@ -167,12 +167,38 @@ bool clip_segment(const RECT& clip, double* x0, double* y0, double* x1, double* 
   return true;
 }
 
+// A dotted or dashed pen's pattern starts at the line's first pixel. When the clip moved the
+// start (a band of a window painted again), it moves back out to the nearest place a whole number
+// of patterns from the line's own start, counted along the axis the line runs most along, so the
+// dots stand where a drawing of the whole line puts them. The pixels added lie outside the clip.
+void keep_dash_phase(HDC dc, POINT a, POINT b, double* x0, double* y0) {
+  LOGPEN pen{};
+  if (GetObject(GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen) == 0) return;
+  const std::int64_t period = pen_style_period(static_cast<int>(pen.lopnStyle));
+  if (period <= 1) return;
+  const std::int64_t dx = std::int64_t{b.x} - a.x, dy = std::int64_t{b.y} - a.y;
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  const std::int64_t major_d = x_major ? dx : dy;
+  if (major_d == 0) return;
+  const std::int64_t start = x_major ? a.x : a.y;
+  const std::int64_t at = std::llround(x_major ? *x0 : *y0);
+  const std::int64_t back = std::llabs(at - start) % period;
+  if (back == 0) return;
+  const std::int64_t major = at - (major_d > 0 ? back : -back);
+  const double minor = (x_major ? a.y : a.x) + static_cast<double>(major - start) *
+                                                   static_cast<double>(x_major ? dy : dx) /
+                                                   static_cast<double>(major_d);
+  *x0 = x_major ? static_cast<double>(major) : minor;
+  *y0 = x_major ? minor : static_cast<double>(major);
+}
+
 // A line between logical points that already hold the global offset.
 int line_between(G32Device* d, POINT a, POINT b) {
   POINT p[2] = {a, b};
   G32_LPtoDP32(d, p, 2, 0);
   double x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y;
   if (!clip_segment(d->clip, &x0, &y0, &x1, &y1)) return 0;
+  if (x0 != p[0].x || y0 != p[0].y) keep_dash_phase(d->dc, p[0], p[1], &x0, &y0);
   MoveToEx(d->dc, static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), nullptr);
   LineTo(d->dc, static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
   return 1;

@@ -8,6 +8,10 @@
 // the line of a closed figure inside its bounding rectangle.
 HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* pen);
+// How many pixels along a line a one-pixel pen of the style draws before its dashes repeat (0 for
+// a solid pen). The pattern starts at a line's first pixel, so a line begun a whole number of
+// these further back shows its dots in the same places.
+int pen_style_period(int style);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int hatch, COLORREF color);
 // The brush copies the bitmap's pixels (tiled from the brush origin); a monochrome bitmap takes

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/win/pen_brush.h"
 #include "platform/win/raster_internal.h"
 
 namespace {
@@ -42,11 +43,15 @@ const std::vector<int>& dash_pattern(int style) {
   }
 }
 
-bool dash_on(const std::vector<int>& pattern, int phase) {
-  if (pattern.empty()) return true;
+int pattern_length(const std::vector<int>& pattern) {
   int total = 0;
   for (int n : pattern) total += n;
-  int p = phase % total;
+  return total;
+}
+
+bool dash_on(const std::vector<int>& pattern, int phase) {
+  if (pattern.empty()) return true;
+  int p = phase % pattern_length(pattern);
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     if (p < pattern[i]) return i % 2 == 0;
     p -= pattern[i];
@@ -75,6 +80,8 @@ void fill_span(std::uint32_t* row, int y, int x0, int x1, const Paint& paint, in
 }
 
 }  // namespace
+
+int pen_style_period(int style) { return pattern_length(dash_pattern(style)); }
 
 bool Paint::At(int x, int y, std::uint32_t* out) const {
   if (kind == kSolid) {

@@ -237,6 +237,52 @@ TEST(G32Lines, LinesAreClippedToTheWidenedClipBox) {
   DeleteMetaFile(mf);
 }
 
+// A band of a window painted again clips a dotted line's start to the band: its dots must stand
+// where a drawing of the whole line puts them, whichever way the line runs.
+TEST(G32Lines, ADottedLineClippedToABandKeepsTheDotsOfTheWholeLine) {
+  struct Case {
+    const char* name;
+    POINT from, to;
+    RECT band;
+  };
+  const Case cases[] = {
+      {"down", {10, 0}, {10, 299}, {0, 97, 200, 150}},
+      {"up", {10, 299}, {10, 0}, {0, 97, 200, 150}},
+      {"across", {0, 20}, {199, 20}, {83, 0, 131, 300}},
+      {"slanted", {0, 0}, {150, 299}, {0, 97, 200, 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool upright =
+        c.from.x == c.to.x || std::abs(c.to.y - c.from.y) > std::abs(c.to.x - c.from.x);
+    // Per row (or column, for a line running across): whether the line inked it.
+    const auto draw = [&](const RECT* band) {
+      Surface s(200, 300);
+      Device dev(s);
+      if (band != nullptr) G32_SetClipBox(dev.d, band);
+      G32Pen* pen = G32_CreatePen(PS_DOT, 1, kBlack);
+      G32Pen* old = G32_SelectPen(dev.d, pen);
+      G32_MoveToEx(dev.d, c.from.x, c.from.y, nullptr);
+      G32_LineTo(dev.d, c.to.x, c.to.y);
+      G32_SelectPen(dev.d, old);
+      G32_DeletePen(pen);
+      std::string inked;
+      const int lo = upright ? c.band.top : c.band.left;
+      const int hi = upright ? c.band.bottom : c.band.right;
+      for (int i = lo; i < hi; ++i) {
+        const int n =
+            upright ? s.Count(kBlack, 0, i, 200, i + 1) : s.Count(kBlack, i, 0, i + 1, 300);
+        inked += n > 0 ? '#' : '.';
+      }
+      return inked;
+    };
+    const std::string whole = draw(nullptr);
+    ASSERT_NE(whole.find('.'), std::string::npos);  // dotted, not solid
+    EXPECT_EQ(draw(&c.band), whole);
+  }
+  G32_Uninitialize();
+}
+
 TEST(G32Lines, ArcSegmentsAndPolylines) {
   G32Device* d = G32_CreateMetaFile(nullptr);
   G32_SetOffset(d, 2000, 2000);  // arc points are about the offset

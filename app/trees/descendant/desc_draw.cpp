@@ -454,6 +454,38 @@ std::string DescDraw_ContinuationText(const DescLayoutRow& row, std::uint32_t no
                          static_cast<int>(DscTree_GetContNumber2(row, node)));
 }
 
+BoxFormat DescDraw_BoxLook(ViewState* view, const DescLayoutRow& row, std::uint32_t node) {
+  BoxFormat f{};
+  if (node == 0 || node > row.nodeCount || node >= row.nodes.size()) return f;
+  const DescNode& n = row.nodes[node];
+  const RECT r = DescHit_NodeRect(row, node);
+  if (n.kind != 1) {
+    // A continuation box takes the footnote blocks' style.
+    ChartFootnote_InitStyle(view, &f);
+  } else {
+    ChartBox_InitStyle(view, &f, DscTree_GetNodeIndividual(row, node));
+    FamilyFile* file = view->owner != nullptr ? view->owner->file : nullptr;
+    if (file != nullptr && view->styleSet != 0 &&
+        Style_GetValue(file, view->styleSet, 0, 0, kStyleKeyColorByGeneration) != 0) {
+      // One colour a generation, counted from the tree's first generation across its charts.
+      const COLORREF colour = Color_ByIndex(std::uint32_t{n.generation} + row.captionOffset);
+      f.fill = RGB(255, 255, 255);
+      f.shadow_color = colour;
+      // A box style without a frame line still shows its generation's colour in one.
+      if (f.ring[0].width == 0) f.ring[0].width = std::max(view->items.lineThickness, 24);
+      f.ring[0].color = f.ring[1].color = colour;
+    }
+    // A child whose parents are not its natural ones has a broken border.
+    const bool natural = (n.nodeFlags & kDescNodeDescendant) == 0 || node == row.rootNode ||
+                         DscTree_IsNaturalChild(row, node);
+    if (!natural) f.pen_style = 1;
+  }
+  f.width = r.right - r.left;
+  f.height = r.bottom - r.top;
+  BoxFmt_Init(&f);
+  return f;
+}
+
 bool DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, const RECT& clip,
                     std::uint32_t selected_node) {
   G32Device* dc = view->dc;
@@ -486,17 +518,7 @@ bool DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, con
     const RECT r = DescHit_NodeRect(row, i);
     if (r.right <= r.left || !meets(r, clip)) continue;
     const DescNode& n = row.nodes[i];
-    BoxFormat f{};
-    f.border_kind = kBorderPlain;
-    f.fill = n.kind == 1 ? RGB(255, 255, 255) : RGB(240, 240, 240);
-    // A child whose parents are not its natural ones has a broken border.
-    const bool natural = n.kind != 1 || (n.nodeFlags & kDescNodeDescendant) == 0 ||
-                         i == row.rootNode || DscTree_IsNaturalChild(row, i);
-    f.ring[0] = {24, 24, RGB(0, 0, 0)};
-    f.pen_style = natural ? 0 : 1;
-    f.width = r.right - r.left;
-    f.height = r.bottom - r.top;
-    BoxFmt_Init(&f);
+    BoxFormat f = DescDraw_BoxLook(view, row, i);
     const POINT origin{r.left, r.top};
     if (n.kind == 1) {
       ChartBoxLook look;

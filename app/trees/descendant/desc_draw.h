@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/trees/descendant/desc_layout.h"
+#include "app/views/boxes/box_format.h"
 #include "platform/win/gdi_types.h"
 
 struct DrawCtx;
@@ -38,6 +39,10 @@ RECT DescDraw_TitleRect(const DescLayoutRow& row, bool paged);
 RECT DescDraw_CaptionRect(const DescLayoutRow& row, std::uint16_t band);
 // The text of a continuation box ("Continued on chart n").
 std::string DescDraw_ContinuationText(const DescLayoutRow& row, std::uint32_t node);
+// The box format node n is drawn with: the individual's box style, by sex, from the view's
+// settings; in colour-coded mode the generation's colour on white; a broken frame for a child
+// whose parents are not its natural ones. A continuation box takes the footnote blocks' style.
+BoxFormat DescDraw_BoxLook(ViewState* view, const DescLayoutRow& row, std::uint32_t node);
 // Paints what of the row meets clip (document units) on the view's dc: lines, boxes and the
 // selected node's inversion. False when some box painted was too small for its text.
 bool DescDraw_Paint(ViewState* view, DrawCtx* ctx, const DescLayoutRow& row, const RECT& clip,

@@ -22,6 +22,7 @@
 #include "app/trees/descendant/desc_view.h"
 #include "app/views/boxes/box_format.h"
 #include "app/views/boxes/box_positions.h"
+#include "app/views/boxes/box_styles.h"
 #include "app/views/boxes/box_text.h"
 #include "app/views/boxes/chart_box.h"
 #include "app/views/boxes/placed_objects.h"
@@ -94,9 +95,9 @@ class ScreenServices : public DescChartServices {
 
   DescBoxSize MeasureBox(std::uint32_t individual, std::uint32_t marriage, std::uint32_t duplicate,
                          int, bool) override {
+    // Measured in the individual's box style, whose frame lines take their share of the width.
     BoxFormat f{};
-    f.border_kind = kBorderPlain;
-    f.ring[0] = {24, 24, RGB(0, 0, 0)};
+    ChartBox_InitStyle(view_, &f, individual);
     ChartBox_Draw(view_, &ctx_, &f, individual, duplicate, marriage, ChartBoxLook{});
     // Each box is as wide as its widest line (variable sizes), within the view's widest box.
     const BoxLineSet* lines = BoxText_GetWork();

@@ -138,6 +138,9 @@ void DrawCtx_Begin(DrawCtx* ctx, G32Device* ref_dc, G32Device* dc, std::uint32_t
   ctx->brightness = brightness;
   HDC ref = G32_HDC(ref_dc);
   SetBkMode(ref, TRANSPARENT);
+  // Text is written over box fills: the device drawn on leaves the colour behind the letters too,
+  // also when it measures with another device (the screen with the printer's).
+  if (dc != nullptr && dc != ref_dc) SetBkMode(G32_HDC(dc), TRANSPARENT);
   ctx->can_fill = (GetDeviceCaps(ref, RASTERCAPS) & RC_BITBLT) != 0;
   const int technology = GetDeviceCaps(ref, TECHNOLOGY);
   if (technology == DT_RASDISPLAY) {

@@ -408,6 +408,41 @@ TEST_F(ViewWindowTest, BoxesAndGridLinesLandWhereTheGeometrySaysAtEachZoom) {
   EXPECT_EQ(Pixel(view, client.right - 1, client.bottom / 2), kBlack);
 }
 
+// A dialog closed over the view has only a band painted again: the dotted page lines keep their
+// dots where the whole window's painting put them, on the lines that run down and across it.
+TEST_F(ViewWindowTest, APartlyRepaintedBandKeepsThePageLinesDotsInStep) {
+  Options(kViewKindBoxGrid).showPageLines = 1;
+  HWND view = Show(kViewKindBoxGrid);
+  View_ApplyZoom(View(view), 100);
+  View_SetScrollPos(view, View(view), 0, 0);
+  Repaint(view);
+  // Along the body's left edge (down) and top edge (across), which pixels are black.
+  const int left = at(0, 100), top = at(0, 100);
+  const auto dots = [&](bool down, int from, int to) {
+    std::string seen;
+    for (int i = from; i < to; ++i) {
+      seen += Pixel(view, down ? left : i, down ? i : top) == kBlack ? '#' : '.';
+    }
+    return seen;
+  };
+  const std::string down = dots(true, 130, 190), across = dots(false, 130, 190);
+  ASSERT_NE(down.find('#'), std::string::npos);
+  ASSERT_NE(down.find('.'), std::string::npos);
+  ASSERT_NE(across.find('#'), std::string::npos);
+  // Bands whose edges fall at every offset of the pattern.
+  for (int edge = 121; edge < 127; ++edge) {
+    SCOPED_TRACE(edge);
+    RECT band{0, edge, 2000, edge + 90};
+    InvalidateRect(view, &band, TRUE);
+    UpdateWindow(view);
+    EXPECT_EQ(dots(true, 130, 190), down);
+    band = RECT{edge, 0, edge + 90, 2000};
+    InvalidateRect(view, &band, TRUE);
+    UpdateWindow(view);
+    EXPECT_EQ(dots(false, 130, 190), across);
+  }
+}
+
 TEST_F(ViewWindowTest, ScrollCodesMoveByLinesHalfWindowsSheetsAndThumbs) {
   Options(kViewKindBoxGrid).rows = 60;
   HWND view = Show(kViewKindBoxGrid);

@@ -21,6 +21,7 @@
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/records/family_links.h"
+#include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_group.h"
 #include "app/shell/frame/frame_messages.h"
@@ -463,6 +464,52 @@ TEST_F(TimelinePixelsTest, TheSelectedRowIsShownInvertedAndOnlyOnTheScreen) {
   const std::string differ =
       CommandOutput("compare -metric AE '" + plain + "' '" + selected + "' null: 2>&1");
   EXPECT_EQ(std::atoi(differ.c_str()), 0) << differ;
+}
+
+// A name stands on its bar's fill: the text leaves the colour around its letters as it is, with
+// no white patch behind it.
+TEST_F(TimelinePixelsTest, NamesAreWrittenOnTheColouredFillOfTheirBars) {
+  FamilyFile* file = State().current.file;
+  const StyleSet set = Style_GetSet(file, kTimelineStyleSet);
+  const COLORREF men = RGB(200, 220, 255), women = RGB(255, 210, 210);
+  Style_SetValue(file, set, 0, 0, 0x6F000, men, 0);
+  Style_SetValue(file, set, 0, 0, 0x70800, women, 0);
+  HWND view = ShowPainted();
+  ASSERT_NE(view, nullptr);
+  TimelineView* tl = Timeline_Record(view);
+  HDC dc = GetDC(view);
+  int looked = 0;
+  for (std::uint32_t id : {ids_[0], ids_[1], ids_[2], about_, late_}) {
+    SCOPED_TRACE(id);
+    const TimelineRow* row = RowOf(tl, id);
+    EXPECT_NE(row, nullptr);
+    if (row == nullptr) continue;
+    // Where the name's box lies over the bar, a few pixels in from the bar's frame (a name too
+    // long for its bar stands beside it).
+    const RECT over{std::max(row->bar_x, row->label_x), std::max(row->bar_y, row->label_y),
+                    std::min(row->bar_x + row->bar_width, row->label_x + row->label_width),
+                    std::min(row->bar_y + row->bar_height, row->label_y + row->label_height)};
+    if (over.right - over.left < 480 || over.bottom <= over.top) continue;
+    ++looked;
+    POINT from{}, to{};
+    View_LPtoDP(view, ViewPoint{over.left, over.top, 0, 1}, &from);
+    View_LPtoDP(view, ViewPoint{over.right, over.bottom, 0, 1}, &to);
+    const COLORREF fill = Ind_GetSex(file, id, IND_SEX) == 2 ? women : men;
+    int filled = 0, dark = 0, white = 0;
+    for (int y = from.y + 4; y < to.y - 4; ++y) {
+      for (int x = from.x + 4; x < to.x - 4; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        filled += c == fill ? 1 : 0;
+        dark += Dark(c) ? 1 : 0;
+        white += c == RGB(255, 255, 255) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(filled, 0);
+    EXPECT_GT(dark, 0) << "no name drawn";
+    EXPECT_EQ(white, 0);
+  }
+  ReleaseDC(view, dc);
+  EXPECT_GE(looked, 3);
 }
 
 // ---- Format > Timeline Format, driven as the user drives it ----

@@ -31,6 +31,7 @@
 #include "app/trees/descendant/desc_move.h"
 #include "app/trees/descendant/desc_view_window.h"
 #include "app/views/boxes/box_positions.h"
+#include "app/views/boxes/box_styles.h"
 #include "app/views/boxes/placed_objects.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/draw_ctx.h"
@@ -273,6 +274,82 @@ TEST_F(DescViewTest, EveryNameStandsClearOfItsBoxsEdges) {
     EXPECT_NEAR(ink_left - from.x, to.x - ink_right, 3);
   }
   ReleaseDC(view, dc);
+}
+
+// The tree's boxes take the box style chosen for men, women and the unknown (fill, shadow, frame
+// colour and frame kind), or in colour-coded mode their generation's colour on white; the screen
+// shows each box's fill all round its text, with no white left behind the letters.
+TEST_F(DescViewTest, BoxesTakeTheBoxStyleOfTheirSexOrTheirGenerationsColour) {
+  FamilyFile* file = State().current.file;
+  HWND view = Show();
+  ViewState* v = View_GetState(view);
+  const StyleSet set = v->styleSet;
+  // Men pale blue in a single frame, women pale red in a double frame, the unknown pale green
+  // with a shadow; each frame in its own colour.
+  const struct {
+    StyleKey fill, shadow, line, style;
+    COLORREF fill_colour, line_colour;
+    std::uint32_t box_style;
+  } sexes[] = {
+      {0x6F000, 0x6F800, 0x70000, 0x77000, RGB(200, 220, 255), RGB(0, 0, 160), 1},
+      {0x70800, 0x71000, 0x71800, 0x77800, RGB(255, 210, 210), RGB(160, 0, 0), 3},
+      {0x72000, 0x72800, 0x73000, 0x78000, RGB(210, 255, 210), RGB(0, 120, 0), 5},
+  };
+  for (const auto& s : sexes) {
+    Style_SetValue(file, set, 0, 0, s.fill, s.fill_colour, 0);
+    Style_SetValue(file, set, 0, 0, s.shadow, RGB(90, 90, 90), 0);
+    Style_SetValue(file, set, 0, 0, s.line, s.line_colour, 0);
+    Style_SetValue(file, set, 0, 0, s.style, s.box_style, 0);
+  }
+  for (const std::uint32_t by_generation : {0u, 1u}) {
+    SCOPED_TRACE(by_generation != 0 ? "by generation" : "by sex");
+    Style_SetValue(file, set, 0, 0, kStyleKeyColorByGeneration, by_generation, 0);
+    View_Rebuild(v);
+    View_ApplyZoom(v, 100);
+    InvalidateRect(view, nullptr, TRUE);
+    UpdateWindow(view);
+    const DescLayoutRow* row = DescTreeView_Chart(view);
+    ASSERT_NE(row, nullptr);
+    HDC dc = GetDC(view);
+    for (std::uint32_t n = 1; n <= row->nodeCount; ++n) {
+      const std::uint32_t ind = DscTree_GetNodeIndividual(*row, n);
+      SCOPED_TRACE(ind);
+      const unsigned sex = Ind_GetSex(file, ind, IND_SEX);
+      const auto& s = sexes[sex == 1 ? 0 : sex == 2 ? 1 : 2];
+      const BoxFormat f = DescDraw_BoxLook(v, *row, n);
+      const COLORREF fill = by_generation != 0 ? RGB(255, 255, 255) : s.fill_colour;
+      EXPECT_EQ(f.fill, fill);
+      EXPECT_EQ(f.ring[0].color, by_generation != 0
+                                     ? Color_ByIndex(row->nodes[n].generation + row->captionOffset)
+                                     : s.line_colour);
+      EXPECT_GT(f.ring[0].width, 0);
+      if (by_generation == 0) {
+        EXPECT_EQ(f.ring[1].width > 0, s.box_style == 3);
+        EXPECT_EQ(f.shadow_kind != 0, s.box_style == 5);
+      }
+      // Inside the frame no pixel is white but the fill: no patch behind the text (the selected
+      // box shows inverted).
+      if (ind == Selected(view)) continue;
+      const RECT r = DescHit_NodeRect(*row, n);
+      POINT from{}, to{};
+      View_LPtoDP(view, ViewPoint{r.left, r.top, 0, 1}, &from);
+      View_LPtoDP(view, ViewPoint{r.right, r.bottom, 0, 1}, &to);
+      int filled = 0, white = 0;
+      for (int y = from.y + 6; y < to.y - 6; ++y) {
+        for (int x = from.x + 6; x < to.x - 6; ++x) {
+          const COLORREF c = GetPixel(dc, x, y);
+          if (c == fill) {
+            ++filled;
+          } else if (c == RGB(255, 255, 255)) {
+            ++white;
+          }
+        }
+      }
+      EXPECT_GT(filled, 0);
+      EXPECT_EQ(white, 0);
+    }
+    ReleaseDC(view, dc);
+  }
 }
 
 TEST_F(DescViewTest, ExportViewWritesThePeopleOfTheTreeIntoAPdf) {
