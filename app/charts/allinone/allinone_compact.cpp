@@ -481,7 +481,26 @@ bool find_place(AioPassOneRows* rows, const ChartRow* above, std::int32_t gx, st
   return true;
 }
 
+// Whether the group would make the chart no taller moving into `to` from `own`, a row it is only
+// tried in, which holds nodes of its own: with the group in it that row would be as tall as the
+// taller of the group and its own nodes, and without the group as tall as they are.
+bool no_taller_tried(const ChartRow* own, const ChartRow* to, std::int32_t group_height) {
+  const std::int32_t grow = std::max(to->height, group_height) - to->height;
+  return grow <= std::max(own->height, group_height) - own->height;
+}
+
 // Pass 1 for one group: true when it moved.
+//
+// The group rises a row at a time while it fits. A row it only passes through without taking a
+// line's connector there is left as it was once the group has gone on (the group would join its
+// list, box vector and scan only to leave them again), and on a large chart groups rise through
+// dozens of rows. So such a step is only tried: the group is taken to stand after the node its
+// place was found after, beside the node that followed that one, in a row as tall as the taller
+// of the group and the row's own nodes, and the next step is tested from there. The group moves
+// once, to the last row it reached, and each row passed counts the changes its entering and
+// leaving would have made. Positions never change in pass 1 and the rows above are as single
+// moves would leave them, so every test answers as it would after a move. A step that takes a
+// line's connector is made as it comes.
 bool lift(Group g, ChartTree* tree, AioPassOneRows* rows) {
   ChartElem* first = g.first;
   ChartRow* row = first->row;
@@ -492,22 +511,39 @@ bool lift(Group g, ChartTree* tree, AioPassOneRows* rows) {
   if (parent != nullptr && parent->kind == kNodeBox && parent->row == row->above) return false;
   const std::int32_t gap = row->hgap;
   std::int32_t e = INT_MIN;
+  std::uint32_t members = 0;
   for (ChartElem* n = first;; n = n->next) {
     e = std::max(e, Aio_Extent(n, gap));
+    ++members;
     if (n == g.end) break;
   }
+  const std::int32_t gx = first->x;
+  const std::int32_t gright = Aio_Right(g.end);
+  const std::int32_t group_height = g.Height();
   bool moved = false;
-  for (ChartRow* above = first->row->above; above != nullptr; above = first->row->above) {
-    ChartRow* own = first->row;
-    ChartElem* following = g.end->next;
+  // Where the group stands, or is tried (`tried`): its row and the nodes before and after it.
+  ChartRow* own = row;
+  ChartElem* before = first->prev;
+  ChartElem* following = g.end->next;
+  bool tried = false;
+  auto settle = [&] {
+    // The rows passed between where the group is and where it goes.
+    for (ChartRow* r = own->below; r != first->row; r = r->below) r->changes += 2 * members;
+    move_group(g, own, before, tree, rows);
+    tried = false;
+  };
+  for (ChartRow* above = own->above; above != nullptr; above = own->above) {
     if (following != nullptr && following->x < e) break;
     bool blocked = false;
+    bool takes_line = false;  // a node of the group would take a connector of the row above
     for (ChartElem* n = first;; n = n->next) {
       ChartElem* up = n->Up();
-      if (up != nullptr && up->kind == kNodeBox && up->row == above) blocked = true;
+      if (up != nullptr && up->row == above) {
+        blocked |= up->kind == kNodeBox;
+        takes_line |= up->kind == kNodeConnector;
+      }
       if (n == g.end) break;
     }
-    ChartElem* before = first->prev;
     if (before != nullptr && following != nullptr) {
       ChartElem* a = before->Up();
       if (a != nullptr && a == following->Up() && a->kind == kNodeBox && a->row == above &&
@@ -516,19 +552,34 @@ bool lift(Group g, ChartTree* tree, AioPassOneRows* rows) {
       }
     }
     if (blocked) break;
+    if (takes_line && tried) {
+      // The group moves to where it was tried, and the step is taken from there.
+      settle();
+      continue;
+    }
     // Where the group would go in the row above.
-    const std::int32_t gx = first->x;
-    const std::int32_t gright = Aio_Right(g.end);
     ChartElem* connector = first->Up();
     if (connector != nullptr && (connector->kind != kNodeConnector || connector->row != above)) {
       connector = nullptr;
     }
     ChartElem* place = nullptr;
     if (!find_place(rows, above, gx, gright, gap, connector, &place)) break;
-    if (!no_taller(own, above, g)) break;
-    move_group(g, above, place, tree, rows);
+    if (tried ? !no_taller_tried(own, above, group_height) : !no_taller(own, above, g)) break;
     moved = true;
+    if (takes_line) {
+      move_group(g, above, place, tree, rows);
+      own = above;
+      before = first->prev;
+      following = g.end->next;
+    } else {
+      // Tried there: placed after `place`, the group has the node after it beside it.
+      own = above;
+      before = place;
+      following = place != nullptr ? place->next : above->first;
+      tried = true;
+    }
   }
+  if (tried) settle();
   return moved;
 }
 

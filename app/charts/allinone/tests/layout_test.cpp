@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/charts/allinone/tests/support/aio_fixture.h"
 #include "bench/family_gen.h"
@@ -109,6 +111,50 @@ TEST_F(LayoutTest, LongRowsOfAGeneratedFileKeepTheirGapsUnderCompaction) {
     ExpectSound(laid.chart.get());
     ExpectRowsApart(laid.chart.get(), what);
     EXPECT_LT(Bottom(*laid.layout), Bottom(*plain.layout)) << what;
+  }
+}
+
+// Pass 1 lifts a group through every row it fits in at once: these families have groups that
+// rise several rows past lines (F9's in the first, up to the top row), rows emptied by the group
+// that leaves them, groups taller than the rows above that stop where the chart would grow (the
+// third and fourth), and a group stopped by the nodes beside it (the last). Their rows are as
+// single-row lifts, each made in full, leave them.
+TEST_F(LayoutTest, GroupsRiseThroughSeveralRowsAsSingleRowLiftsWouldTakeThem) {
+  struct Case {
+    unsigned seed;
+    int people;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {5, 16,
+       {"R S1#1 F14 M14 F9 M9#3 M9#3 S12", "C2 C3 S1#1 S1#1 S4 S7 12 C13", "C5 C6 C8#2 C8#2"}},
+      {2, 24,
+       {"R S1#2 C2#1 S3#3 S1#2 S20", "| C4 C5 S3#3 S3#3 S9 C10#4 | C22 C23",
+        "| F6 M6 S16 C10#4 C11 C12 S13 |", "C2#1 C2#1 25 C17 C18 C19 C14 C15 C21"}},
+      {43, 24,
+       {"F22 M22", "F19 M19 65", "S3#2 S7 62", "| C8#5 C8#5 S13", "| F17 M17 C14 C15 C16",
+        "F1 M1#1 S3#2 M1#1 S3#2 M1#1 C9#3 C9#3 C6#6 S10#4 S10#4 C8#5", "R C4 C5 C6#6 C11 C12"}},
+      {13, 32,
+       {"F1 M1#6", "R S4#2 S10 69#7", "C5 C6 S8#1 S12 S8#1 S4#2 C7 C11", "C13 S16 C14 C15#4 |",
+        "| F23 M23 C18 F20#5 F20#5 M20 C19 |", "| | | | F26 M26 88 |", "| | | | | 94 |",
+        "| | 91 C15#4 S29 M1#6 69#7 C9", "C17#3 C17#3 C15#4 C30 C31 C32"}},
+      // F23's group rises two rows and stops for the nodes it would stand between one row
+      // higher.
+      {55, 32,
+       {"F10 M10 S12 F31 M31", "R S1 C13#4 C14 C15#8 C15#8 132",
+        "C2 S5#6 C3#1 S16#2 S16#2 C13#4 C13#4 S29 S5#6 S8 C3#1 C4#7",
+        "C6 C7 C3#1 S20 C17 C18 F23 M23 S25 C30 C9",
+        "C21 C22#5 C22#5 C19#3 C19#3 C26 C27 C4#7 C28"}},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(c.seed);
+    ids_.clear();
+    names_.clear();
+    const std::uint32_t root = RandomFamilies(random, c.people);
+    Laid laid = Lay(root, {}, 0, false);
+    EXPECT_EQ(Rows(laid.chart.get()), c.rows) << "seed " << c.seed;
+    ExpectSound(laid.chart.get());
+    ExpectRowsApart(laid.chart.get(), "seed " + std::to_string(c.seed));
   }
 }
 
