@@ -140,7 +140,10 @@ std::vector<std::int32_t> pane_specs(int kind, bool english) {
   const int option = wider(kTextOptionA, kTextOptionB);
   const int map = wider(kTextMapOn, kTextMapOff);
   if (kind == kViewKindLabelsAndCards) return {100, -selection, -option, -grid};
-  if (kind == kViewKindTimeline || is_column_report(kind)) return {100, -selection, -grid};
+  if (is_column_report(kind)) return {100, -selection, -grid};
+  // The timeline's second pane shows its size, as the trees' does: measured on the same sample,
+  // which holds the four-digit heights of a timeline of thousands as well.
+  if (kind == kViewKindTimeline) return {100, -selection, -size};
   if (is_one_of(kind, {kViewKindFamilyGroupSheet, kViewKindPicturePage, kViewKindBookIndex,
                        kViewKindBookContents}))
     return {100, -grid};

@@ -191,7 +191,7 @@ TEST_F(RenderTest, ListNamesTheKindsThisBuildRenders) {
                                          "vertical-ancestor-tree",
                                          "all-in-one-tree",
                                          "kithseek-report",
-                                         "kithseek-matches",
+                                         "research-journal",
                                          "kithseek-center",
                                          "map",
                                          "genealogy-report",

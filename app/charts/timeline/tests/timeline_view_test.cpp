@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "app/names/name_format.h"
+#include "app/names/prefs.h"
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
 #include "app/records/family_links.h"
 #include "app/records/field_codes.h"
 #include "app/records/ind_fields.h"
 #include "app/records/ind_group.h"
+#include "app/shell/bars/status_bar.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/view_kind_ids.h"
@@ -306,6 +308,31 @@ TEST_F(TimelineViewTest, OneLargePdfPageOfThousandsDrawsEveryRow) {
   }
   // A text a row, and the scale's year labels above and below.
   EXPECT_GE(PdfTextCount(pdf), static_cast<long>(rows));
+}
+
+// The status bar's size pane holds the timeline's size, which grows with the people shown (about
+// half an inch each): a few hundred give a height of three digits, a few thousand one of four, in
+// inches or in centimetres. (The pane was measured as if it held the page count.)
+TEST_F(TimelineViewTest, TheStatusBarShowsTheWholeSizeOfALongTimeline) {
+  const struct {
+    int people;
+    std::uint16_t measure;  // 1 inches, 0 centimetres
+  } cases[] = {{300, 1}, {3000, 1}, {300, 0}, {3000, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.people) + (c.measure == 1 ? " inches" : " cm"));
+    const std::string family = Path("Long" + std::to_string(c.people) + ".gvx");
+    CommandOutput(std::string("'") + MAKE_FAMILY_PROGRAM + "' '" + family + "' " +
+                  std::to_string(c.people) + " 1 --commit-every 0");
+    OpenFile(family);
+    Prefs_SetMeasureSystem(State().current.file, c.measure);
+    ASSERT_NE(Show(), nullptr);
+    const StatusBarRec* bar = StatusBar_Record(State().current.status_bar);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->count, 3);
+    const StatusPane& size = bar->panes[2];
+    EXPECT_EQ(std::string(size.text).rfind("Size: ", 0), 0u) << size.text;
+    EXPECT_LE(StatusBar_MeasureText(1, size.text), size.width) << size.text;
+  }
 }
 
 // ---- What the window shows, read back pixel by pixel ----

@@ -27,6 +27,7 @@
 #include "app/kithseek/tests/support/volume_fixture.h"
 #include "app/names/style_access.h"
 #include "app/reports/table/table_output.h"
+#include "app/shell/bars/menu_ops.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/field_table.h"
@@ -44,6 +45,7 @@
 #include "platform/win/combo_box.h"
 #include "platform/win/dc.h"
 #include "platform/win/input.h"
+#include "platform/win/menu.h"
 #include "platform/win/message_box.h"
 #include "platform/win/messages.h"
 #include "platform/win/paint.h"
@@ -307,6 +309,37 @@ TEST_F(KsReportViewTest, ARefusedReportShowsItsStateAndNoRowsAndIsNeverWritten) 
   Pump();
   DB_Commit(file_);
   EXPECT_EQ(StreamBytes(), bytes);
+}
+
+// The text of a command anywhere in a menu and its submenus, empty when it has none.
+std::string TextOfCommand(HMENU menu, int id) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (HMENU sub = GetSubMenu(menu, i); sub != nullptr) {
+      const std::string text = TextOfCommand(sub, id);
+      if (!text.empty()) return text;
+    } else if (static_cast<int>(GetMenuItemID(menu, i)) == id) {
+      char text[256] = {};
+      GetMenuString(menu, static_cast<UINT>(id), text, sizeof text, MF_BYCOMMAND);
+      return text;
+    }
+  }
+  return {};
+}
+
+// The menus that name the view shown name the journal as the journal: Print, Batch Print, Save
+// as Book Item, Save as Saved View and the Copy submenu's Copy All.
+TEST_F(KsReportViewTest, TheMenusNameTheJournalWhenItIsShown) {
+  Command(kCmdResearchJournal);
+  Pump();
+  ASSERT_EQ(State().view, kViewKindResearchJournal);
+  HMENU bar = GetMenu(frame_);
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> texts;
+  for (int id : {106, 107, 233, 425}) texts.push_back(TextOfCommand(bar, id));
+  texts.push_back(ItemText(OpenPopup(kPopupCopy), 672));
+  for (const std::string& text : texts) {
+    EXPECT_NE(text.find("Research Journal"), std::string::npos) << text;
+  }
 }
 
 TEST_F(KsReportViewTest, KeysOpenCheckAndMarkTheJournalsTasks) {
