@@ -145,7 +145,9 @@ TEST(DescFitting, AtOneGenerationATreeGivesUpTheItemsItNeedsOnlyOnce) {
       EXPECT_EQ(DescLayout_Build(&f.view, 1, root, options), c.result);
       EXPECT_EQ(view.items, c.items_left);
       EXPECT_EQ(view.kept_drops, c.kept);
-      if (c.result == kDescLaidOut) EXPECT_LE(f.Row().totalHeight, c.most_height);
+      if (c.result == kDescLaidOut) {
+        EXPECT_LE(f.Row().totalHeight, c.most_height);
+      }
     }
   }
 }
