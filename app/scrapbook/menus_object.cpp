@@ -15,6 +15,7 @@
 #include "app/store/field_table.h"
 #include "app/views/boxes/placed_objects.h"
 #include "app/views/window/view_state.h"
+#include "platform/storage/file_system.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/edit.h"
 #include "platform/win/focus.h"
@@ -604,18 +605,28 @@ void Ole_UpdateEditMenuForEdit(HMENU menu, HWND edit) {
 }
 
 namespace {
-// The individuals clipboard family file in the user's own folder: never a file of the program
-// folder (the help file lives there).
-std::string transfer_file() { return config_folder() + "/" + menu_text(kStrClipboardFile); }
+std::string g_transfer_override;
 }  // namespace
 
+void progfile_set_path(const std::string& path) { g_transfer_override = path; }
+
+// The individuals clipboard family file in the user's own folder: never a file of the program
+// folder (the help file lives there).
+std::string ProgFile_Path() {
+  if (!g_transfer_override.empty()) return g_transfer_override;
+  return config_folder() + "/" + menu_text(kStrClipboardFile);
+}
+
 bool ProgFile_IsUnlocked() {
-  const std::string path = transfer_file();
-  if (access(path.c_str(), F_OK) != 0) return false;
+  const std::string path = ProgFile_Path();
+  bool exists = false;
+  if (DB_FileSystem()->Exists(path, &exists) != gvx::storage::FsStatus::kOk || !exists) {
+    return false;
+  }
   return !File_IsInUse(path.c_str());
 }
 
 bool ProgFile_DeleteIfUnlocked() {
   if (!ProgFile_IsUnlocked()) return false;
-  return ::unlink(transfer_file().c_str()) == 0;
+  return ::unlink(ProgFile_Path().c_str()) == 0;
 }

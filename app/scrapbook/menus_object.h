@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win/types.h"
 
@@ -61,7 +62,11 @@ void Ole_UpdateEditMenu(HMENU menu, HWND edit);
 void Ole_UpdateEditMenuForEdit(HMENU menu, HWND edit);
 
 // The individuals transfer file (the individuals clipboard family file in the user's private
-// folder): there and not held by another program.
+// folder, which Copy Individuals writes and Paste Individuals reads): its path, and whether it
+// is there and not held by another program.
+std::string ProgFile_Path();
 bool ProgFile_IsUnlocked();
 // Deletes it when it is; true when it was deleted.
 bool ProgFile_DeleteIfUnlocked();
+// Test seam: another place for the transfer file (empty: the user's folder).
+void progfile_set_path(const std::string& path);

@@ -390,6 +390,37 @@ TEST_F(BookPrintTest, TheFooterPageNumberOfATreeWithoutMarginsStandsAtThePagesFo
   }
 }
 
+// The blank page put in before an item that must start on a right-hand page carries no body
+// and no header, but the book's footer still numbers it, in the numerals of the item before it:
+// decimal in the body, roman in the front matter.
+TEST_F(BookPrintTest, TheBlankPageBeforeARightHandStartShowsItsPageNumberInItsFooter) {
+  struct Case {
+    bool front_matter;   // a contents item at the end makes the trees roman front matter
+    const char* number;  // the blank page's number, the PDF's third page
+  };
+  const Case cases[] = {{false, "2"}, {true, "ii"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    if (c.front_matter) {
+      // The descendants still begin on a right-hand page after the ancestors' page i.
+      ASSERT_NE(Book_AddItemOfKind(file_, book_, kBookItemContents, "Contents", 0, 0), kNoSlot);
+      Book_SetFlags(file_, book_, kBookFlagRoman, 0);
+      DB_Commit(file_);
+    }
+    const std::string pdf = Path(std::string("blank-") + c.number + ".pdf");
+    ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, pdf.c_str()))
+        << (boxes_.empty() ? "" : boxes_.back());
+    const std::vector<PlacedPage> pages = WordsByPage(pdf);
+    ASSERT_GE(pages.size(), 4u);
+    const PlacedPage& blank = pages[2];
+    // Only the footer: its page number, at the page's foot.
+    ASSERT_EQ(blank.words.size(), 1u) << PdfPageWords(pdf, 3);
+    EXPECT_EQ(blank.words[0].text, c.number);
+    EXPECT_GT(blank.words[0].top, blank.height * 0.8);
+    EXPECT_LE(blank.words[0].bottom, blank.height);
+  }
+}
+
 // The pages of a PDF as pdfinfo reads them: width and height in points.
 std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
   std::istringstream lines(CommandOutput("pdfinfo -f 1 -l 99 '" + pdf + "' 2>/dev/null"));

@@ -19,9 +19,9 @@
 #include "app/familypage/relation_dialogs.h"
 #include "app/familypage/tests/people_fixture.h"
 #include "app/maps/hist_help.h"
-#include "app/program/frame/copy_paste.h"
 #include "app/records/ind_flags.h"
 #include "app/records/marriage.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/shell/accelerators.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/store/undo_steps.h"
@@ -651,7 +651,7 @@ TEST_F(FamilyPagePeopleTest, PasteIndividualsInTheRightClickMenuNeedsTheCopiedFi
     Pump();
     return state;
   };
-  const std::filesystem::path copied = Frame_ClipboardPath();
+  const std::filesystem::path copied = ProgFile_Path();
   std::filesystem::remove(copied);
   EXPECT_EQ(paste_state(), "G");
   std::ofstream(copied) << "copied";

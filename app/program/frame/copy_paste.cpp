@@ -19,6 +19,7 @@
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
 #include "app/records/lineage_marks.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
@@ -56,7 +57,6 @@ constexpr int kCopyLabel = 6754;
 constexpr int kCopyVersion = 36;
 constexpr int kNameFormat = 0;
 
-std::string clipboard_override;
 bool first_paste = true;
 
 bool one_of(int value, std::initializer_list<int> list) {
@@ -105,7 +105,7 @@ struct ClipboardContent {
 // that cannot be read, or that names no live individual, holds nothing to paste.
 ClipboardContent read_clipboard(const std::string& path) {
   ClipboardContent content;
-  if (!Frame_ClipboardReady()) return content;
+  if (!ProgFile_IsUnlocked()) return content;
   FamilyFile* clip = nullptr;
   ErrorFrame frame;
   const ErrorCode code = frame.Run([&] {
@@ -162,23 +162,7 @@ bool confirm_paste(HWND frame, FamilyFile* file, const ClipboardContent& c, std:
 
 }  // namespace
 
-void frame_set_clipboard_path(const std::string& path) { clipboard_override = path; }
-
 void frame_reset_first_paste() { first_paste = true; }
-
-std::string Frame_ClipboardPath() {
-  if (!clipboard_override.empty()) return clipboard_override;
-  return config_folder() + "/" + String_Load(kClipboardFileName);
-}
-
-bool Frame_ClipboardReady() {
-  const std::string path = Frame_ClipboardPath();
-  bool exists = false;
-  if (DB_FileSystem()->Exists(path, &exists) != gvx::storage::FsStatus::kOk || !exists) {
-    return false;
-  }
-  return !File_IsInUse(path.c_str());
-}
 
 void Frame_CopyIndividuals(HWND frame, HWND view, FamilyFile* file, int mode) {
   FrameState* state = Frame_GetState(frame);
@@ -206,8 +190,8 @@ void Frame_CopyIndividuals(HWND frame, HWND view, FamilyFile* file, int mode) {
       break;
   }
 
-  const std::string path = Frame_ClipboardPath();
-  if (clipboard_override.empty()) ensure_config_folder();
+  const std::string path = ProgFile_Path();
+  if (gvx::storage::DirName(path) == config_folder()) ensure_config_folder();
   const std::string made = new_clipboard_path(path);
   gvx::storage::FileSystem* fs = DB_FileSystem();
   fs->Remove(made);
@@ -258,7 +242,7 @@ void Frame_PasteIndividuals(HWND frame, HWND view, FamilyFile* file) {
   std::uint32_t target = selected_of(view);
   if (target == 0 && kind != kViewKindFamilyPage) return;
 
-  const std::string path = Frame_ClipboardPath();
+  const std::string path = ProgFile_Path();
   const ClipboardContent content = read_clipboard(path);
   if (content.copied == 0) return;
 

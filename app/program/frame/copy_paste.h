@@ -17,8 +17,6 @@
 // copy (which Edit > Restore After Paste puts back), and merges.
 #pragma once
 
-#include <string>
-
 #include "platform/win/types.h"
 
 struct FamilyFile;
@@ -29,15 +27,9 @@ constexpr int kCopyAllOfView = 1;
 constexpr int kCopyWithAncestors = 2;
 constexpr int kCopyWithDescendants = 3;
 
-// The clipboard family file's path.
-std::string Frame_ClipboardPath();
-// The clipboard family file exists and no one holds it open.
-bool Frame_ClipboardReady();
-
 void Frame_CopyIndividuals(HWND frame, HWND view, FamilyFile* file, int mode);
 void Frame_PasteIndividuals(HWND frame, HWND view, FamilyFile* file);
 
-// Test seams: another place for the clipboard file (empty: the user's folder), and a new run's
-// first paste.
-void frame_set_clipboard_path(const std::string& path);
+// Test seam: a new run's first paste. (The clipboard file's path and its test place are the
+// transfer file's, ProgFile_Path in app/scrapbook/menus_object.h.)
 void frame_reset_first_paste();

@@ -7,12 +7,12 @@
 #include "app/exchange/merge/companion_copy.h"
 #include "app/names/prefs.h"
 #include "app/program/frame/command_road.h"
-#include "app/program/frame/copy_paste.h"
 #include "app/program/frame/view_creators.h"
 #include "app/program/frame/view_switch.h"
 #include "app/program/internet/inet_menu.h"
 #include "app/records/ind_record.h"
 #include "app/records/name_index.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/feature_switches.h"
 #include "app/shell/frame/frame_messages.h"
@@ -414,7 +414,7 @@ void gray_unbuilt_views(const FrameState& state, HMENU menu) {
 bool Frame_CanPasteIndividuals(HWND view) {
   if (view == nullptr) return false;
   if (Window_SendMessage(view, kMsgViewHasObject, 0, 0) != 0) return false;
-  if (!Frame_ClipboardReady()) return false;
+  if (!ProgFile_IsUnlocked()) return false;
   const int v = Frame_GetViewId(GetParent(view));
   if (one_of(v, {2, 3, 4, 5, 9, 47, 48, 49, 50, 51, 54, 55, 61}) &&
       Window_SendMessage(view, kMsgViewSelectedInd, 0, 0) != 0) {

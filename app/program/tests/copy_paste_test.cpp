@@ -3,12 +3,11 @@
 // exactly the individuals an independent walk finds, with their marriages, facts and the sources
 // they cite (and no other source), and names the selected one; a copy failing at any storage step
 // keeps the previous clipboard; the paste's confirmations with a stand-in merge; an empty clipboard
-// pastes nothing and says nothing.
-#include "app/program/frame/copy_paste.h"
-
+// pastes nothing and says nothing; closing the only running copy deletes the clipboard it used.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -21,6 +20,7 @@
 #include "app/names/master_source.h"
 #include "app/names/stored_name.h"
 #include "app/names/style_access.h"
+#include "app/program/frame/file_commands.h"
 #include "app/program/tests/support/frame_fixture.h"
 #include "app/records/copy_records.h"
 #include "app/records/fact_display.h"
@@ -28,6 +28,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
@@ -37,9 +38,12 @@
 #include "app/store/undo_steps.h"
 #include "platform/storage/file_system.h"
 #include "platform/win/dialog.h"
+#include "platform/win/folders.h"
+#include "platform/win/window.h"
 #include "wrapper/date_packed.h"
 #include "wrapper/error.h"
 #include "wrapper/instance.h"
+#include "wrapper/string_res.h"
 
 namespace fs = std::filesystem;
 
@@ -222,7 +226,7 @@ class CopyPasteTest : public FrameFixture {
     return c;
   }
   Content ReadClipboard() {
-    FamilyFile* clip = DB_OpenPath(Frame_ClipboardPath().c_str(), nullptr);
+    FamilyFile* clip = DB_OpenPath(ProgFile_Path().c_str(), nullptr);
     EXPECT_NE(clip, nullptr);
     if (clip == nullptr) return {};
     Content c = Read(clip);
@@ -255,7 +259,7 @@ TEST_F(CopyPasteTest, CopiesWithAncestorsOrDescendantsHoldExactlyTheLineAndNameT
   }
   // No stray half-made file is left beside the clipboard.
   int files = 0;
-  for (const auto& entry : fs::directory_iterator(fs::path(Frame_ClipboardPath()).parent_path())) {
+  for (const auto& entry : fs::directory_iterator(fs::path(ProgFile_Path()).parent_path())) {
     files += entry.path().filename().string().find("new-") != std::string::npos ? 1 : 0;
   }
   EXPECT_EQ(files, 0);
@@ -379,7 +383,7 @@ TEST_F(CopyPasteTest, AnEmptyClipboardPastesNothingAndSaysNothing) {
   EXPECT_TRUE(boxes_.empty());
   // A clipboard file that names no one.
   ASSERT_TRUE(Choose(671));
-  FamilyFile* clip = DB_OpenPath(Frame_ClipboardPath().c_str(), nullptr);
+  FamilyFile* clip = DB_OpenPath(ProgFile_Path().c_str(), nullptr);
   ASSERT_NE(clip, nullptr);
   Style_SetValue(clip, Style_GetSet(clip, kStyleSetCurrent), 0, 0, kStyleKeyViewIndividual, 0, 0);
   DB_Close(clip);
@@ -387,6 +391,28 @@ TEST_F(CopyPasteTest, AnEmptyClipboardPastesNothingAndSaysNothing) {
   ASSERT_TRUE(Choose(675));
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   EXPECT_EQ(merges, 0);
+}
+
+// Closing the only running copy takes away the clipboard of individuals it copied to, and only
+// that one: a file of the same name in the user's folder is not the clipboard this run used.
+TEST_F(CopyPasteTest, ClosingTheOnlyRunningCopyDeletesTheClipboardItUsed) {
+  const std::string path = Path("Few.gvx");
+  MakeFile(path, 6, 2);
+  OpenFile(path);
+  view_answers_[kMsgViewSelectedInd] = 1;
+  ASSERT_TRUE(Choose(671));
+  ASSERT_TRUE(fs::exists(ProgFile_Path()));
+  ASSERT_TRUE(ProgFile_IsUnlocked());
+  const fs::path other = fs::path(config_folder()) / String_Load(6745);
+  ASSERT_NE(other, fs::path(ProgFile_Path()));
+  fs::create_directories(other.parent_path());
+  const bool had_other = fs::exists(other);
+  if (!had_other) std::ofstream(other) << "not this run's clipboard";
+  Frame_CloseFile(frame_, false);
+  DestroyWindow(frame_);
+  EXPECT_FALSE(fs::exists(ProgFile_Path()));
+  EXPECT_TRUE(fs::exists(other));
+  if (!had_other) fs::remove(other);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/names/prefs.h"
-#include "app/program/frame/copy_paste.h"
 #include "app/program/frame/menu_state.h"
 #include "app/program/tests/support/frame_fixture.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/frame/frame_messages.h"
@@ -266,7 +266,7 @@ TEST_F(MenuRulesTest, PasteIndividualsNeedsTheClipboardFileAWritableFileAndSomeo
     const char* state;
   } cases[] = {{false, 1, 0, "G"}, {true, 1, 0, "E"}, {true, 0, 0, "G"}, {true, 1, 1, "G"}};
   // The clipboard family file is there, or not.
-  const std::string clipboard = Frame_ClipboardPath();
+  const std::string clipboard = ProgFile_Path();
   for (const auto& c : cases) {
     if (!c.ready) {
       std::filesystem::remove(clipboard);

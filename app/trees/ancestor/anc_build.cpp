@@ -171,11 +171,10 @@ bool AncLayout_ApplyReduction(AncView* view, AncLayoutRow* row, AncFitting* fit,
       }
       break;
     case kAncReduceItem:
-      if (Flag(row, kAncRowFitToPage)) {
-        services->SetItemCount(services->ItemCount() - 1);
-      } else if (!services->DeleteLastItem()) {
-        return false;
-      }
+      // In memory only: the settings lose the item when the build ends with the chart fitted
+      // (AncLayout_StoreReductions), so a build that gives up, and every later one, finds the
+      // user's items as they were.
+      services->SetItemCount(services->ItemCount() - 1);
       break;
     case kAncReduceFont:
       ++fit->font_step;
@@ -254,13 +253,12 @@ void AncLayout_StoreReductions(AncView* view, AncLayoutRow* row, const AncFittin
   if ((applied & kAncReduceGeneration) != 0)
     Store(view, kStyleKeyGenerations, row->generationCount);
   if ((applied & kAncReduceItem) != 0) {
+    // The items were fewer in memory only: the surplus item settings go now.
     AncChartServices* services = view->services;
-    const int reduced = services->ItemCount();
+    int to_remove = fit.saved_items - services->ItemCount();
+    services->SetItemCount(fit.saved_items);
     if (Flag(row, kAncRowFitToPage) || (applied & kAncReduceToCustom) != 0) {
-      // The items were fewer in memory only: the surplus item settings go now, the items
-      // marked to be kept (entry 1) last.
-      int to_remove = fit.saved_items - reduced;
-      services->SetItemCount(fit.saved_items);
+      // The items marked to be kept (entry 1) go last.
       for (int keep_pass = 0; keep_pass < 2 && to_remove > 0; ++keep_pass) {
         for (int k = fit.saved_items; k >= 1 && to_remove > 0; --k) {
           const bool kept = services->ItemEntry(k) == 1;
@@ -269,8 +267,11 @@ void AncLayout_StoreReductions(AncView* view, AncLayoutRow* row, const AncFittin
           --to_remove;
         }
       }
+    } else {
+      // A Custom chart gives up its last items.
+      while (to_remove-- > 0 && services->DeleteLastItem()) {
+      }
     }
-    // Outside Fit to page the items were deleted from the settings as the rounds went.
   }
   if ((applied & kAncReduceSiblings) != 0) {
     Store(view, kStyleKeySiblings, 0);

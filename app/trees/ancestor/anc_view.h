@@ -66,8 +66,9 @@ class AncChartServices {
   virtual void LayoutBoxes(bool not_fit) { (void)not_fit; }
   virtual void LoadItemFonts(int size_index) { (void)size_index; }
   virtual void PrintSetup() {}
-  // The box items shown. SetItemCount changes the count in memory only; DeleteLastItem removes
-  // the last item from the view's settings in an undoable step (false when there is none).
+  // The box items shown. SetItemCount changes the count in memory only (the reductions' rounds);
+  // DeleteLastItem removes the last item from the view's settings in an undoable step (false
+  // when there is none), when a Custom chart's reductions are stored.
   virtual int ItemCount() { return 1; }
   virtual void SetItemCount(int count) { (void)count; }
   virtual bool DeleteLastItem() { return false; }

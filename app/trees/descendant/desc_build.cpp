@@ -120,8 +120,11 @@ void CountUntilAccepted(DescView* view, DescLayoutRow& row, std::uint32_t root) 
   }
 }
 
+// store: the reduced generations are written back; a trial (keep_items false) gives back the
+// box items it dropped even when the tree fitted without them.
 std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root,
-                        const DescBuildOptions& options, int* reductions, bool store = true);
+                        const DescBuildOptions& options, int* reductions, bool store = true,
+                        bool keep_items = true);
 
 std::int32_t PagesAcross(const DescLayoutRow& row) {
   const DescView& view = *row.view;
@@ -141,7 +144,8 @@ struct Trial {
 
 Trial Try(DescView* view, std::uint16_t number, std::uint32_t root, DescBuildOptions options) {
   Trial trial;
-  const std::uint16_t result = BuildOnce(view, number, root, options, &trial.reductions, false);
+  const std::uint16_t result =
+      BuildOnce(view, number, root, options, &trial.reductions, false, false);
   if (result != kDescLaidOut) return trial;
   const DescLayoutRow& row = view->rows[number];
   trial.generations = row.generationsBuilt;
@@ -208,7 +212,8 @@ std::uint16_t BuildEither(DescView* view, std::uint16_t number, std::uint32_t ro
 }
 
 std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root,
-                        const DescBuildOptions& options, int* reductions, bool store) {
+                        const DescBuildOptions& options, int* reductions, bool store,
+                        bool keep_items) {
   DescLayoutRow& row = view->rows[number];
   row.generations = options.generations;
   row.state &= static_cast<std::uint16_t>(~kDescFinal);
@@ -241,15 +246,30 @@ std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root
   if (number == 1 && options.direct_line) view->family->MarkLine(options.line_end);
   if (options.count && number == 1) CountUntilAccepted(view, row, root);
   int reduced = 0;
+  bool minimum = false;
+  row.itemsGivenUp = 0;
+  row.titleGivenUp = false;
+  // The box items dropped at one generation go from the settings only when the tree fits
+  // without them, once: a tree that does not fit even so keeps them, so that building it again
+  // (a repaint, a resize, the same root again) finds the items as the user left them.
+  const auto give_back_items = [&] {
+    if (row.itemsGivenUp != 0) view->services->RestoreDroppedItems(row.itemsGivenUp);
+    row.itemsGivenUp = 0;
+  };
   for (;;) {
     if (row.generations == 0) {
       row.generations = 1;
+      minimum = true;
+    }
+    if (minimum) {
       row.flags |= kDescMinimum;
     } else {
       row.flags &= static_cast<std::uint16_t>(~kDescMinimum);
     }
     if (Attempt(row, root)) break;
-    if ((row.flags & kDescMinimum) != 0) {
+    if (minimum) {
+      if (DescLayout_GiveUpAtMinimum(row)) continue;
+      give_back_items();
       if (reductions != nullptr) *reductions = reduced;
       return kDescCannotFit;
     }
@@ -264,6 +284,14 @@ std::uint16_t BuildOnce(DescView* view, std::uint16_t number, std::uint32_t root
     row.generations = row.generationsBuilt < row.generations
                           ? static_cast<std::uint16_t>(row.generationsBuilt - 1)
                           : static_cast<std::uint16_t>(row.generations - 1);
+  }
+  if (row.itemsGivenUp != 0) {
+    if (keep_items) {
+      view->services->KeepDroppedItems(row.itemsGivenUp);
+      row.itemsGivenUp = 0;
+    } else {
+      give_back_items();
+    }
   }
   Finish(row);
   if (store && reduced > 0 && (row.flags & kDescMainRow) != 0 &&

@@ -201,6 +201,12 @@ struct BandLists {
   }
 };
 
+// At one generation with uniform sizes, a row of boxes wider than the least row width.
+bool TooWideAtMinimum(const DescLayoutRow& row, std::int32_t uniform_width) {
+  return (row.flags & kDescMinimum) != 0 && IsUniform(row) && row.nodeCount > 0 &&
+         static_cast<std::int64_t>(row.nodeCount) * uniform_width > kMinimumRowWidth;
+}
+
 std::uint16_t BuildBandLists(DescLayoutRow& row) {
   BandLists lists{row, std::vector<std::uint32_t>(kDescMaxBands, 0),
                   static_cast<std::uint16_t>(IsUniform(row) ? 254 : 253)};
@@ -286,24 +292,19 @@ std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row) {
     row.flags &= static_cast<std::uint16_t>(~kDescHasTitle);
     std::int32_t title_width = 0;
     std::int32_t title_height = 0;
-    if (row.number == 1 && services->MeasureTitle(&title_width, &title_height)) {
+    if (row.number == 1 && !row.titleGivenUp &&
+        services->MeasureTitle(&title_width, &title_height)) {
       row.titleWidth = title_width;
       row.titleHeight = title_height + kDescBandGap;
       row.flags |= kDescHasTitle;
     }
   }
 
-  // One generation that still does not fit: a row too wide squeezes its bands; otherwise the
-  // boxes are too tall, and the view gives up its last box item, then the title.
+  // One generation that still does not fit: a row too wide squeezes its bands (a row too tall
+  // gives up what DescLayout_GiveUpAtMinimum takes).
   std::int32_t band_width = uniform_width;
-  if ((row.flags & kDescMinimum) != 0 && uniform && row.nodeCount > 0) {
-    if (static_cast<std::int64_t>(row.nodeCount) * uniform_width > kMinimumRowWidth) {
-      band_width = kMinimumRowWidth / static_cast<std::int32_t>(row.nodeCount);
-    } else if (!services->DropLastItem()) {
-      row.titleWidth = 0;
-      row.titleHeight = 0;
-      row.flags &= static_cast<std::uint16_t>(~kDescHasTitle);
-    }
+  if (TooWideAtMinimum(row, uniform_width)) {
+    band_width = kMinimumRowWidth / static_cast<std::int32_t>(row.nodeCount);
   }
   if (uniform) {
     for (std::uint16_t g = 1; g <= row.bandsUsed && g < row.bands.size(); ++g) {
@@ -314,6 +315,25 @@ std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row) {
   row.flags |= kDescSizesCached;
   if ((row.flags & kDescOneColumn) != 0 && row.rootNode != 0) return BuildBandLists(row);
   return kDescMeasured;
+}
+
+bool DescLayout_GiveUpAtMinimum(DescLayoutRow& row) {
+  if ((row.flags & kDescMinimum) == 0 || !IsUniform(row) || row.nodeCount == 0) return false;
+  std::int32_t uniform_width = 0;
+  for (std::uint32_t i = 1; i < row.nodes.size(); ++i) {
+    if (row.nodes[i].kind == 1) uniform_width = std::max(uniform_width, row.nodes[i].width);
+  }
+  if (TooWideAtMinimum(row, uniform_width)) return false;
+  if (row.view->services->DropLastItem()) {
+    ++row.itemsGivenUp;
+  } else if ((row.flags & kDescHasTitle) != 0 && !row.titleGivenUp) {
+    row.titleGivenUp = true;
+  } else {
+    return false;
+  }
+  // The boxes are measured again without what was given up.
+  row.flags &= static_cast<std::uint16_t>(~kDescSizesCached);
+  return true;
 }
 
 std::uint16_t DescLayout_PlaceBands(DescLayoutRow& row) {

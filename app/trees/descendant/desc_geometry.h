@@ -25,6 +25,11 @@ void DescLayout_PrepareRow(DescLayoutRow& row);
 bool DescLayout_BuildNodes(DescLayoutRow& row, std::uint32_t root);
 
 std::uint16_t DescLayout_MeasureBoxes(DescLayoutRow& row);
+// At one generation (kDescMinimum) a tree too tall gives up one thing and is to be measured
+// again: the view's last box item (in memory, counted in itemsGivenUp), and once none is left
+// its title. False when there is nothing to give up: variable sizes, or a row too wide, whose
+// bands MeasureBoxes squeezes instead.
+bool DescLayout_GiveUpAtMinimum(DescLayoutRow& row);
 std::uint16_t DescLayout_PlaceBands(DescLayoutRow& row);
 std::uint16_t DescLayout_PlaceUnit(DescLayoutRow& row, std::uint32_t node);
 std::uint16_t DescLayout_Shift(DescLayoutRow& row, std::uint32_t node, std::int32_t dx);

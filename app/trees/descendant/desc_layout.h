@@ -153,6 +153,10 @@ struct DescLayoutRow {
   std::uint32_t continuationHeight = 0;
   std::uint32_t lineEnd = 0;
   std::uint16_t captionOffset = 0;
+  // What a build at one generation gave up to fit (DescLayout_GiveUpAtMinimum): box items, shown
+  // no more in memory until the build keeps or restores them, and the title.
+  std::uint16_t itemsGivenUp = 0;
+  bool titleGivenUp = false;
   DescView* view = nullptr;
   std::uint16_t number = 0;
   std::uint16_t flags = 0;

@@ -62,9 +62,14 @@ class DescChartServices {
   // Writes the reduced generation count back to the generations setting in an undoable step, so
   // that the next build starts from it.
   virtual void StoreGenerations(std::uint16_t generations) { (void)generations; }
-  // Removes the view's last box item from its settings (View_DeleteItem, in an undoable step);
+  // The boxes measured from now on show the view's last box item no more, in memory only;
   // false when the boxes show none.
   virtual bool DropLastItem() { return false; }
+  // A build ends with the items it dropped: KeepDroppedItems removes them from the view's
+  // settings (View_DeleteItem, in one undoable step), when the tree fitted without them;
+  // RestoreDroppedItems shows them again, when it did not or the build was a trial.
+  virtual void KeepDroppedItems(std::uint16_t count) { (void)count; }
+  virtual void RestoreDroppedItems(std::uint16_t count) { (void)count; }
   // A numbered warning, shown only when warnings are enabled.
   virtual void Warning(std::uint16_t id) { (void)id; }
   // The document's size (View_SetExtent); false when the view refuses the chart's size.

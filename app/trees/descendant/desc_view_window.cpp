@@ -153,7 +153,22 @@ class ScreenServices : public DescChartServices {
     Style_SetValue(file, view_->styleSet, 0, 0, kStyleKeyGenerations, generations, 0);
   }
   void Warning(std::uint16_t id) override { MsgBox_Warning(window_, id); }
-  bool DropLastItem() override { return View_DeleteItem(view_, 0, 0, 0) != 0; }
+  bool DropLastItem() override {
+    if (view_->items.count == 0) return false;
+    --view_->items.count;
+    return true;
+  }
+  // The boxes were laid out without the dropped items: the view goes on without them, and a
+  // writable file's settings lose them in one undoable step.
+  void KeepDroppedItems(std::uint16_t count) override {
+    FamilyFile* file = file_of(view_);
+    if (file == nullptr || view_->styleSet == 0 || DB_IsReadOnly(file)) return;
+    view_->items.count = static_cast<std::uint16_t>(view_->items.count + count);
+    for (std::uint16_t k = 0; k < count; ++k) View_DeleteItem(view_, 0, 0, 0);
+  }
+  void RestoreDroppedItems(std::uint16_t count) override {
+    view_->items.count = static_cast<std::uint16_t>(view_->items.count + count);
+  }
   // Only a tree in page mode asks; elsewhere the build gives up generations without asking.
   bool TooBigChoosesUndo(bool can_undo) override {
     return ViewTooBig_Dialog(window_, can_undo ? kTooBigUndo : 0, kViewKindDescendantTree) ==

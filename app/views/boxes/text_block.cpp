@@ -556,7 +556,13 @@ std::uint32_t book_page_within(const ViewState* view) {
 }
 
 std::string book_field(const ViewState* view, bool footer) {
-  if (g_book_field == nullptr || view->bookLayout == 0 || view->bookSkipBody != 0) return "";
+  if (g_book_field == nullptr || view->bookLayout == 0) return "";
+  if (view->bookSkipBody != 0) {
+    // The blank page put in before an item that starts on a right-hand page has no header; its
+    // footer is its own page number (the print job moved firstPageNumber past the item).
+    if (!footer) return "";
+    return Print_BookPageNumber(view, view->items.firstPageNumber + view->page - 1);
+  }
   return g_book_field(view, book_page_within(view), footer);
 }
 

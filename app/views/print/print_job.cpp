@@ -209,6 +209,14 @@ HDC Print_BookContext(const ViewState* view) {
   return view->bookItem != 0 && shared != nullptr ? shared() : nullptr;
 }
 
+std::string Print_BookPageNumber(const ViewState* view, std::uint32_t number) {
+  const auto format = job().book.Book_FormatPageNumber;
+  if (format == nullptr) return std::to_string(number);
+  char text[32] = {};
+  format(view->book, number, text, static_cast<int>(sizeof text));
+  return text;
+}
+
 namespace {
 BookRefHooks g_book_refs;
 }  // namespace

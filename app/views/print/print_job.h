@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/views/window/view_state.h"
@@ -69,6 +70,9 @@ void Print_SetBookHooks(const PrintBookHooks& hooks);
 // The book's shared printer context (above) for a view that renders a book item; null for any
 // other view.
 HDC Print_BookContext(const ViewState* view);
+// A page number of the book a view prints an item of, in the numerals the book gives that item
+// (roman in its front matter); decimal while no book answers.
+std::string Print_BookPageNumber(const ViewState* view, std::uint32_t number);
 
 // A book's page references, which the trees report while they render as book items: whether the
 // view renders as one, an item's start, the individuals shown on one of its pages, and its end.

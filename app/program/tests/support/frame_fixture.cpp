@@ -19,6 +19,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/scrapbook/menus_object.h"
 #include "app/shell/bars/menu_ops.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/frame/frame_messages.h"
@@ -116,7 +117,7 @@ void FrameFixture::SetUp() {
   }
   Ini_PutString("Options", "BackupOnClose", "0");
   // The clipboard of individuals lives in the test's folder, and each test is a run of its own.
-  frame_set_clipboard_path(Path("Clipboard.gvx"));
+  progfile_set_path(Path("Clipboard.gvx"));
   frame_reset_first_paste();
   heard_.clear();
   view_answers_.clear();
@@ -175,7 +176,7 @@ void FrameFixture::TearDown() {
   Shell_SetHooks(Program_Hooks());
   Frame_ClearViewStandIns();
   set_message_box_answerer(nullptr);
-  frame_set_clipboard_path("");
+  progfile_set_path("");
   ErrorClear();
   fs::remove_all(dir_);
 }

@@ -1,7 +1,8 @@
 // The build driver: the size check with scripted answers, the reductions driven by a measuring
 // double that never fits (in the order the choosers offer them, ending with nothing stored), a
-// Custom chart that keeps failing (the loop ends), and the reductions that made a chart fit
-// stored in one step that one Undo takes back.
+// Custom chart that keeps failing (the loop ends, its items kept), one that fits with an item
+// less (given up once, however often it is built again), and the reductions that made a chart
+// fit stored in one step that one Undo takes back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,6 +95,19 @@ class FittingTest : public AncTest {
     boxes_.items = 3;
   }
 
+  // A Custom chart three generations deep with `items` box items, whose columns overflow the
+  // page in every round while it shows more than `fits` items (0: whatever it shows).
+  void OverflowingCustomChart(int items, int fits) {
+    root_ = FullPedigree(3);
+    Set(0xF000, kAncCustom);
+    Set(0x7000, 3);
+    boxes_.items = items;
+    measure_ = [this, fits](const AncBoxRequest&) {
+      if (fits == 0 || boxes_.items > fits) view_.column_overflow = true;
+      return AncBoxSize{2400, 1200, {0, 0, 0}};
+    };
+  }
+
   std::uint32_t root_ = 0;
   std::function<AncBoxSize(const AncBoxRequest&)> measure_;
   std::function<void()> on_round_;
@@ -139,15 +153,8 @@ TEST_F(FittingTest, NoToTheQuestionSwitchesToCustomAndStoresIt) {
 
 TEST_F(FittingTest, ACustomChartThatKeepsFailingEndsWithoutStoring) {
   // The double reports a column left of the page in every round: the layout never fits.
-  root_ = FullPedigree(3);
-  Set(0xF000, kAncCustom);
-  Set(0x7000, 3);
+  OverflowingCustomChart(3, 0);
   Set(0x8000, 1);
-  boxes_.items = 3;
-  measure_ = [this](const AncBoxRequest&) {
-    view_.column_overflow = true;
-    return AncBoxSize{2400, 1200, {0, 0, 0}};
-  };
   // Something undoable, so that the does-not-fit message has a reason to show.
   Undo_Begin(file_, 5);
   Set(0x9800, 1);
@@ -163,17 +170,33 @@ TEST_F(FittingTest, ACustomChartThatKeepsFailingEndsWithoutStoring) {
   EXPECT_EQ(asked_[1].type & MB_ICONMASK, MB_ICONEXCLAMATION);
   EXPECT_EQ(Get(0x8000), 1u);
   EXPECT_EQ(Row(1)->generationLimit, 3);
+  // The items it gave up in its rounds stay in the settings.
+  EXPECT_TRUE(boxes_.deleted_settings.empty());
+}
+
+// A Custom chart too tall with all its items fits with one fewer: that item's settings go once,
+// in one undoable step, and building the chart again (a repaint, the same root again) takes no
+// more.
+TEST_F(FittingTest, ACustomChartGivesUpTheItemItNeedsOnceAndRebuildsKeepTheRest) {
+  OverflowingCustomChart(4, 3);
+  DB_Commit(file_);
+  Answer({IDYES});
+  EXPECT_EQ(Build(root_), 0);
+  EXPECT_EQ(Reductions(), std::vector<std::uint32_t>{kAncReduceItem});
+  EXPECT_EQ(boxes_.items, 3);
+  EXPECT_EQ(boxes_.deleted_settings, std::vector<int>{4});
+  for (int again = 0; again < 3; ++again) {
+    SCOPED_TRACE(again);
+    asked_.clear();
+    EXPECT_EQ(Build(root_), 0);
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_EQ(boxes_.items, 3);
+    EXPECT_EQ(boxes_.deleted_settings, std::vector<int>{4});
+  }
 }
 
 TEST_F(FittingTest, NoToTheCustomQuestionKeepsTheChartAsItIs) {
-  root_ = FullPedigree(3);
-  Set(0xF000, kAncCustom);
-  Set(0x7000, 3);
-  boxes_.items = 3;
-  measure_ = [this](const AncBoxRequest&) {
-    view_.column_overflow = true;
-    return AncBoxSize{2400, 1200, {0, 0, 0}};
-  };
+  OverflowingCustomChart(3, 0);
   Answer({IDNO});
   EXPECT_EQ(Build(root_), 0);
   EXPECT_TRUE(Reductions().empty());

@@ -173,8 +173,9 @@ TEST(DescEdgeCases, UniformBoxesAtTheMinimumShareNineThousand) {
   EXPECT_EQ(row.nodes[1].width, 2000);
 }
 
-// Narrow at one generation and still too big: the boxes are too tall, so each measure gives up
-// a box item while there is one, and then the title.
+// Narrow at one generation and still too big: the boxes are too tall, so each give-up takes a
+// box item while there is one, and then the title; a row too wide (squeezed instead) and any row
+// above one generation give up nothing.
 TEST(DescEdgeCases, ANarrowTreeAtTheMinimumGivesUpItsItemsThenItsTitle) {
   DescFixture f;
   f.sizes.varied = false;
@@ -184,22 +185,39 @@ TEST(DescEdgeCases, ANarrowTreeAtTheMinimumGivesUpItsItemsThenItsTitle) {
   f.families.Marry(root, f.families.NewIndividual());
   DescLayoutRow& row = f.Row();
   ASSERT_TRUE(DescLayout_BuildNodes(row, root));
+  ASSERT_EQ(DescLayout_MeasureBoxes(row), kDescMeasured);
+  EXPECT_FALSE(DescLayout_GiveUpAtMinimum(row));
+  EXPECT_EQ(f.sizes.items, 2);
+  row.flags |= kDescMinimum;
   const struct {
-    bool minimum;
+    bool gave_up;
     int items_left;
     bool title;
-  } steps[] = {{false, 2, true}, {true, 1, true}, {true, 0, true}, {true, 0, false}};
+  } steps[] = {{true, 1, true}, {true, 0, true}, {true, 0, false}, {false, 0, false}};
   for (const auto& step : steps) {
-    SCOPED_TRACE(::testing::Message() << step.minimum << " " << step.items_left);
-    row.flags &= static_cast<std::uint16_t>(~(kDescMinimum | kDescSizesCached));
-    if (step.minimum) row.flags |= kDescMinimum;
+    SCOPED_TRACE(::testing::Message() << step.items_left << " " << step.title);
+    EXPECT_EQ(DescLayout_GiveUpAtMinimum(row), step.gave_up);
+    // What was given up asks for the boxes to be measured again.
+    EXPECT_EQ((row.flags & kDescSizesCached) == 0, step.gave_up);
     ASSERT_EQ(DescLayout_MeasureBoxes(row), kDescMeasured);
     EXPECT_EQ(f.sizes.items, step.items_left);
+    EXPECT_EQ(row.itemsGivenUp, 2 - step.items_left);
     EXPECT_EQ((row.flags & kDescHasTitle) != 0, step.title);
     EXPECT_EQ(row.titleHeight != 0, step.title);
   }
   // Two boxes of 2000 keep their width: only a row wider than 9000 is squeezed.
   EXPECT_EQ(row.bands[1].maxWidth, 2000);
+
+  DescFixture wide;
+  wide.sizes.varied = false;
+  wide.sizes.items = 2;
+  const std::uint32_t many = wide.families.NewIndividual();
+  for (int k = 0; k < 6; ++k) wide.families.Marry(many, wide.families.NewIndividual());
+  ASSERT_TRUE(DescLayout_BuildNodes(wide.Row(), many));
+  wide.Row().flags |= kDescMinimum;
+  ASSERT_EQ(DescLayout_MeasureBoxes(wide.Row()), kDescMeasured);
+  EXPECT_FALSE(DescLayout_GiveUpAtMinimum(wide.Row()));
+  EXPECT_EQ(wide.sizes.items, 2);
 }
 
 TEST(DescEdgeCases, TitleIsMeasuredForTheMainRowWithItsGap) {

@@ -108,6 +108,50 @@ TEST_F(Fitting, AChartThatFitsStoresNothing) {
   EXPECT_EQ(f.Row().generationsBuilt, 6u);
 }
 
+// At one generation a tree too tall gives up box items, as many as it needs, and they leave the
+// settings once; one that does not fit even without any gives them all back. Built again (a
+// repaint, a resize, the same root again), neither loses another item.
+TEST(DescFitting, AtOneGenerationATreeGivesUpTheItemsItNeedsOnlyOnce) {
+  struct Case {
+    const char* what;
+    std::int32_t most_height;
+    bool automatic;
+    std::uint16_t result;
+    int items_left;
+    std::vector<int> kept;
+  };
+  // Boxes 800 tall and 400 more for each of four items: 2400, 2000 with three, 1600 with two.
+  const Case cases[] = {
+      {"fits with two", 1600, false, kDescLaidOut, 2, {2}},
+      {"both arrangements tried", 1600, true, kDescLaidOut, 2, {2}},
+      {"never fits", 700, false, kDescCannotFit, 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SmallView view;
+    view.varied = false;
+    view.items = 4;
+    view.item_height = 400;
+    view.most_height = c.most_height;
+    DescFixture f;
+    f.view.services = &view;
+    const std::uint32_t root = f.families.NewIndividual();
+    f.families.Marry(root, f.families.NewIndividual());
+    DescBuildOptions options;
+    options.variable = false;
+    options.automatic = c.automatic;
+    for (int build = 1; build <= 3; ++build) {
+      SCOPED_TRACE(build);
+      EXPECT_EQ(DescLayout_Build(&f.view, 1, root, options), c.result);
+      EXPECT_EQ(view.items, c.items_left);
+      EXPECT_EQ(view.kept_drops, c.kept);
+      if (c.result == kDescLaidOut) {
+        EXPECT_LE(f.Row().totalHeight, c.most_height);
+      }
+    }
+  }
+}
+
 TEST(DescFitting, RandomFamiliesFitOrReportCannotFit) {
   for (std::uint32_t seed = 1; seed <= 10; ++seed) {
     std::mt19937 random(seed);

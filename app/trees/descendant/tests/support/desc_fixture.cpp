@@ -55,6 +55,7 @@ DescBoxSize SetSizes::MeasureBox(std::uint32_t individual, std::uint32_t marriag
   DescBoxSize size;
   size.width = varied ? 1200 + static_cast<std::int32_t>(individual % 7) * 300 : 2000;
   size.height = varied ? 600 + static_cast<std::int32_t>(individual % 5) * 120 : 800;
+  size.height += items * item_height;
   return size;
 }
 

@@ -37,14 +37,19 @@ class SetSizes : public DescChartServices {
  public:
   bool varied = true;
   bool title = false;
-  // The box items the view holds, which DropLastItem gives up one by one.
+  // The box items the boxes show, which DropLastItem gives up one by one; each makes every box
+  // item_height taller. The items removed from the settings, as KeepDroppedItems is told.
   int items = 0;
+  std::int32_t item_height = 0;
+  std::vector<int> kept_drops;
   DescBoxSize MeasureBox(std::uint32_t individual, std::uint32_t marriage, std::uint32_t duplicate,
                          int pass, bool last_pass) override;
   DescBoxSize MeasureContinuation(std::uint16_t message, std::uint16_t number,
                                   std::uint16_t number2) override;
   bool MeasureTitle(std::int32_t* width, std::int32_t* height) override;
   bool DropLastItem() override { return items > 0 && --items >= 0; }
+  void KeepDroppedItems(std::uint16_t count) override { kept_drops.push_back(count); }
+  void RestoreDroppedItems(std::uint16_t count) override { items += count; }
 };
 
 struct DescFixture {
