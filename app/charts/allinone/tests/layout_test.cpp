@@ -292,7 +292,7 @@ int LargestDrop(AllInOneChart* before, AllInOneChart* after) {
 }
 
 // Pass 2 lowers a group through every row it fits in at once: in these families groups go down
-// one, five or six rows towards their children or siblings, past rows crossed by lines and rows
+// one to six rows towards their children or siblings, past rows crossed by lines and rows
 // of boxes, in families where siblings' couples and taller groups stop others. Their rows are as
 // single-row lowerings, each made in full, leave them.
 TEST_F(LayoutTest, GroupsGoDownThroughSeveralRowsAsSingleRowLowerings) {
@@ -323,6 +323,14 @@ TEST_F(LayoutTest, GroupsGoDownThroughSeveralRowsAsSingleRowLowerings) {
         "| | | F10 M10 S16#3 S16#3 S26#4 S26#4 S12#5 S12#5 M3#6", "| | | C17 C18 C27 C28 S29 C13",
         "| | | | C30 C31 C32", "| | | |", "C2#1 C2#1 S5#2 S5#2", "C6"},
        6},
+      // A group lowered through rows where what stands before it decides whether it fits.
+      {59, 45,
+       {"F1 M1#1 M1#1 S3 M1#1", "| C4#12", "| F34 M34", "| | F42 M42", "| | 145 153",
+        "R#2 R#2 C4#12 M25#3 M25#3 F25#11 F25#11 S28", "| F9 M9 S11#6 C29 S37 C30 C31",
+        "| | C12 C38 C39", "| M1#1 S5#8 136#10 S5#8 S13", "| | | | C14 | F40 M40 C16",
+        "| | C6 S17#5 C8#7 S17#5 S20 136#10 S11#6 C8#7 C15#9 C15#9 S23",
+        "| | C18 C19 S32 C21 C22 C24", "| | C33", "C7#4 C7#4"},
+       2},
   };
   for (const Case& c : cases) {
     const std::uint32_t root = Seeded(c.seed, c.people);
