@@ -60,14 +60,16 @@ std::int32_t row_height_without(const ChartRow* row, const Group& g) {
   return h;
 }
 
-bool group_fills_row(const ChartRow* row, const Group& g) {
+std::uint32_t group_members(const Group& g) {
   std::uint32_t members = 0;
   for (ChartElem* n = g.first;; n = n->next) {
     ++members;
     if (n == g.end) break;
   }
-  return members == row->count;
+  return members;
 }
+
+bool group_fills_row(const ChartRow* row, const Group& g) { return group_members(g) == row->count; }
 
 // Whether moving the group from its row into `to` leaves the chart no taller.
 bool no_taller(const ChartRow* from, const ChartRow* to, const Group& g) {
@@ -320,7 +322,8 @@ class ScanFollower {
     if (to_ != nullptr && to_->valid) {
       const std::size_t i = line_at_;
       const auto& xs = to_->xs;
-      if (i != kNoLine && (i == 0 || xs[i - 1] <= n->x) && (i + 1 == xs.size() || xs[i + 1] > n->x)) {
+      if (i != kNoLine && (i == 0 || xs[i - 1] <= n->x) &&
+          (i + 1 == xs.size() || xs[i + 1] > n->x)) {
         // Where the line stood is where the node goes once the line is out.
         to_->lastAt = i;
         to_->nodes[i] = n;
@@ -620,13 +623,14 @@ std::int32_t extent_before(const Group& g, AioPassOneRows* rows) {
   return e;
 }
 
-// Whether the group fits into the row, and after which node it goes (null: first); `before` is
-// the furthest extent of the nodes before the group in its own row. The nodes up to the
-// group's x plus the gap must all end the gap before the group, and the next one start the gap
+// Whether the group fits into the row, after which node it goes (null: first) and the furthest
+// extent of the nodes it would stand after there (`standing`); `before` is the furthest extent of
+// the nodes before the group in its own row, `own` (where it stands or is tried). The nodes up to
+// the group's x plus the gap must all end the gap before the group, and the next one start the gap
 // after its right end.
-bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** after,
-          AioPassOneRows* rows) {
-  const std::int32_t gap = g.first->row->hgap;
+bool fits(const Group& g, const ChartRow* own, const ChartRow* row, std::int32_t before,
+          ChartElem** after, std::int32_t* standing, AioPassOneRows* rows) {
+  const std::int32_t gap = own->hgap;
   const std::int32_t gx = g.first->x;
   const std::int32_t gright = Aio_Right(g.end);
   if (before > gx + gap) return false;
@@ -638,6 +642,9 @@ bool fits(const Group& g, const ChartRow* row, std::int32_t before, ChartElem** 
   // A node too close on the left: the row's gap would not be kept.
   if (passed > 0 && scan_reach(&scan, passed - 1) > gx) return false;
   *after = scan_node_before(scan, passed);
+  // The nodes up to the group's x plus the gap are those it would stand after: any of them right
+  // of its x is a gap's entry, which reaches nowhere.
+  *standing = passed > 0 ? scan_most(&scan, passed - 1) : INT_MIN;
   return true;
 }
 
@@ -683,24 +690,58 @@ void lower(Group g, ChartTree* tree, std::int32_t before, AioPassOneRows* rows) 
     if (lowest == nullptr || lowest == g.first) return;
     target = lowest->row;
   }
-  for (ChartRow* next = g.first->row->below;
-       next != nullptr && next != target && next->y < target->y; next = g.first->row->below) {
-    if (parent != nullptr) {
-      // A sibling in that row with a node after it in its couple group that has parents of its
-      // own: the group stops above it.
-      for (std::uint32_t j = 0; j < parent->DownCount(); ++j) {
-        ChartElem* sibling = Node_FirstBox(parent->DownAt(j), kLinkDown);
-        if (sibling != nullptr && sibling != g.first && sibling->row == next &&
-            group_has_later_up_link(sibling)) {
-          return;
-        }
+  // Where the group stands, or is tried (`tried`): its row, and the node it would go after there.
+  // A row the group only passes through on its way down is left as it was once the group has
+  // gone on, so each step is tested from where the group would stand, and the group moves once,
+  // to the last row it reached. Positions never change in pass 2 and no line's connector is
+  // taken, so every test answers as it would after a move: the row below is as single moves
+  // would leave it, and of the row tried only its own nodes and its height are read, the group
+  // making it as tall as the taller of the group and its own nodes. A row holding no nodes of its
+  // own is entered for real, since leaving it again removes it.
+  ChartRow* own = g.first->row;
+  ChartElem* place = nullptr;
+  bool tried = false;
+  const std::uint32_t members = group_members(g);
+  const std::int32_t group_height = g.Height();
+  auto settle = [&] {
+    for (ChartRow* r = own->above; r != g.first->row; r = r->above) r->changes += 2 * members;
+    move_group(g, own, place, tree, rows);
+    tried = false;
+  };
+  // The rows below holding a sibling with a node after it in its couple group that has parents
+  // of its own: the group stops above them. Only the group moves while it is lowered, and a
+  // sibling in the group stays in the group's row, above every row it goes to, so they are
+  // found once.
+  std::vector<const ChartRow*> stops;
+  if (parent != nullptr) {
+    for (std::uint32_t j = 0; j < parent->DownCount(); ++j) {
+      ChartElem* sibling = Node_FirstBox(parent->DownAt(j), kLinkDown);
+      if (sibling != nullptr && sibling != g.first && sibling->row != own &&
+          group_has_later_up_link(sibling)) {
+        stops.push_back(sibling->row);
       }
     }
-    ChartElem* after = nullptr;
-    if (!fits(g, next, before, &after, rows) || !no_taller(g.first->row, next, g)) return;
-    move_group(g, next, after, tree, rows);
-    before = extent_before(g, rows);
   }
+  for (ChartRow* next = own->below; next != nullptr && next != target && next->y < target->y;
+       next = own->below) {
+    if (std::find(stops.begin(), stops.end(), next) != stops.end()) break;
+    if (tried && next->count == 0) settle();
+    ChartElem* after = nullptr;
+    std::int32_t standing = INT_MIN;
+    if (!fits(g, own, next, before, &after, &standing, rows)) break;
+    if (tried ? !no_taller_tried(own, next, group_height) : !no_taller(own, next, g)) break;
+    if (next->count == 0) {
+      move_group(g, next, after, tree, rows);
+      own = next;
+      before = extent_before(g, rows);
+      continue;
+    }
+    own = next;
+    place = after;
+    before = standing;
+    tried = true;
+  }
+  if (tried) settle();
 }
 
 // Runs the step on each group of the row that starts with a box, left to right, from the row's

@@ -26,6 +26,13 @@ class LayoutTest : public AllInOneTest {
     laid.layout->Layout();
     return laid;
   }
+  // Random families from the seed, their names taken afresh.
+  std::uint32_t Seeded(unsigned seed, int people) {
+    std::mt19937 random(seed);
+    ids_.clear();
+    names_.clear();
+    return RandomFamilies(random, people);
+  }
   FixedBoxes boxes_;
 };
 
@@ -147,10 +154,7 @@ TEST_F(LayoutTest, GroupsRiseThroughSeveralRowsAsSingleRowLiftsWouldTakeThem) {
         "C21 C22#5 C22#5 C19#3 C19#3 C26 C27 C4#7 C28"}},
   };
   for (const Case& c : cases) {
-    std::mt19937 random(c.seed);
-    ids_.clear();
-    names_.clear();
-    const std::uint32_t root = RandomFamilies(random, c.people);
+    const std::uint32_t root = Seeded(c.seed, c.people);
     Laid laid = Lay(root, {}, 0, false);
     EXPECT_EQ(Rows(laid.chart.get()), c.rows) << "seed " << c.seed;
     ExpectSound(laid.chart.get());
@@ -261,6 +265,81 @@ TEST_F(LayoutTest, ALayoutAfterALargerOnePlacesEveryNodeAsBefore) {
       EXPECT_EQ(Places(again.chart.get()), first) << what;
       EXPECT_EQ(again.layout->PassOneRuns(), runs) << what;
     }
+  }
+}
+
+// The most rows any box of tree 1 stands lower in `after` than in `before`.
+int LargestDrop(AllInOneChart* before, AllInOneChart* after) {
+  auto row_of = [](AllInOneChart* chart) {
+    std::vector<std::pair<std::int32_t, int>> at;
+    int i = 0;
+    for (ChartRow* row = ChartTree_FirstRow(chart->Tree(1)); row != nullptr; row = row->below) {
+      for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+        if (n->kind == kNodeBox) at.emplace_back(n->individual, i);
+      }
+      ++i;
+    }
+    std::sort(at.begin(), at.end());
+    return at;
+  };
+  const auto a = row_of(before);
+  const auto b = row_of(after);
+  int drop = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i].first == b[i].first) drop = std::max(drop, b[i].second - a[i].second);
+  }
+  return drop;
+}
+
+// Pass 2 lowers a group through every row it fits in at once: in these families groups go down
+// one to six rows towards their children or siblings, past rows crossed by lines and rows
+// of boxes, in families where siblings' couples and taller groups stop others. Their rows are as
+// single-row lowerings, each made in full, leave them.
+TEST_F(LayoutTest, GroupsGoDownThroughSeveralRowsAsSingleRowLowerings) {
+  struct Case {
+    unsigned seed;
+    int people;
+    std::vector<std::string> rows;
+    int drop;  // the most rows a box of the family goes down in pass 2, at least
+  };
+  const Case cases[] = {
+      {79, 24,
+       {"F19 M19", "R S1", "| F7 M7 C3#3", "C2 M4#1 M4#1 F4", "C3#3 7 S9",
+        "C10 S13 C11 C12 F17 M17", "C14 C15 S21 C16#2 C16#2", "C22 C23"},
+       5},
+      {98, 24,
+       {"R S1#1 S1#1", "| | F5 M5 C4 S7#3", "| | | | | S7#3 S19 S15 C10",
+        "| | | | | | C20 C16 S22 C17 C18", "| | | | | | C23", "| | C8 S11 C9 C21",
+        "C2 | | C12 C13 C14", "C3#2 C3#2"},
+       1},
+      {110, 24,
+       {"F9 M9#1 M9#1 S23", "R S1 C24 C25 C26", "| F15 M15", "| F4 M4 S13#4 S13#4 S20",
+        "| | | F11 M11 C14 C21 C22", "| | 55 S7", "| | | F17 M17", "C2 | | C8#3 C8#3 68",
+        "C3#2 C3#2"},
+       5},
+      {11, 32,
+       {"R S1#8", "| F3 M3#6 S24", "| | C25", "| | F7 M7", "| | | | F21 M21 S1#8",
+        "| | | | F19 M19 99", "| | | 85#7 85#7 F14 M14",
+        "| | | F10 M10 S16#3 S16#3 S26#4 S26#4 S12#5 S12#5 M3#6", "| | | C17 C18 C27 C28 S29 C13",
+        "| | | | C30 C31 C32", "| | | |", "C2#1 C2#1 S5#2 S5#2", "C6"},
+       6},
+      // A group lowered through rows where what stands before it decides whether it fits.
+      {59, 45,
+       {"F1 M1#1 M1#1 S3 M1#1", "| C4#12", "| F34 M34", "| | F42 M42", "| | 145 153",
+        "R#2 R#2 C4#12 M25#3 M25#3 F25#11 F25#11 S28", "| F9 M9 S11#6 C29 S37 C30 C31",
+        "| | C12 C38 C39", "| M1#1 S5#8 136#10 S5#8 S13", "| | | | C14 | F40 M40 C16",
+        "| | C6 S17#5 C8#7 S17#5 S20 136#10 S11#6 C8#7 C15#9 C15#9 S23",
+        "| | C18 C19 S32 C21 C22 C24", "| | C33", "C7#4 C7#4"},
+       2},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t root = Seeded(c.seed, c.people);
+    Laid laid = Lay(root, {}, 0, true);
+    EXPECT_EQ(Rows(laid.chart.get()), c.rows) << "seed " << c.seed;
+    const Laid first = Lay(root, {}, 0, false);
+    EXPECT_GE(LargestDrop(first.chart.get(), laid.chart.get()), c.drop) << "seed " << c.seed;
+    ExpectSound(laid.chart.get());
+    ExpectRowsApart(laid.chart.get(), "seed " + std::to_string(c.seed));
   }
 }
 
