@@ -1255,12 +1255,7 @@ BoxFormat AncTree_BoxLook(AncTreeState* record, std::uint16_t chart, std::uint32
     // last two.
     const bool primary = (row->flags & kAncRowPrimary) != 0;
     const int generation = box.generation + row->generationOffset - (primary ? 0 : 2);
-    const COLORREF colour = Color_ByIndex(static_cast<std::uint32_t>(std::max(generation, 0)));
-    f.fill = RGB(255, 255, 255);
-    f.shadow_color = colour;
-    // A box style without a frame line still shows its generation's colour in one.
-    if (f.ring[0].width == 0) f.ring[0].width = std::max(v->items.lineThickness, 24);
-    f.ring[0].color = f.ring[1].color = colour;
+    ChartBox_ColorByGeneration(v, &f, static_cast<std::uint32_t>(std::max(generation, 0)));
   }
   if ((box.flags & kAncBoxContinuationRoot) != 0) f.fill = v->items.backgroundColor;
   if ((row->flags2 & kAncRowNonNatural) != 0 && box.link == 0 && ind != 0 &&

@@ -468,12 +468,7 @@ BoxFormat DescDraw_BoxLook(ViewState* view, const DescLayoutRow& row, std::uint3
     if (file != nullptr && view->styleSet != 0 &&
         Style_GetValue(file, view->styleSet, 0, 0, kStyleKeyColorByGeneration) != 0) {
       // One colour a generation, counted from the tree's first generation across its charts.
-      const COLORREF colour = Color_ByIndex(std::uint32_t{n.generation} + row.captionOffset);
-      f.fill = RGB(255, 255, 255);
-      f.shadow_color = colour;
-      // A box style without a frame line still shows its generation's colour in one.
-      if (f.ring[0].width == 0) f.ring[0].width = std::max(view->items.lineThickness, 24);
-      f.ring[0].color = f.ring[1].color = colour;
+      ChartBox_ColorByGeneration(view, &f, std::uint32_t{n.generation} + row.captionOffset);
     }
     // A child whose parents are not its natural ones has a broken border.
     const bool natural = (n.nodeFlags & kDescNodeDescendant) == 0 || node == row.rootNode ||

@@ -110,6 +110,14 @@ void ChartBox_InitStyle(ViewState* view, BoxFormat* format, std::uint32_t indivi
   styled_box(view, format, View_BoxStyleFor(view, sex));
 }
 
+void ChartBox_ColorByGeneration(const ViewState* view, BoxFormat* format, std::uint32_t index) {
+  const COLORREF colour = Color_ByIndex(index);
+  format->fill = RGB(255, 255, 255);
+  format->shadow_color = colour;
+  if (format->ring[0].width == 0) format->ring[0].width = std::max(view->items.lineThickness, 24);
+  format->ring[0].color = format->ring[1].color = colour;
+}
+
 void ChartBox_InitNeutralStyle(ViewState* view, BoxFormat* format) {
   ChartBox_InitStyle(view, format, 0);
 }

@@ -31,6 +31,10 @@ COLORREF Color_ByIndex(std::uint32_t index);
 
 // A record box (individual 0: the box of no one, styled as "other").
 void ChartBox_InitStyle(ViewState* view, BoxFormat* format, std::uint32_t individual);
+// A colour-coded tree's box of one generation: white, its frame and shadow in the colour of
+// palette index `index`; a box style without a frame line still shows the colour in one of the
+// view's line width.
+void ChartBox_ColorByGeneration(const ViewState* view, BoxFormat* format, std::uint32_t index);
 void ChartBox_InitNeutralStyle(ViewState* view, BoxFormat* format);
 void ChartBox_InitNeutralStyleB(ViewState* view, BoxFormat* format);
 // An object placed on a tree: a picture object or another one.
