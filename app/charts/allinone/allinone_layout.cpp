@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/charts/allinone/allinone_layout_row.h"
 #include "app/charts/allinone/layout_geometry.h"
 #include "app/names/style_access.h"
 #include "app/trees/relpath/relpath.h"
@@ -105,54 +106,18 @@ void AllInOneLayout::Layout() {
   Passes();
 }
 
-// Measuring, row heights and stacking, a row at a time: each row needs only its own nodes and the
-// height of the row above, so every node is read from memory once instead of three times (on a
-// large file the rows hold millions of lines' nodes, and reading them is what the pass costs).
-void AllInOneLayout::MeasureRow(ChartTree* tree, ChartRow* row, std::int32_t* y,
-                                std::vector<ChartElem*>* boxes) {
-  // Every box takes its measured size, a connector none; the row is as tall as its tallest.
-  std::int32_t height = 0;
-  std::int32_t generation = 0;
-  bool boxed = false;
-  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-    // The row is a chain of nodes scattered in memory, each read only once the one before it is:
-    // the nodes below this row's, which make most of the next row (a line's next connector),
-    // are asked for meanwhile, so that the next row's walk finds them at hand.
-    if (const ChartElem* below = n->FirstDown()) {
-      __builtin_prefetch(below);
-      __builtin_prefetch(reinterpret_cast<const char*>(below) + 64);
-    }
-    if (n->kind == kNodeBox && n->individual != 0) {
-      const SIZE size = boxes_->Measure(*n, chart_->DuplicateNumber(std::uint32_t(n->individual)));
-      n->width = size.cx;
-      n->height = size.cy;
-      if (!boxed) {
-        generation = n->generation;
-        boxed = true;
-      }
-    } else {
-      n->width = n->height = 0;
-    }
-    height = std::max(height, n->height);
-  }
-  row->height = height;
-  row->tallest = row->count;
-  // Colour-coded boxes take one colour a generation, the top generation the first.
-  row->colorIndex = tree->highestGeneration - generation + 1;
-  if (row->above != nullptr) *y += row->above->height + row->above->gap;
-  row->y = *y;
-  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-    n->height = height;
-    n->y = *y;
-    if (boxes != nullptr && n->kind != kNodeConnector) boxes->push_back(n);
-  }
+SIZE AllInOneLayout::MeasureBox(const ChartElem& node) {
+  return boxes_->Measure(node, chart_->DuplicateNumber(std::uint32_t(node.individual)));
 }
 
+// Measuring, row heights and stacking, a row at a time: each row needs only its own nodes and the
+// height of the row above.
 std::int32_t AllInOneLayout::MeasureRows(ChartTree* tree, std::int32_t top) {
   std::int32_t y = top;
+  std::int32_t guess = 0;
   ChartRow* last = nullptr;
   for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
-    MeasureRow(tree, row, &y, nullptr);
+    MeasureRow(tree, row, &y, &guess, [](ChartElem*) {});
     last = row;
   }
   return last != nullptr ? last->y + last->height + last->gap : top;

@@ -183,9 +183,13 @@ class AllInOneLayout {
 
  private:
   bool Visible(std::uint32_t index) const;
-  // Measures the row's nodes, gives it its height and stacks it below the row above (y: the top of
-  // the row above, then its own); with boxes, takes the row's nodes other than lines for pass 1.
-  void MeasureRow(ChartTree* tree, ChartRow* row, std::int32_t* y, std::vector<ChartElem*>* boxes);
+  // The size of a box with an individual.
+  SIZE MeasureBox(const ChartElem& node);
+  // Measures the row's nodes, gives the row and each node the row's height and top, and stacks
+  // the row below the row above (y: the top of the row above, then its own), handing each node
+  // to `each` once its size and top are set. Defined in allinone_layout_row.h.
+  template <typename Each>
+  void MeasureRow(ChartTree* tree, ChartRow* row, std::int32_t* y, std::int32_t* guess, Each each);
   // Measures every node, gives each row its height and stacks the rows from top; answers where
   // the next tree starts.
   std::int32_t MeasureRows(ChartTree* tree, std::int32_t top);

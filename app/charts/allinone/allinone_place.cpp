@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/charts/allinone/allinone_layout.h"
+#include "app/charts/allinone/allinone_layout_row.h"
 #include "app/charts/allinone/layout_geometry.h"
 
 namespace {
@@ -102,9 +103,11 @@ class Placement : private Arrays {
  public:
   // What the solving needs of each node is read here, once: a large file's rows hold millions of
   // lines' nodes, and reading a node from memory is what a pass over them costs.
-  // Each row is measured (by `measure`) just before its nodes are read, while they are at hand.
-  template <typename Measure>
-  Placement(ChartTree* tree, AioPassOneRows* rows, Measure measure) : rows_(rows) {
+  // Each row is measured on the same walk (`measure_row(row, each)` measures the row and hands
+  // each node to `each` once it is measured), and its nodes other than lines are taken for
+  // compaction.
+  template <typename MeasureRow>
+  Placement(ChartTree* tree, AioPassOneRows* rows, MeasureRow measure_row) : rows_(rows) {
     Exchange();
     nodes_.swap(rows->placed);
     nodes_.clear();
@@ -126,11 +129,11 @@ class Placement : private Arrays {
       row->order = std::uint32_t(rows->placedRows.size());
       rows->placedRows.push_back(
           AioPassOneRows::PlacedRow{nodes_.size(), row->count, row->changes, true});
-      rows->boxes.emplace_back();
+      std::vector<ChartElem*>& boxes = rows->boxes.emplace_back();
       AioPassOneRows_NewScan(rows);
       rows->rowsStayed.emplace_back();
-      measure(row);
-      for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+      measure_row(row, [&](ChartElem* n) {
+        if (n->kind != kNodeConnector) boxes.push_back(n);
         const std::uint32_t i = std::uint32_t(nodes_.size());
         n->order = i;
         nodes_.push_back(n);
@@ -151,9 +154,9 @@ class Placement : private Arrays {
         slots_.push_back(slot);
         // Two spouses of one partner: the second one's children start after the first one's.
         ChartElem* prev = n->prev;
-        if (prev == nullptr) continue;
+        if (prev == nullptr) return;
         ChartElem* left = n->FirstLink(kLinkLeftPartner);
-        if (left == nullptr) continue;  // every line's node
+        if (left == nullptr) return;  // every line's node
         ChartElem* prev_left = prev->FirstLink(kLinkLeftPartner);
         if (prev_left == nullptr) prev_left = prev;
         if (left == prev_left && n->DownCount() > 0 && prev->DownCount() > 0) {
@@ -162,7 +165,7 @@ class Placement : private Arrays {
             spouse_pairs.emplace_back(last_child, n);
           }
         }
-      }
+      });
     }
     for (const auto& [i, below] : centred) offset_[i] += below->width / 2;
     for (const auto& [child, n] : spouse_pairs) {
@@ -333,8 +336,9 @@ class Placement : private Arrays {
 void AllInOneLayout::Place(ChartTree* tree, std::int32_t top) {
   AioPassOneRows_Begin(&passOne_);
   std::int32_t y = top;
-  Placement placement(tree, &passOne_, [&](ChartRow* row) {
-    MeasureRow(tree, row, &y, &passOne_.boxes[row->order]);
+  std::int32_t guess = 0;
+  Placement placement(tree, &passOne_, [&](ChartRow* row, auto each) {
+    MeasureRow(tree, row, &y, &guess, each);
   });
   placement.Run();
 }
