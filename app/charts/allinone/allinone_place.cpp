@@ -28,11 +28,11 @@
 
 namespace {
 
-// The node a node stands under, or null: only a node whose up link is its parent's first down
-// link is aligned, with the parent's left partner in its place when she stands just before him
-// without children of her own; the parent stands in the row above.
-ChartElem* aligned_parent(ChartElem* node) {
-  ChartElem* parent = node->Up();
+// The node a node (whose up link is `up`) stands under, or null: only a node whose up link is its
+// parent's first down link is aligned, with the parent's left partner in its place when she
+// stands just before him without children of her own; the parent stands in the row above.
+ChartElem* aligned_parent(ChartElem* node, ChartElem* up) {
+  ChartElem* parent = up;
   if (parent == nullptr || parent->FirstDown() != node) return nullptr;
   ChartElem* left = parent->FirstLink(kLinkLeftPartner);
   if (left != nullptr && left == parent->prev && left->DownCount() == 0) parent = left;
@@ -43,8 +43,8 @@ ChartElem* aligned_parent(ChartElem* node) {
 // How far right of its parent's x an aligned node stands: a box under a line half its width to
 // the left. (A line under a box stands half the width of the box it leads to right of the box;
 // the placement adds that once that box is measured.)
-std::int32_t offset_under(ChartElem* node) {
-  return node->kind == kNodeBox && node->Up()->kind == kNodeConnector ? -node->width / 2 : 0;
+std::int32_t offset_under(const ChartElem* node, const ChartElem* up) {
+  return node->kind == kNodeBox && up->kind == kNodeConnector ? -node->width / 2 : 0;
 }
 
 struct Edge {
@@ -75,10 +75,14 @@ struct Slot {
   std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
   std::uint32_t block = 0;
 };
+// The node a node stands under (kNone: none) and how far right of that parent's x.
+struct Under {
+  std::uint32_t parent;
+  std::int32_t offset;
+};
 struct Arrays {
-  std::vector<std::uint32_t> parent_;  // the node each stands under (kNone: none)
-  std::vector<std::int32_t> offset_;   // how far right of that parent's x
-  std::vector<std::uint8_t> first_;    // first in its row
+  std::vector<Under> under_;
+  std::vector<std::uint8_t> first_;  // first in its row
   std::vector<SpousePair> spouse_nodes_;
   std::vector<std::uint8_t> loose_;
   std::vector<Slot> slots_;
@@ -94,7 +98,7 @@ struct Arrays {
   // those written are read and zeroing them first would write tens of megabytes for nothing.
   void Clear() {
     auto clear = [](auto&... arrays) { (arrays.clear(), ...); };
-    clear(parent_, offset_, first_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
+    clear(under_, first_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
           ready_, edgeAt_, fill_);
   }
 };
@@ -117,8 +121,7 @@ class Placement : private Arrays {
     // and again.
     const std::size_t count = tree->nodeCount;
     nodes_.reserve(count);
-    parent_.reserve(count);
-    offset_.reserve(count);
+    under_.reserve(count);
     first_.reserve(count);
     slots_.reserve(count);
     line_top->reserve(count);
@@ -133,27 +136,34 @@ class Placement : private Arrays {
       AioPassOneRows_NewScan(rows);
       rows->rowsStayed.emplace_back();
       measure_row(row, [&](ChartElem* n) {
-        if (n->kind != kNodeConnector) boxes.push_back(n);
+        const std::int8_t kind = n->kind;
+        if (kind != kNodeConnector) boxes.push_back(n);
         const std::uint32_t i = std::uint32_t(nodes_.size());
         n->order = i;
         nodes_.push_back(n);
         ChartElem* up = n->Up();
-        line_top->push_back(n->kind == kNodeBox || up == nullptr ? n
-                            : up->kind == kNodeBox               ? up
-                                                                 : (*line_top)[up->order]);
-        // Rows are numbered from the top, so a parent is numbered before its child.
-        ChartElem* parent = aligned_parent(n);
-        parent_.push_back(parent != nullptr ? parent->order : kNone);
-        offset_.push_back(parent != nullptr ? offset_under(n) : 0);
-        if (parent != nullptr && n->kind == kNodeConnector && parent->kind == kNodeBox) {
-          if (const ChartElem* below = Node_FirstBox(n, kLinkDown)) centred.emplace_back(i, below);
+        ChartElem* top = n;
+        Under under{kNone, 0};
+        if (up != nullptr) {
+          if (kind != kNodeBox) top = up->kind == kNodeBox ? up : (*line_top)[up->order];
+          // Rows are numbered from the top, so a parent is numbered before its child.
+          if (ChartElem* parent = aligned_parent(n, up)) {
+            under = Under{parent->order, offset_under(n, up)};
+            if (kind == kNodeConnector && parent->kind == kNodeBox) {
+              if (const ChartElem* below = Node_FirstBox(n, kLinkDown)) {
+                centred.emplace_back(i, below);
+              }
+            }
+          }
         }
-        first_.push_back(n->prev == nullptr ? 1 : 0);
+        line_top->push_back(top);
+        under_.push_back(under);
+        ChartElem* prev = n->prev;
+        first_.push_back(prev == nullptr ? 1 : 0);
         Slot slot;
         slot.step = n->next != nullptr ? std::int64_t(n->width) + row->hgap : kLast;
         slots_.push_back(slot);
         // Two spouses of one partner: the second one's children start after the first one's.
-        ChartElem* prev = n->prev;
         if (prev == nullptr) return;
         ChartElem* left = n->FirstLink(kLinkLeftPartner);
         if (left == nullptr) return;  // every line's node
@@ -167,11 +177,10 @@ class Placement : private Arrays {
         }
       });
     }
-    for (const auto& [i, below] : centred) offset_[i] += below->width / 2;
+    for (const auto& [i, below] : centred) under_[i].offset += below->width / 2;
     for (const auto& [child, n] : spouse_pairs) {
       spouse_nodes_.push_back(SpousePair{child->order, n->order, child->width});
     }
-    loose_.assign(nodes_.size(), 0);
   }
   ~Placement() { Exchange(); }
   Placement(const Placement&) = delete;
@@ -183,7 +192,12 @@ class Placement : private Arrays {
     for (int round = 0; round < 3; ++round) {
       // (Never reached: a third round places every node on its own.)
       if (round == 2) loose_.assign(nodes_.size(), 1);
-      MakeBlocks();
+      // The first round has no node loose (nearly always the only one).
+      if (round == 0) {
+        MakeBlocks<false>();
+      } else {
+        MakeBlocks<true>();
+      }
       MakeSpouseEdges();
       if (Solve()) break;
     }
@@ -211,18 +225,21 @@ class Placement : private Arrays {
   // The blocks, with what the solving counts of each on the way (the row edges entering it, the
   // least start its first nodes ask, the row edges leaving it): the arrays of millions of nodes
   // are then read once for all of them.
+  template <bool kLoose>
   void MakeBlocks() {
     const std::size_t count = nodes_.size();
     blocks_ = 0;
     indegree_.clear();
     start_.clear();
     edgeAt_.assign(1, 0);
+    const Under* under = under_.data();
+    Slot* slots = slots_.data();
     for (std::size_t i = 0; i < count; ++i) {
-      Slot& slot = slots_[i];
-      const std::uint32_t parent = loose_[i] ? kNone : parent_[i];
-      if (parent != kNone && !loose_[parent]) {
-        slot.block = slots_[parent].block;
-        slot.rel = slots_[parent].rel + offset_[i];
+      Slot& slot = slots[i];
+      const std::uint32_t parent = kLoose && loose_[i] ? kNone : under[i].parent;
+      if (parent != kNone && !(kLoose && loose_[parent])) {
+        slot.block = slots[parent].block;
+        slot.rel = slots[parent].rel + under[i].offset;
       } else {
         slot.block = blocks_++;
         slot.rel = 0;
@@ -310,6 +327,7 @@ class Placement : private Arrays {
       for (; e != spouse_.end() && e->from == b; ++e) relax(e->from, e->to, e->weight);
     }
     if (done == blocks_) return true;
+    if (loose_.empty()) loose_.assign(nodes_.size(), 0);
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       if (indegree[slots_[i].block] != 0) loose_[i] = 1;
     }
