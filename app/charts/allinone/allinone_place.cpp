@@ -74,6 +74,7 @@ struct Slot {
   std::int64_t rel = 0;   // right of its block's start
   std::int64_t step = 0;  // width and the row's gap: where the next node may start (kLast: none)
   std::uint32_t block = 0;
+  bool first = false;  // first in its row (in what would be the record's padding)
 };
 // The node a node stands under (kNone: none) and how far right of that parent's x.
 struct Under {
@@ -82,7 +83,6 @@ struct Under {
 };
 struct Arrays {
   std::vector<Under> under_;
-  std::vector<std::uint8_t> first_;  // first in its row
   std::vector<SpousePair> spouse_nodes_;
   std::vector<std::uint8_t> loose_;
   std::vector<Slot> slots_;
@@ -98,7 +98,7 @@ struct Arrays {
   // those written are read and zeroing them first would write tens of megabytes for nothing.
   void Clear() {
     auto clear = [](auto&... arrays) { (arrays.clear(), ...); };
-    clear(under_, first_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
+    clear(under_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
           ready_, edgeAt_, fill_);
   }
 };
@@ -122,7 +122,6 @@ class Placement : private Arrays {
     const std::size_t count = tree->nodeCount;
     nodes_.reserve(count);
     under_.reserve(count);
-    first_.reserve(count);
     slots_.reserve(count);
     line_top->reserve(count);
     // A line under a box stands at the middle of the box the line leads to, which a lower row
@@ -159,8 +158,8 @@ class Placement : private Arrays {
         line_top->push_back(top);
         under_.push_back(under);
         ChartElem* prev = n->prev;
-        first_.push_back(prev == nullptr ? 1 : 0);
         Slot slot;
+        slot.first = prev == nullptr;
         slot.step = n->next != nullptr ? std::int64_t(n->width) + row->hgap : kLast;
         slots_.push_back(slot);
         // Two spouses of one partner: the second one's children start after the first one's.
@@ -203,17 +202,26 @@ class Placement : private Arrays {
     }
     std::vector<std::int32_t>& xs = rows_->placedX;
     std::vector<std::int32_t>& right = rows_->placedRight;
-    xs.resize(nodes_.size());
-    right.resize(nodes_.size());
+    const std::size_t count = nodes_.size();
+    xs.resize(count);
+    right.resize(count);
+    // Through plain pointers: a node's x and the arrays' entries are of one type, and through
+    // the vectors each store would have the arrays' addresses read again.
+    ChartElem* const* nodes = nodes_.data();
+    const Slot* slots = slots_.data();
+    const std::int64_t* start = start_.data();
+    std::int32_t* x_at = xs.data();
+    std::int32_t* right_at = right.data();
     // The nodes lie scattered in memory; each is asked for well before it is written.
     constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (i + kAhead < nodes_.size()) __builtin_prefetch(nodes_[i + kAhead], 1);
-      const std::int64_t x = start_[slots_[i].block] + slots_[i].rel;
-      ChartElem* n = nodes_[i];
-      n->x = std::int32_t(std::clamp<std::int64_t>(x, 0, INT_MAX / 2));
-      xs[i] = n->x;
-      right[i] = Aio_Right(n);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) __builtin_prefetch(nodes[i + kAhead], 1);
+      const std::int32_t x =
+          std::int32_t(std::clamp<std::int64_t>(start[slots[i].block] + slots[i].rel, 0, INT_MAX / 2));
+      ChartElem* n = nodes[i];
+      n->x = x;
+      x_at[i] = x;
+      right_at[i] = Aio_Right(n);
     }
     rows_->placed.swap(nodes_);
   }
@@ -249,7 +257,7 @@ class Placement : private Arrays {
         edgeAt_.push_back(0);
       }
       const std::uint32_t b = slot.block;
-      if (first_[i]) {
+      if (slot.first) {
         start_[b] = std::max(start_[b], -slot.rel);
       } else {
         ++indegree_[b];
