@@ -304,16 +304,27 @@ class Placement : private Arrays {
     // block waits for one edge the fewer. Most of the list is then never written nor read.
     std::vector<std::uint32_t>& fill = fill_;
     fill.assign(edge_at.begin(), edge_at.end() - 1);
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (slots_[i].step == kLast) continue;
-      const Edge e = Between(std::uint32_t(i), std::uint32_t(i + 1), slots_[i].step);
-      const std::uint32_t at = fill[e.from];
-      if (at > edge_at[e.from] && row_edges[at - 1].to == e.to) {
-        row_edges[at - 1].weight = std::max(row_edges[at - 1].weight, e.weight);
-        --indegree[e.to];
-      } else {
-        row_edges[at] = RowEdge{e.weight, e.to};
-        fill[e.from] = at + 1;
+    {
+      // Through plain pointers, each node's slot read once (as the one before the next).
+      const std::size_t count = nodes_.size();
+      const Slot* slots = slots_.data();
+      const std::uint32_t* list = edge_at.data();
+      std::uint32_t* filled = fill.data();
+      std::uint32_t* entering = indegree.data();
+      RowEdge* edges = row_edges.data();
+      for (std::size_t i = 0; i < count; ++i) {
+        const Slot& from = slots[i];
+        if (from.step == kLast) continue;
+        const Slot& to = slots[i + 1];
+        const std::int64_t weight = from.rel + from.step - to.rel;
+        const std::uint32_t at = filled[from.block];
+        if (at > list[from.block] && edges[at - 1].to == to.block) {
+          edges[at - 1].weight = std::max(edges[at - 1].weight, weight);
+          --entering[to.block];
+        } else {
+          edges[at] = RowEdge{weight, to.block};
+          filled[from.block] = at + 1;
+        }
       }
     }
     auto relax = [&](std::uint32_t from, std::uint32_t to, std::int64_t weight) {
