@@ -93,13 +93,14 @@ struct Arrays {
   std::vector<std::uint32_t> edgeAt_;
   std::vector<RowEdge> rowEdges_;
   std::vector<std::uint32_t> fill_;
+  std::vector<RowEdge> pending_;
 
   // Empties every array, keeping its storage; the row edges keep their entries too, since only
   // those written are read and zeroing them first would write tens of megabytes for nothing.
   void Clear() {
     auto clear = [](auto&... arrays) { (arrays.clear(), ...); };
     clear(under_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
-          ready_, edgeAt_, fill_);
+          ready_, edgeAt_, fill_, pending_);
   }
 };
 
@@ -302,29 +303,36 @@ class Placement : private Arrays {
     // have an edge in each of those rows, numbered one after the other in the first block's
     // list: only the largest weight counts, so the edge already there takes it and the entering
     // block waits for one edge the fewer. Most of the list is then never written nor read.
+    // Each block's last edge waits in a small array (a block's list lies anywhere in the large
+    // one, and reading it for every node would be a read from memory each) and goes into the
+    // list once an edge to another block follows it.
     std::vector<std::uint32_t>& fill = fill_;
     fill.assign(edge_at.begin(), edge_at.end() - 1);
+    pending_.assign(blocks_, RowEdge{0, kNone});
     {
       // Through plain pointers, each node's slot read once (as the one before the next).
       const std::size_t count = nodes_.size();
       const Slot* slots = slots_.data();
-      const std::uint32_t* list = edge_at.data();
       std::uint32_t* filled = fill.data();
       std::uint32_t* entering = indegree.data();
       RowEdge* edges = row_edges.data();
+      RowEdge* last = pending_.data();
       for (std::size_t i = 0; i < count; ++i) {
         const Slot& from = slots[i];
         if (from.step == kLast) continue;
         const Slot& to = slots[i + 1];
         const std::int64_t weight = from.rel + from.step - to.rel;
-        const std::uint32_t at = filled[from.block];
-        if (at > list[from.block] && edges[at - 1].to == to.block) {
-          edges[at - 1].weight = std::max(edges[at - 1].weight, weight);
+        RowEdge& waiting = last[from.block];
+        if (waiting.to == to.block) {
+          waiting.weight = std::max(waiting.weight, weight);
           --entering[to.block];
         } else {
-          edges[at] = RowEdge{weight, to.block};
-          filled[from.block] = at + 1;
+          if (waiting.to != kNone) edges[filled[from.block]++] = waiting;
+          waiting = RowEdge{weight, to.block};
         }
+      }
+      for (std::uint32_t b = 0; b < blocks_; ++b) {
+        if (last[b].to != kNone) edges[filled[b]++] = last[b];
       }
     }
     auto relax = [&](std::uint32_t from, std::uint32_t to, std::int64_t weight) {
