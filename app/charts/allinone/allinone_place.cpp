@@ -83,6 +83,7 @@ struct Under {
 };
 struct Arrays {
   std::vector<Under> under_;
+  std::vector<std::int32_t> width_;
   std::vector<SpousePair> spouse_nodes_;
   std::vector<std::uint8_t> loose_;
   std::vector<Slot> slots_;
@@ -99,7 +100,7 @@ struct Arrays {
   // those written are read and zeroing them first would write tens of megabytes for nothing.
   void Clear() {
     auto clear = [](auto&... arrays) { (arrays.clear(), ...); };
-    clear(under_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
+    clear(under_, width_, spouse_nodes_, loose_, slots_, spouse_, start_, indegree_,
           ready_, edgeAt_, fill_, pending_);
   }
 };
@@ -123,6 +124,7 @@ class Placement : private Arrays {
     const std::size_t count = tree->nodeCount;
     nodes_.reserve(count);
     under_.reserve(count);
+    width_.reserve(count);
     slots_.reserve(count);
     line_top->reserve(count);
     // A line under a box stands at the middle of the box the line leads to, which a lower row
@@ -158,6 +160,7 @@ class Placement : private Arrays {
         }
         line_top->push_back(top);
         under_.push_back(under);
+        width_.push_back(n->width);
         ChartElem* prev = n->prev;
         Slot slot;
         slot.first = prev == nullptr;
@@ -211,18 +214,19 @@ class Placement : private Arrays {
     ChartElem* const* nodes = nodes_.data();
     const Slot* slots = slots_.data();
     const std::int64_t* start = start_.data();
+    const std::int32_t* width = width_.data();
     std::int32_t* x_at = xs.data();
     std::int32_t* right_at = right.data();
-    // The nodes lie scattered in memory; each is asked for well before it is written.
-    constexpr std::size_t kAhead = 16;
+    // The nodes lie scattered in memory; each is asked for well before it is written, and only
+    // written: its right edge comes from the width taken as it was measured.
+    constexpr std::size_t kAhead = 32;
     for (std::size_t i = 0; i < count; ++i) {
       if (i + kAhead < count) __builtin_prefetch(nodes[i + kAhead], 1);
-      const std::int32_t x =
-          std::int32_t(std::clamp<std::int64_t>(start[slots[i].block] + slots[i].rel, 0, INT_MAX / 2));
-      ChartElem* n = nodes[i];
-      n->x = x;
+      const std::int32_t x = std::int32_t(
+          std::clamp<std::int64_t>(start[slots[i].block] + slots[i].rel, 0, INT_MAX / 2));
+      nodes[i]->x = x;
       x_at[i] = x;
-      right_at[i] = Aio_Right(n);
+      right_at[i] = x + width[i];
     }
     rows_->placed.swap(nodes_);
   }
