@@ -67,6 +67,30 @@ void ExpectRowsApart(AllInOneChart* chart, const std::string& what) {
   }
 }
 
+// Every box as wide as measured and every line none; every node, and its row, as tall as the
+// row's tallest box (FixedBoxes makes rows of boxes of two heights, so a row is often taller or
+// shorter than the row before it).
+void ExpectRowsMeasured(AllInOneChart* chart, AllInOneBoxes* boxes, const std::string& what) {
+  for (std::uint32_t t = 1; t < chart->TreeCount(); ++t) {
+    ChartTree* tree = chart->Tree(t);
+    if (!tree->visible) continue;
+    for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      std::int32_t tallest = 0;
+      for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+        SIZE size{0, 0};
+        if (n->kind == kNodeBox && n->individual != 0) size = boxes->Measure(*n, 0);
+        EXPECT_EQ(n->width, size.cx) << what;
+        tallest = std::max(tallest, std::int32_t(size.cy));
+      }
+      EXPECT_EQ(row->height, tallest) << what;
+      for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+        EXPECT_EQ(n->height, row->height) << what;
+        EXPECT_EQ(n->y, row->y) << what;
+      }
+    }
+  }
+}
+
 TEST_F(LayoutTest, RowsKeepTheirGapsAndCompactionNeverGrowsTheChart) {
   struct Setting {
     int optimizations;
@@ -83,12 +107,14 @@ TEST_F(LayoutTest, RowsKeepTheirGapsAndCompactionNeverGrowsTheChart) {
     // A negative count runs no pass 1: the plain layout the compacted ones are compared with.
     Laid plain = Lay(root, options, -1, false);
     ExpectRowsApart(plain.chart.get(), "plain, seed " + std::to_string(seed));
+    ExpectRowsMeasured(plain.chart.get(), &boxes_, "plain, seed " + std::to_string(seed));
     for (const Setting& s : settings) {
       const std::string what = "seed " + std::to_string(seed) + " optimizations " +
                                std::to_string(s.optimizations) + (s.second ? " second" : "");
       Laid laid = Lay(root, options, s.optimizations, s.second);
       ExpectSound(laid.chart.get());
       ExpectRowsApart(laid.chart.get(), what);
+      ExpectRowsMeasured(laid.chart.get(), &boxes_, what);
       EXPECT_LE(Bottom(*laid.layout), Bottom(*plain.layout)) << what;
       if (s.optimizations != 0) {
         EXPECT_LE(laid.layout->PassOneRuns(), s.optimizations) << what;
@@ -117,6 +143,7 @@ TEST_F(LayoutTest, LongRowsOfAGeneratedFileKeepTheirGapsUnderCompaction) {
     ASSERT_GT(laid.layout->PassOneRuns(), 1) << what;
     ExpectSound(laid.chart.get());
     ExpectRowsApart(laid.chart.get(), what);
+    ExpectRowsMeasured(laid.chart.get(), &boxes_, what);
     EXPECT_LT(Bottom(*laid.layout), Bottom(*plain.layout)) << what;
   }
 }
