@@ -186,8 +186,9 @@ class AllInOneLayout {
   // The size of a box with an individual.
   SIZE MeasureBox(const ChartElem& node);
   // Measures the row's nodes, gives the row and each node the row's height and top, and stacks
-  // the row below the row above (y: the top of the row above, then its own), handing each node
-  // to `each` once its size and top are set. Defined in allinone_layout_row.h.
+  // the row below the row above (y: the top of the row above, then its own; guess: the height of
+  // the last row of boxes, kept from row to row), handing each node to `each` once its width and
+  // top are set (its height may still change). Defined in allinone_layout_row.h.
   template <typename Each>
   void MeasureRow(ChartTree* tree, ChartRow* row, std::int32_t* y, std::int32_t* guess, Each each);
   // Measures every node, gives each row its height and stacks the rows from top; answers where

@@ -24,7 +24,6 @@
 
 #include "app/charts/allinone/allinone_layout.h"
 #include "app/charts/allinone/allinone_layout_row.h"
-#include "app/charts/allinone/layout_geometry.h"
 
 namespace {
 
