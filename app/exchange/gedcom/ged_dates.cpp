@@ -60,6 +60,57 @@ std::string Loose(const std::string& canonical) {
   return Join(Words(text));
 }
 
+// The value in GEDCOM's own spelling where a file wrote the same date another common way: a
+// month named in full or with a dot ("29 December 1812", "Sept. 1812") is its three letters, and
+// a double year whose later year is written whole ("12 MAR 1637/1638") keeps that year's last
+// two digits. Such a value says nothing the stored date does not hold; any other word stays.
+std::string GedcomSpelling(const std::string& canonical) {
+  static constexpr const char* kFullMonths[] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+  std::vector<std::string> words = Words(canonical);
+  for (std::string& word : words) {
+    // A comma after the month stays for the reading to pass over; a dot goes.
+    const bool comma = word.size() > 3 && word.back() == ',';
+    std::string bare = comma ? word.substr(0, word.size() - 1) : word;
+    const bool dot = bare.size() > 3 && bare.back() == '.';
+    if (dot) bare.pop_back();
+    for (int m = 0; m < 12; ++m) {
+      if (bare == kFullMonths[m] || (dot && bare == kMonths[m]) || (m == 8 && bare == "SEPT")) {
+        word = std::string(kMonths[m]) + (comma ? "," : "");
+      }
+    }
+    const std::size_t slash = word.find('/');
+    if (slash == 4 && word.size() == 9 && AllDigits(word.substr(0, 4)) &&
+        AllDigits(word.substr(5))) {
+      if (std::stoi(word.substr(5)) == std::stoi(word.substr(0, 4)) + 1) word.erase(5, 2);
+    }
+  }
+  return Join(words);
+}
+
+// The text the reading parses: in GEDCOM a slash between two numbers with no month named is a
+// double year ("1700/01", "ABT 1103/1104"), never a year and a month, so such a value is read
+// in its first year; the comparison with the value then keeps the value as written.
+std::string YearOnlyAsFirstYear(const std::string& canonical) {
+  std::vector<std::string> words = Words(canonical);
+  for (const std::string& word : words) {
+    const std::string bare =
+        !word.empty() && word.back() == ',' ? word.substr(0, word.size() - 1) : word;
+    if (std::find(std::begin(kMonths), std::end(kMonths), bare) != std::end(kMonths)) {
+      return canonical;
+    }
+  }
+  for (std::string& word : words) {
+    const std::size_t slash = word.find('/');
+    if (slash != std::string::npos && slash >= 3 && AllDigits(word.substr(0, slash)) &&
+        AllDigits(word.substr(slash + 1))) {
+      word.resize(slash);
+    }
+  }
+  return Join(words);
+}
+
 // The numbers a text names, each as the runs of digits it is written with: a double year
 // ("1637/38") is one number of two runs, either of which a date may hold.
 std::vector<std::vector<std::string>> Numbers(const std::string& text) {
@@ -284,6 +335,8 @@ GedDateReading GedDate_Read(FamilyFile* file, const char* value) {
     keep = calendar == "JULIAN";
     canonical = end + 1 < canonical.size() ? Canonical(canonical.substr(end + 1)) : "";
   }
+  canonical = GedcomSpelling(canonical);
+  if (canonical.empty()) return reading;
   for (const std::string& word : Words(canonical)) {
     if (word == "B.C." || word == "BC" || word == "BCE" || word == "B.C") {
       reading.kept = written;
@@ -295,10 +348,10 @@ GedDateReading GedDate_Read(FamilyFile* file, const char* value) {
     date = Lenient(canonical.substr(1, canonical.size() - 2));
   } else if (canonical.rfind("INT ", 0) == 0) {
     // The interpreted date is stored; its phrase stays in the text.
-    date = Grammar(canonical.substr(4, canonical.find('(') - 4));
+    date = Grammar(YearOnlyAsFirstYear(canonical.substr(4, canonical.find('(') - 4)));
     keep = true;
   } else {
-    date = Grammar(canonical);
+    date = Grammar(YearOnlyAsFirstYear(canonical));
   }
   if (IsEmpty(date)) {
     reading.kept = written;

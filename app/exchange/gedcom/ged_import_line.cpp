@@ -96,8 +96,14 @@ bool GedLine_Parse(GedContext* context, int validate) {
     ++p;
   }
   if (level > kGedMaxLevel) {
-    g.tagText = "";
-    g.value = GedLine_SkipBlanks(p);
+    // The log names the line's tag as for any other line; the line itself is not read.
+    p = GedLine_TakeXref(p, &g.xref);
+    char* word = GedLine_SkipBlanks(p);
+    char* end = word;
+    while (*end != '\0' && !IsBlank(*end)) ++end;
+    if (*end != '\0') *end++ = '\0';
+    g.tagText = word;
+    g.value = GedLine_SkipBlanks(end);
     GedImp_Problem(context, kGedProbLevelJump);
     return false;
   }

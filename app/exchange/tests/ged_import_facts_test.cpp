@@ -245,6 +245,40 @@ TEST_F(GedImportFactsTest, ADateSaidAgainIsReadAgainForEachFact) {
   EXPECT_NE(Text(2, IND_DATE_0).find("1850"), std::string::npos) << Text(2, IND_DATE_0);
 }
 
+// Files write the dates a stored date holds in other common spellings: they are stored with no
+// note and no problem. A double year without a month, whichever way its later year is written,
+// is no year and month: its first year is stored and the value kept as written.
+TEST_F(GedImportFactsTest, DatesReadInGedcomTermsKeepOnlyWhatTheStoredDateCannotHold) {
+  const struct {
+    const char* value;
+    const char* shown;  // the death date as the program shows it
+    const char* note;   // the notes, empty for none
+  } cases[] = {
+      {"29 December 1812", "December 29, 1812", ""},
+      {"3 june 1790", "June 3, 1790", ""},
+      {"Sept. 1812", "September 1812", ""},
+      {"29 Dec. 1812", "December 29, 1812", ""},
+      {"12 MAR 1637/1638", "March 12, 1637/38", ""},
+      {"5 JAN 1699/1700", "January 5, 1699/00", ""},
+      {"ABT 8 MAR 1137/1138", "abt. March 8, 1137/38", ""},
+      {"1675/76", "1675", "Death, date as written: 1675/76"},
+      {"1675/1676", "1675", "Death, date as written: 1675/1676"},
+      {"1700/01", "1700", "Death, date as written: 1700/01"},
+      {"ABT 1103/04", "abt. 1103", "Death, date as written: ABT 1103/04"},
+      {"BEF 1750/1751", "bef. 1750", "Death, date as written: BEF 1750/1751"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const Codes problems =
+        Import(std::string("0 @I1@ INDI\n1 NAME A /B/\n1 DEAT\n2 DATE ") + c.value + "\n");
+    EXPECT_EQ(problems, *c.note == '\0' ? Codes{} : Codes{kGedProbDateKept});
+    EXPECT_EQ(Text(1, IND_DATE_1), c.shown);
+    char16_t note[512] = {};
+    Notes_GetIndText(file_, 1, note, 512);
+    EXPECT_EQ(ansi_to_utf8(wide_to_ansi(note)), c.note);
+  }
+}
+
 TEST_F(GedImportFactsTest, AddressLinesFillTheAddressFieldsInTurn) {
   const std::string long_line(90, 'x');
   const struct {

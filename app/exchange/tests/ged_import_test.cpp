@@ -147,7 +147,7 @@ TEST_F(GedImportTest, ALevelPastTheTagStackIsAProblemAndItsLineIsSkipped) {
     EXPECT_STREQ(Imp().value, "after");
     EXPECT_EQ(Imp().lineNumber, 3);
     EXPECT_EQ(Imp().problemCount, 1);
-    EXPECT_NE(Log().find("Line 2: "), std::string::npos);
+    EXPECT_NE(Log().find("Line 2: Tag NAME: "), std::string::npos) << Log();
   }
 }
 
