@@ -62,7 +62,10 @@ void citation_box(MoreAboutState* s, int focus, const MoreControlDef* def, bool 
   std::uint16_t value = 0;
   HWND marker = nullptr;
   if (def == nullptr || facts_grid::in_grid(s, focus)) {
-    field = FactsGrid_Part(s, s->curFactType, kValueCitationList);
+    // The fact itself: the dialog finds the fact's citation list and names the fact in its
+    // caption, as it does for a field of the Family Page (the list's own label would read
+    // "Sources").
+    field = static_cast<unsigned>(s->curFactType);
     value = static_cast<std::uint16_t>(std::max<int>(s->curValue, 0));
     if (facts_grid::in_grid(s, focus)) {
       const int first = FactsGrid_First(s);

@@ -240,6 +240,9 @@ void FamPage_Fill(FamPageState* r, int mask) {
   FamPage_RedrawTabs(r, mask, false);
   ShowCaret(nullptr);
   r->busy = 0;
+  // The field in focus may show someone else now (a row after a removal, a rebuilt page after an
+  // Undo) without the focus moving: the panes are written again for what it shows.
+  FamPage_UpdateStatusBar(r, true, false);
 }
 
 void FamPage_InvalidateUnder(const FamPageState* r, const RECT& area) {

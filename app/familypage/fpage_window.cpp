@@ -458,7 +458,10 @@ void on_command(HWND page, FamPageState* r, int id, int code, HWND control) {
       GetWindowText(field, r->textAtFocus, static_cast<int>(sizeof r->textAtFocus));
       r->focusTextLen = GetWindowTextLength(field);
     }
-    if (moved) FamPage_UpdateStatusBar(r, true, true);
+    // Every field that takes the focus refreshes the panes, not only one of another person: the
+    // person may be new (a name just typed), or another one in the same row (after a removal or
+    // an Undo).
+    FamPage_UpdateStatusBar(r, true, true);
   }
   if (row->kind == kFpButton && code == BN_CLICKED) {
     on_button(r, id);

@@ -20,6 +20,7 @@
 #include "app/familypage/facts_list.h"
 #include "app/familypage/fast_field.h"
 #include "app/familypage/more_about.h"
+#include "app/names/citation.h"
 #include "app/names/stored_name.h"
 #include "app/program/frame/document.h"
 #include "app/program/frame/view_switch.h"
@@ -674,6 +675,49 @@ TEST_F(FactsTest, CellEditsStoreDeleteAndKeepTheName) {
   Focus(Cell(0, kColComment));
   EXPECT_EQ(Text(Cell(2, kColName)), "Occupation");
   EXPECT_EQ(Fact_ValueCount(File(), family_.john, 0, occupation), 1);
+}
+
+// Ctrl+S in a row opens the citations of that row's fact, and the dialog's caption names the
+// fact as the Family Page's does (Born for the birth), not the citation list that holds them.
+TEST_F(FactsTest, TheSourceCommandOfARowNamesItsFactInTheCitationsCaption) {
+  FIELDCODE occupation = 0;
+  Open([&](FamilyFile* file, Family& f) {
+    occupation = user_fact(file, "Occupation");
+    add_value(file, f.john, occupation, 0, "1920", "Clerk");
+    std::string date = "5 May 1925";
+    Mrg_SetFieldFromText(file, f.marriage, MRG_DATE_0, 0, date.data(), nullptr, 0);
+  });
+  ShowJohn();
+  ASSERT_EQ(Names(), (std::vector<std::string>{"Birth", "Name", "Occupation"}));
+  // Ctrl+S in the cell: the dialog's caption, then a citation of the title typed, or Cancel.
+  const auto cite = [&](int cell, const char* title) {
+    Focus(cell);
+    std::string caption;
+    Script({[&] {
+      HWND d = GetActiveWindow();
+      ASSERT_NE(d, nullptr);
+      char text[200] = {};
+      GetWindowText(d, text, sizeof text);
+      caption = text;
+      if (title != nullptr) SetDlgItemText(d, 1011, title);
+      Press(d, title != nullptr ? IDOK : IDCANCEL);
+    }});
+    Command(216);
+    Pump();
+    return caption;
+  };
+  EXPECT_EQ(cite(Cell(0, kColDate), nullptr), "Source Citation 1 of 1, Born: John Smith");
+  EXPECT_EQ(cite(Cell(1, kColDate), nullptr), "Source Citation 1 of 1, Name: John Smith");
+  EXPECT_EQ(cite(Cell(2, kColDate), nullptr), "Source Citation 1 of 1, Occupation: John Smith");
+  // A citation made there is the birth's, the one the Family Page's birth date shows.
+  cite(Cell(0, kColDate), "Parish register");
+  EXPECT_EQ(Citation_CountInd(File(), family_.john, IND_SOURCE_0, 0, kCitationListGeneral), 1u);
+  // The marriage's row on the marriage page: its fact and the couple.
+  Show(family_.john, family_.marriage, kCmdMrgFacts);
+  ASSERT_EQ(Record()->factRowCount, 1);
+  EXPECT_EQ(cite(kMrgGridFirst + kColDate, "Parish register"),
+            "Source Citation 1 of 1, Marriage: John Smith and Mary Jones");
+  EXPECT_EQ(Citation_CountMrg(File(), family_.marriage, MRG_SOURCE_0, 0, kCitationListGeneral), 1u);
 }
 
 TEST_F(FactsTest, ThePreferredBoxMovesAValueFirst) {

@@ -836,6 +836,26 @@ TEST_F(FamilyPageEditTest, NewSpouseAndNewParents) {
   EXPECT_EQ(Mrg_GetChild(File(), r->marriage, 1), kid);
 }
 
+// The status bar follows the person of the field that has the focus, also one who came to be
+// while the focus was in the same place: typed into an empty name, then Tab to the birth date.
+TEST_F(FamilyPageEditTest, TheStatusBarFollowsAPersonTypedIntoAnEmptyPlace) {
+  OpenEmpty();
+  Focus(kFpHusbandName);
+  EXPECT_EQ(Pane(0), "") << "nobody is there yet";
+  Type("John Smith");
+  Key(VK_TAB);
+  ASSERT_EQ(GetDlgCtrlID(GetFocus()), 112);
+  EXPECT_EQ(Pane(0), "Parents:");
+  EXPECT_EQ(Pane(2), "");
+  Focus(kFpWifeName);
+  Type("Mary Jones");
+  Key(VK_TAB);
+  ASSERT_EQ(GetDlgCtrlID(GetFocus()), 141);
+  EXPECT_EQ(Pane(0), "Parents:");
+  EXPECT_EQ(Pane(1), "Children: 0");
+  EXPECT_EQ(Pane(2), "Spouses: 1");
+}
+
 // The Edit menu names Cut, Copy, Paste and Delete for the field that has the focus: "Copy Text"
 // and its fellows with a selection and text on the clipboard, the plain forms greyed without.
 TEST_F(FamilyPageEditTest, TheEditMenuNamesItsItemsForTheFocusedField) {

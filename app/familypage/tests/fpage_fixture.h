@@ -30,6 +30,7 @@
 #include "app/records/ind_fields.h"
 #include "app/records/ind_record.h"
 #include "app/records/keywords.h"
+#include "app/shell/bars/status_bar.h"
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/controls/gvx_window.h"
 #include "app/shell/controls/keyboard.h"
@@ -119,6 +120,11 @@ class FamilyPageFixture : public FrameFixture {
   FamPageState* Record() { return FamPage_Record(State().view_window); }
   HWND Page() { return State().view_window; }
   HWND Item(int id) { return GetDlgItem(Page(), id); }
+  // The text of a pane of the main window's status bar.
+  std::string Pane(int pane) {
+    const StatusBarRec* bar = StatusBar_Record(State().current.status_bar);
+    return bar != nullptr && pane < bar->count ? bar->panes[pane].text : "<none>";
+  }
   std::string Text(int id) {
     char text[300] = {};
     GetWindowText(Item(id), text, sizeof text);

@@ -703,6 +703,34 @@ TEST_F(FamilyPagePeopleTest, DeleteIndividual) {
   CloseAndCheck();
 }
 
+// The status bar names what the row in focus shows: after the child of the first row is deleted
+// the row shows the next child, and after Undo the deleted one again.
+TEST_F(FamilyPagePeopleTest, TheStatusBarFollowsTheRowThroughADeleteAndItsUndo) {
+  FamilyFile* file = Build("Rows.gvx");
+  const std::uint32_t m = Couple(file, Person(file, 1, "Paul Row"), Person(file, 2, "Rita Row"));
+  const std::uint32_t first = Person(file, 1, "Abel Row", "1900");
+  const std::uint32_t next = Person(file, 2, "Bess Row", "1902");
+  Child(file, m, first);
+  Child(file, m, next);
+  const std::uint32_t abel = Couple(file, first, Person(file, 2, "Ada Wed"));
+  Child(file, abel, Person(file, 1, "Kid One"));
+  Couple(file, Person(file, 1, "Ben Wed"), next);
+  Open(file);
+  Show(m, kFpChildName);
+  EXPECT_NE(Pane(0).find("Ada Wed"), std::string::npos) << Pane(0);
+  EXPECT_EQ(Pane(1), "Children: 1");
+  Run(253, {IDYES});
+  ASSERT_TRUE(Ind_GetFlag(File(), first, IND_DELETED));
+  ASSERT_EQ(GetDlgCtrlID(GetFocus()), kFpChildName);
+  EXPECT_NE(Pane(0).find("Ben Wed"), std::string::npos) << Pane(0);
+  EXPECT_EQ(Pane(1), "Children: 0");
+  UndoStep();
+  ASSERT_FALSE(Ind_GetFlag(File(), first, IND_DELETED));
+  EXPECT_NE(Pane(0).find("Ada Wed"), std::string::npos) << Pane(0);
+  EXPECT_EQ(Pane(1), "Children: 1");
+  CloseAndCheck();
+}
+
 // The People menu and its Fix Relationship submenu by the field in focus.
 TEST_F(FamilyPagePeopleTest, PeopleMenuStatesByField) {
   FamilyFile* file = Build("Menu.gvx");

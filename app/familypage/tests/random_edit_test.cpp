@@ -133,6 +133,9 @@ TEST_F(RandomEditTest, NoSeedOrAFileTheLogWouldReplace) {
   FamPageState* r = Record();
   FamilyFile* shown = r->owner->file;
   r->owner->file = other;
+  // No field keeps the focus: the box closing would give it back, and the field would read its
+  // person from the file pointed at, which does not hold it.
+  SetFocus(nullptr);
   Ini_PutInt("RandomEdit", "Seed", 5);
   boxes_.clear();
   RandomEdit_FamPage(r);
