@@ -296,6 +296,63 @@ void move_boxes(AioPassOneRows* rows, const std::vector<ChartElem*>& moved, std:
   }
 }
 
+// Room for a row's scan: nodes that enter the row mostly take gaps, but where none is near the
+// arrays open, and arrays made to the row's size would then be made again, twice as large, and
+// copied, hundreds of rows of a large chart at a time. (A layout's scans take the storage the
+// last one left, made for other rows.)
+void scan_reserve(AioRowScan* scan, std::size_t count) {
+  if (scan->nodes.capacity() >= count + count / 16 + 8) return;
+  const std::size_t room = count + count / 8 + 16;
+  scan->nodes.reserve(room);
+  for (std::vector<std::int32_t>* v :
+       {&scan->xs, &scan->extent, &scan->right, &scan->most, &scan->reach}) {
+    v->reserve(room);
+  }
+}
+
+// A row's scan made from the placement's arrays while the row is as the placement left it (false
+// when it is not): a copy in order, its extents taken when first asked.
+bool scan_from_placement(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
+  const AioPassOneRows::PlacedRow& placed = rows->placedRows[row->order];
+  if (!placed.known || placed.changes != row->changes || placed.count != row->count) return false;
+  AioRowScan& scan = rows->scans[row->order];
+  scan_reserve(&scan, row->count);
+  scan.gap = gap;
+  scan.changed = 0;
+  scan.gaps = 0;
+  scan.valid = true;
+  const auto begin = std::ptrdiff_t(placed.begin);
+  const auto end = begin + std::ptrdiff_t(row->count);
+  scan.nodes.assign(rows->placed.begin() + begin, rows->placed.begin() + end);
+  scan.xs.assign(rows->placedX.begin() + begin, rows->placedX.begin() + end);
+  scan.right.assign(rows->placedRight.begin() + begin, rows->placedRight.begin() + end);
+  scan.extent.assign(row->count, kExtentUntaken);
+  return true;
+}
+
+// The row's nodes with the furthest extent up to each (made when first asked).
+AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
+  AioRowScan& scan = rows->scans[row->order];
+  if (scan.valid && scan.gap == gap) return scan;
+  if (scan_from_placement(rows, row, gap)) return scan;
+  scan_reserve(&scan, row->count);
+  scan.gap = gap;
+  scan.nodes.clear();
+  scan.xs.clear();
+  scan.extent.clear();
+  scan.right.clear();
+  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
+    scan.nodes.push_back(n);
+    scan.xs.push_back(n->x);
+    scan.extent.push_back(kExtentUntaken);
+    scan.right.push_back(Aio_Right(n));
+  }
+  scan.changed = 0;
+  scan.gaps = 0;
+  scan.valid = true;
+  return scan;
+}
+
 // The scans of the rows a move touches follow it: the nodes leave one and join the other, a
 // line taken over leaves its row, and the line's parent, whose last child may now be the node,
 // has its extent taken again.
@@ -350,9 +407,12 @@ class ScanFollower {
   }
 
  private:
+  // A row the placement left as it was has its scan made now, a copy of the placement's
+  // arrays, and followed from here: made later it would walk the row's nodes, a read of each.
   AioRowScan* Valid(const ChartRow* row) {
     AioRowScan& scan = rows_->scans[row->order];
-    return scan.valid ? &scan : nullptr;
+    if (scan.valid || scan_from_placement(rows_, row, row->hgap)) return &scan;
+    return nullptr;
   }
   static constexpr std::size_t kNoLine = SIZE_MAX;
   AioPassOneRows* rows_;
@@ -406,44 +466,6 @@ void move_group(Group& g, ChartRow* to, ChartElem* after, ChartTree* tree,
     move_boxes(rows, moved, from_order, to, from_gone || emptied);
   }
   if (emptied) Row_Unlink(from, tree);
-}
-
-// The row's nodes with the furthest extent up to each (made when first asked).
-AioRowScan& scan_of(AioPassOneRows* rows, const ChartRow* row, std::int32_t gap) {
-  AioRowScan& scan = rows->scans[row->order];
-  if (scan.valid && scan.gap == gap) return scan;
-  scan.gap = gap;
-  scan.changed = 0;
-  scan.gaps = 0;
-  scan.valid = true;
-  const AioPassOneRows::PlacedRow& placed = rows->placedRows[row->order];
-  if (placed.known && placed.changes == row->changes && placed.count == row->count) {
-    // As the placement left it.
-    const auto begin = std::ptrdiff_t(placed.begin);
-    const auto end = begin + std::ptrdiff_t(row->count);
-    scan.nodes.assign(rows->placed.begin() + begin, rows->placed.begin() + end);
-    scan.xs.assign(rows->placedX.begin() + begin, rows->placedX.begin() + end);
-    scan.right.assign(rows->placedRight.begin() + begin, rows->placedRight.begin() + end);
-    scan.extent.assign(row->count, kExtentUntaken);
-    return scan;
-  }
-  scan.nodes.clear();
-  scan.xs.clear();
-  scan.extent.clear();
-  scan.right.clear();
-  scan.nodes.reserve(row->count);
-  scan.xs.reserve(row->count);
-  scan.extent.reserve(row->count);
-  scan.right.reserve(row->count);
-  for (ChartElem* n = row->first; n != nullptr; n = n->next) {
-    scan.nodes.push_back(n);
-    scan.xs.push_back(n->x);
-    scan.extent.push_back(kExtentUntaken);
-    scan.right.push_back(Aio_Right(n));
-  }
-  scan.changed = 0;
-  scan.valid = true;
-  return scan;
 }
 
 // Where in the row above the group would go: false when a node stands in its way; else `place`
@@ -766,23 +788,35 @@ void for_each_box_group(const std::vector<ChartElem*>& boxes, Step step) {
 
 bool AllInOneLayout::PassOne(ChartTree* tree) {
   bool moved = false;
-  for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr;) {
-    ChartRow* below = row->below;
+  // Pass 1 removes rows but makes none and never reorders them, so the rows stand in the order
+  // the placement numbered them, less those removed.
+  std::vector<ChartRow*>& rows = passOne_.rowList;
+  if (rows.empty()) {
+    for (ChartRow* row = ChartTree_FirstRow(tree); row != nullptr; row = row->below) {
+      rows.push_back(row);
+    }
+  }
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    if (!passOne_.placedRows[at].known) continue;
+    if (at + kAhead < rows.size()) {
+      // The row's links and its count of changes lie on its first two cache lines.
+      const char* ahead = reinterpret_cast<const char*>(rows[at + kAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+    }
+    ChartRow* row = rows[at];
     // A row all of whose groups stayed in the last run, with it and its neighbours as they were:
     // each of them would stay again.
     const AioStayed around = rows_around(row);
     const std::optional<AioStayed>& stayed = passOne_.rowsStayed[row->order];
-    if (stayed && same_rows(around, *stayed)) {
-      row = below;
-      continue;
-    }
+    if (stayed && same_rows(around, *stayed)) continue;
     bool row_moved = false;
     for_each_box_group(passOne_.boxes[row->order],
                        [&](Group g) { row_moved |= lift_unless_stayed(g, tree, &passOne_); });
     // Nothing moved, so nothing the row's groups looked at changed.
     if (!row_moved) passOne_.rowsStayed[row->order] = around;
     moved |= row_moved;
-    row = below;
   }
   return moved;
 }

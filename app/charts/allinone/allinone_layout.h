@@ -130,6 +130,10 @@ struct AioPassOneRows {
   std::vector<std::int32_t> placedRight;
   std::vector<PlacedRow> placedRows;
   std::vector<ChartElem*> moved;       // a move's nodes other than lines, kept for the next move
+  // The rows by their order, taken in pass 1's first run: each later run goes down them in order
+  // with the next rows asked for ahead, instead of from row to row, a read from memory each. A
+  // row pass 1 removed is one whose `placedRows` entry is no longer known.
+  std::vector<ChartRow*> rowList;
   std::vector<AioRowScan> spareScans;  // emptied, their storage kept for the next rows'
 };
 // The record holds millions of entries on a large file, and the next layout asks for as much

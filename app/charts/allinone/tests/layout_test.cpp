@@ -189,6 +189,55 @@ TEST_F(LayoutTest, GroupsRiseThroughSeveralRowsAsSingleRowLiftsWouldTakeThem) {
   }
 }
 
+// Pass 1 keeps a row's nodes in order from the first move that changes the row, made then from
+// the placement's arrays, and goes down the rows by their numbers, passing those it removed. In
+// these families, which pass 1 changes over three runs or more, groups leave rows that no lift
+// has looked at yet (a row's nodes are first asked for by the groups of the row below) and rise
+// into rows kept from such a move. Their rows are as they were when each row's nodes were walked
+// when first asked, recorded; laid out a second time, with the storage the first layout left for
+// other rows, they are the same.
+TEST_F(LayoutTest, RowsKeptFromTheirFirstMoveGiveTheChartOfRowsWalkedWhenAsked) {
+  struct Case {
+    unsigned seed;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {64,
+       {"R S1#3 C2#1", "C2#1 S4#5 C3",
+        "| F18 M18 C6 S1#3 C15#6 S23 S1#3 S7#4 S7#4 S4#5 S4#5 S9 S11",
+        "| | 21 S29 C24 C25 C8 S26 C10 S21 C12 S14 C13", "| | C30 C31 C32 C27 C28 C22 C15#6 C16 C17",
+        "| |", "C5#2 C5#2"}},
+      {67,
+       {"F7 M7#1 M7#1 M7#1 S9", "R S1#4 S14#2 C10", "C2 S4 S16 C3#3 | F23 M23#6 M23#6 S26",
+        "C5 C3#3 S11 S14#2 C3#3 S1#4 S1#4 C6 C17 C15#5 C15#5 59 C27 C28 C29", "C12 C13 S19 C18",
+        "C20 C21 C22"}},
+      {80,
+       {"F29 M29 F15 M15#3 M15#3 S26", "F17 M17 C27 C28", "F1 M1#1 83", "| 67",
+        "R M1#1 M1#1 S4 S8", "C5 S12 F20 M20 C6 S22 C7 C11#5 C9 C10#4 C11#5",
+        "C13 C14#2 C14#2 C10#4 C23 C24 C25"}},
+      {85,
+       {"F1 M1#1 F28 M28 S3#4 C6#5 S3#4 S5#6", "R M1#1 S7#3 S7#3 S20 C4 | F10 M10",
+        "C8 C9#2 C9#2 S12 C21 C22 C23 C6#5 S5#6", "C13 S24 C14 F26 M26", "C25 C15 S16",
+        "C17 C18 C19"}},
+      {88,
+       {"F1 M1#1 M1#1 S3 C11#2 F22 M22", "R C4 S10 S15#3 | F12 M12#4 M12#4 S18 149 C9#7",
+        "C11#2 S15#3 C16 C17 | 139 S25 C19 F28 M28 C21", "| | C26 C27 C20#5 C20#5", "| |", "| |",
+        "C5 S6", "C7 C8#6 C8#6 C9#7"}},
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t root = Seeded(c.seed, 30);
+    // Laid out twice: the second layout takes the storage the first left, made for other rows.
+    for (int time = 1; time <= 2; ++time) {
+      Laid laid = Lay(root, {}, 0, false);
+      const std::string what = "seed " + std::to_string(c.seed) + " layout " + std::to_string(time);
+      EXPECT_EQ(Rows(laid.chart.get()), c.rows) << what;
+      EXPECT_GT(laid.layout->PassOneRuns(), 2) << what;
+      ExpectSound(laid.chart.get());
+      ExpectRowsApart(laid.chart.get(), what);
+    }
+  }
+}
+
 TEST_F(LayoutTest, FirstChildStandsUnderItsParents) {
   // R and S over three children; R's parents F and M over R and his brother B.
   const std::uint32_t r = Named("R");
@@ -371,3 +420,4 @@ TEST_F(LayoutTest, GroupsGoDownThroughSeveralRowsAsSingleRowLowerings) {
 }
 
 }  // namespace
+
