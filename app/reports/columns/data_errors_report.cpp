@@ -127,6 +127,15 @@ void surname_of(FamilyFile* file, std::uint32_t ind, char* out) {
   Name_GetSurnameText(&name, out);
 }
 
+// The surname text of a name whose surname is empty still holds the backslashes that fence it
+// ("Ada \\"): only a letter or another mark makes a surname two people can share.
+bool has_surname(const char* text) {
+  for (const char* c = text; *c != 0; ++c) {
+    if (*c != '\\' && *c != ' ') return true;
+  }
+  return false;
+}
+
 void field_checks(ColReportState* r, FamilyFile* file, std::uint32_t ind) {
   std::uint16_t codes[24];
   int n = 0;
@@ -149,7 +158,7 @@ void field_checks(ColReportState* r, FamilyFile* file, std::uint32_t ind) {
     const std::uint32_t husband = Mrg_GetHusband(file, m);
     if (husband == 0) continue;
     surname_of(file, husband, his);
-    if (own[0] != 0 &&
+    if (has_surname(own) &&
         CompareString(LOCALE_USER_DEFAULT, NORM_IGNORECASE, own, -1, his, -1) == CSTR_EQUAL) {
       add_error(r, ind, husband, kCheckSameSurname, 0, m);
     }

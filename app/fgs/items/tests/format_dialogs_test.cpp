@@ -20,6 +20,7 @@
 #include "app/store/undo_steps.h"
 #include "platform/imaging/encode.h"
 #include "platform/imaging/image.h"
+#include "platform/win/button.h"
 #include "platform/win/combo_box.h"
 #include "platform/win/dc.h"
 #include "platform/win/dialog.h"
@@ -28,6 +29,7 @@
 #include "platform/win/list_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/shapes.h"
+#include "platform/win/text.h"
 #include "platform/win/window.h"
 #include "wrapper/label_table.h"
 
@@ -408,6 +410,49 @@ class CalendarItems : public ItemsTest {
     return FieldSel_Box(frame_, Props(3), 3, &file, nullptr, 0, 0);
   }
 };
+
+// Every check box and radio button of the calendar's dialog reads whole and stays inside the
+// group box it stands in ("Between middle and last name" ran past the Names group and was cut).
+TEST_F(CalendarItems, EveryChoiceReadsWholeInsideItsGroup) {
+  std::vector<std::string> cut;
+  Run([&](HWND d) {
+    const auto place = [d](HWND control) {
+      RECT r{};
+      GetWindowRect(control, &r);
+      MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    std::vector<RECT> groups;
+    for (HWND c = GetWindow(d, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      if ((GetWindowLong(c, GWL_STYLE) & 0xf) == BS_GROUPBOX) groups.push_back(place(c));
+    }
+    ASSERT_EQ(groups.size(), 3u);
+    for (HWND c = GetWindow(d, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      const LONG kind = GetWindowLong(c, GWL_STYLE) & 0xf;
+      if (kind != BS_AUTOCHECKBOX && kind != BS_AUTORADIOBUTTON) continue;
+      char text[128] = {};
+      GetWindowText(c, text, sizeof text);
+      const RECT at = place(c);
+      RECT client{};
+      GetClientRect(c, &client);
+      HDC dc = GetDC(c);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(c, WM_GETFONT, 0, 0)));
+      RECT need{};
+      DrawText(dc, text, -1, &need, DT_CALCRECT | DT_SINGLELINE);
+      SelectObject(dc, old);
+      ReleaseDC(c, dc);
+      // The box and its gap stand before the text.
+      bool whole = need.right <= client.right - 17;
+      bool inside = false;
+      for (const RECT& g : groups) {
+        if (at.left >= g.left && at.top >= g.top && at.bottom <= g.bottom) inside = at.right < g.right;
+      }
+      if (!whole || !inside) cut.push_back(text);
+    }
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(cut, std::vector<std::string>{});
+}
 
 TEST_F(CalendarItems, TheYearIsBoundedAndBothEventKindsBecomeTwoItems) {
   for (const char* typed : {"99", "4096", "year"}) {

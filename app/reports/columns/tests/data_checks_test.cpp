@@ -65,6 +65,9 @@ class DataChecksTest : public ColReportTest {
     capitals_ = Person("Peter SMITH", 1, DateSet(1905, 0, 0, kDateExact));
     asterisk_ = Person("Jo*n Weber", 1, DateSet(1906, 0, 0, kDateExact));
     titled_ = Person("Dr. Karl Lenz", 1, DateSet(1907, 0, 0, kDateExact));
+    // A couple known by given names only, as old lines are: neither has a surname to share.
+    unnamed_wife_ = Person("Ada \\\\", 2, DateSet(1908, 0, 0, kDateExact));
+    Couple(Person("Athelstan \\\\", 1, DateSet(1900, 0, 0, kDateExact)), unnamed_wife_, {});
     // A fact text all in capitals, and a two-letter code that is not.
     Ind_SetFactLine(file_, 9, IND_LINE_0, u"BERLIN");
     Ind_SetFactLine(file_, 4, IND_LINE_0, u"NY");
@@ -102,6 +105,7 @@ class DataChecksTest : public ColReportTest {
   }
 
   std::uint32_t twin_a_ = 0, twin_b_ = 0, capitals_ = 0, asterisk_ = 0, titled_ = 0;
+  std::uint32_t unnamed_wife_ = 0;
 };
 
 TEST_F(DataChecksTest, TheReportListsEachCraftedProblemOnceWithItsWording) {
@@ -139,6 +143,7 @@ TEST_F(DataChecksTest, TheReportListsEachCraftedProblemOnceWithItsWording) {
   // Options off: no capitalization check, no empty dates; a two-letter text is no capital text.
   EXPECT_EQ(problems.count({capitals_, 524}), 0u);
   EXPECT_EQ(problems.count({4, kCheckAllCapitals}), 0u);
+  EXPECT_EQ(problems.count({unnamed_wife_, kCheckSameSurname}), 0u);
   for (const auto& p : problems) EXPECT_NE(p.second, kCheckNoBirthDate);
 
   // One row per problem: the name and birth date head the individual's first row only.

@@ -12,6 +12,7 @@
 #include "app/records/keywords.h"
 #include "app/reports/columns/tests/col_fixture.h"
 #include "app/reports/narrative/gen_report.h"
+#include "app/shell/bars/status_bar.h"
 #include "app/shell/bars/tool_bar.h"
 #include "app/shell/view_kind_ids.h"
 #include "app/views/tests/support/dialog_script.h"
@@ -84,18 +85,20 @@ TEST_F(ReportRoadTest, EachCommandOpensItsReportAndTheLastKindsAreRemembered) {
 
 // The menus name the report shown in their Print, Batch Print, Save as Book Item and Save as
 // Saved View items, by the view's own name, and its pages are headed by its own title.
-TEST_F(ReportRoadTest, TheMenusNameEachReportShown) {
+TEST_F(ReportRoadTest, TheMenusAndTheStatusBarNameEachReportShown) {
   const auto without_ampersands = [](std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
     return text;
   };
-  // With the heading each report's page starts with.
+  // With the heading each report's page starts with, and the status bar's text where the
+  // report has one.
   const struct {
     int command;
     int kind;
     const char* heading;
-  } cases[] = {{205, 6, "Kinship Report of "},
-               {248, 9, "Custom Report"},
+    const char* status = nullptr;
+  } cases[] = {{205, 6, "Kinship Report of ", "Kinship report of "},
+               {248, 9, "Custom Report", "Custom report: "},
                {220, 24, "Kinship Report of "},
                {221, 25, "Data Errors Report"},
                {222, 26, "Medical Information Report"},
@@ -114,6 +117,11 @@ TEST_F(ReportRoadTest, TheMenusNameEachReportShown) {
     ColReportState* r = ColReportView_Record(State().view_window);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(std::string(r->table->headingText).rfind(c.heading, 0), 0u) << r->table->headingText;
+    if (c.status != nullptr) {
+      const StatusBarRec* bar = StatusBar_Record(State().current.status_bar);
+      ASSERT_NE(bar, nullptr);
+      EXPECT_EQ(std::string(bar->panes[0].text).rfind(c.status, 0), 0u) << bar->panes[0].text;
+    }
     const std::string name = String_Load(1248 + static_cast<unsigned>(c.kind));
     ASSERT_FALSE(name.empty());
     for (int id : {106, 107, 233, 425}) {
