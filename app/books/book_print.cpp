@@ -138,9 +138,8 @@ void prepare_item(FamilyFile* file, std::uint32_t book, std::uint16_t slot) {
 
 // ---- The document.
 
-// Configures the export printer for the job's file and opens the document on its context.
-void open_file_document(BookJob* job, std::uint32_t width, std::uint32_t height) {
-  if (job->dc != nullptr) return;
+// Configures the export printer for the job's file on paper of this size (1/2400 inch).
+void configure_export_printer(const BookJob* job, std::uint32_t width, std::uint32_t height) {
   HPDFDRIVER driver = Pdf_GetPrinter();
   const std::size_t slash = job->path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : job->path.substr(0, slash);
@@ -155,6 +154,12 @@ void open_file_document(BookJob* job, std::uint32_t width, std::uint32_t height)
   SetHorizontalMargin(driver, 10);
   SetVerticalMargin(driver, 10);
   SetDefaultConfigEx(driver);
+}
+
+// Configures the export printer for the job's file and opens the document on its context.
+void open_file_document(BookJob* job, std::uint32_t width, std::uint32_t height) {
+  if (job->dc != nullptr) return;
+  configure_export_printer(job, width, height);
   DEVMODE mode{};
   const std::string printer = String_Load(kStrExportPrinter);
   std::memcpy(mode.dmDeviceName, printer.data(),
@@ -335,6 +340,10 @@ HWND create_item_view(BookJob* job, std::uint16_t slot, ViewRecordBuffer* buffer
 // The export printer's geometry for a view of a file job, the view laid out again for it, and
 // the printer context that measured it handed back (the job's own serves the document).
 bool take_file_geometry(BookJob* job, ViewState* v, PRINTDLG* pd) {
+  // The export printer keeps the paper its last export set (a view exported as one large page
+  // leaves it the size of that chart): the item's own paper, from its view's page set-up, is
+  // set first.
+  configure_export_printer(job, v->paperWidth, v->paperHeight);
   if (Pdf_PrintSetup(v, job->frame, pd) == 0) return false;
   if (pd->hDC != nullptr) DeleteDC(pd->hDC);
   pd->hDC = nullptr;

@@ -45,6 +45,7 @@
 #include "app/views/boxes/text_block.h"
 #include "app/views/boxes/view_items.h"
 #include "app/views/draw/draw_ctx.h"
+#include "app/views/print/pdf_page.h"
 #include "app/views/print/print_settings.h"
 #include "app/views/tests/support/dialog_script.h"
 #include "app/views/tests/support/view_frame_fixture.h"
@@ -460,6 +461,25 @@ TEST_F(BookPrintTest, ALaterItemPrintsOnItsOwnPaperInTheBooksPrinterDocument) {
   }
   EXPECT_NE(PdfPageWords(pdf, 4).find(" Descendants of Dan "), std::string::npos)
       << PdfPageWords(pdf, 4);
+}
+
+// A view exported as one large page leaves the export printer set to that page's size; a book
+// exported after it still prints every item on the item's own paper, as it does before it.
+TEST_F(BookPrintTest, ABookExportedAfterAOneLargePageExportKeepsItsItemsPaper) {
+  const std::string before = Path("before.pdf");
+  ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, before.c_str()));
+  const std::vector<std::pair<double, double>> own = PageSizes(before);
+  ASSERT_FALSE(own.empty());
+  // The one large page of a chart 30 by 40 inches, as that export sets it.
+  std::uint16_t scale = 0;
+  PdfPage_SetSize(frame_, 30 * 2400, 40 * 2400, 2400, 2400, &scale);
+  ASSERT_EQ(scale, 100);
+  const std::string after = Path("after.pdf");
+  ASSERT_TRUE(Book_ExportFile(frame_, file_, book_, after.c_str()))
+      << (boxes_.empty() ? "" : boxes_.back());
+  EXPECT_EQ(PageSizes(after), own);
+  EXPECT_NE(PdfPageWords(after, 2).find(" Ancestors of Ann "), std::string::npos)
+      << PdfPageWords(after, 2);
 }
 
 // A descendant tree item stands in the middle of its page, as its settings' centring asks (the

@@ -12,6 +12,7 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
 #include "app/shell/bars/bubble_help.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/id_set.h"
@@ -622,6 +623,20 @@ std::uint32_t selected_individual(const AncTreeState* record) {
   return to != 0 && to <= row->nodeCount ? AncNode_Individual(row, to) : 0;
 }
 
+// Leaving the tree: the selected box's individual goes on as the current one; a link box that
+// continues no box stands for the chart's root.
+void leave(AncTreeState* record) {
+  View_ClearCurrentBox(&record->head);
+  const AncLayoutRow* row = current_row(record);
+  const std::uint32_t n = record->selected_node;
+  if (row == nullptr || n == 0 || n > row->nodeCount) return;
+  std::uint32_t individual = selected_individual(record);
+  if (individual == 0 && row->boxes[n].link != 0 && row->nodes[n].reference == 0) {
+    individual = AncNode_Individual(row, 1);
+  }
+  View_SelectionToFrame(&record->head, individual);
+}
+
 // Whether node n of the chart shows its individual's brothers and sisters in its box.
 bool shows_siblings(const AncLayoutRow* row, std::uint16_t chart, std::uint32_t n) {
   if (n == 1 && chart == 1) return (row->flags & kAncRowPrimarySiblings) != 0;
@@ -742,6 +757,9 @@ LRESULT AncTree_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         record->drag_object = 0;
         return 1;
       }
+      case kMsgViewSuspend:
+        leave(record);
+        break;
       case kMsgViewReleaseContents:
         release_layout(record);
         return 0;

@@ -9,6 +9,7 @@
 #include "app/records/field_codes.h"
 #include "app/records/ind_flags.h"
 #include "app/records/ind_record.h"
+#include "app/shell/frame/frame_messages.h"
 #include "app/shell/frame/frame_state.h"
 #include "app/store/family_file.h"
 #include "app/store/style_keys.h"
@@ -625,6 +626,13 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
       case kMsgViewReleaseContents:
         release(record);
         return 0;
+      case kMsgViewSuspend:
+        // Leaving the tree: the selected box's individual goes on as the current one.
+        View_ClearCurrentBox(&record->head);
+        if (record->state != nullptr && record->state->built) {
+          View_SelectionToFrame(&record->head, DescTreeView_Selected(window));
+        }
+        break;
       case kMsgDescTextCut:
         MsgBox_StringId(window, kDescMsgTextCut, MB_OK | MB_ICONEXCLAMATION);
         return 0;

@@ -476,9 +476,11 @@ int ChartText_MeasurePair(ViewState* view, DrawCtx* ctx, const char* text, std::
 
 void ChartText_DrawPair(ViewState* view, DrawCtx* ctx, BoxFormat* outer, BoxFormat* text_format,
                         std::int32_t, POINT outer_origin, POINT text_origin, const char* text) {
+  // Only the outer box is framed: the text box may lie within it (a name that fits its bar), and
+  // a frame of its own would paint over the outer box's.
   Box_Draw(ctx, outer, outer_origin);
   draw_line(ctx, text_format, text_origin,
-            run_of(view, kItemMapHeading, text, std::strlen(text), kAlignLeft), true);
+            run_of(view, kItemMapHeading, text, std::strlen(text), kAlignLeft), false);
 }
 
 // ---- Page blocks ----

@@ -9,6 +9,7 @@
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_display.h"
+#include "app/records/ind_record.h"
 #include "app/records/keywords.h"
 #include "app/shell/bars/status_bar.h"
 #include "app/shell/bars/tool_bar.h"
@@ -626,6 +627,15 @@ void View_DrawDocument(ViewState* v) {
     ChartBox_ValidateSlots(v, &ctx);
     DrawCtx_End(&ctx);
   }
+}
+
+void View_SelectionToFrame(ViewState* v, std::uint32_t individual) {
+  FrameDoc* doc = v->owner;
+  if (doc == nullptr || doc->file == nullptr || individual == 0) return;
+  if (!Ind_IsLive(doc->file, individual)) return;
+  doc->current_ind = individual;
+  doc->current_mrg = 0;
+  doc->changed = true;
 }
 
 void View_Rebuild(ViewState* v) {

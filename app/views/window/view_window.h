@@ -39,6 +39,10 @@ LRESULT View_SafeDispatch(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 LRESULT View_WndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 void View_Rebuild(ViewState* view);
+// The view is left with a box of this individual selected: unless none or marked deleted, the
+// individual becomes the main frame's current one, with no current marriage, and the frame is
+// told its current individual changed.
+void View_SelectionToFrame(ViewState* view, std::uint32_t individual);
 void View_RebuildKeepPositions(ViewState* view);
 void View_SetBusy(ViewState* view, bool busy, bool tell);
 void View_UpdateStatusBar(ViewState* view, bool full, bool now);

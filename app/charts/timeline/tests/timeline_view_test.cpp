@@ -539,6 +539,44 @@ TEST_F(TimelinePixelsTest, NamesAreWrittenOnTheColouredFillOfTheirBars) {
   EXPECT_GE(looked, 3);
 }
 
+// A historical event whose name fits within its bar keeps the bar's frame: the name is written
+// on the bar, and the frame shows at both of the bar's ends as it does for an event named beside
+// its bar.
+TEST_F(TimelinePixelsTest, AnEventsBarKeepsItsFrameWhenItsNameStandsWithinIt) {
+  FamilyFile* file = State().current.file;
+  Style_SetValue(file, Style_GetSet(file, kTimelineStyleSet), 0, 0, kStyleKeyShowEvents, 1, 0);
+  HWND view = ShowPainted();
+  ASSERT_NE(view, nullptr);
+  TimelineView* tl = Timeline_Record(view);
+  RECT client{};
+  GetClientRect(view, &client);
+  // The rows the window shows whole.
+  const auto shown = [&](const TimelineRow& row) {
+    POINT from{}, to{};
+    View_LPtoDP(view, ViewPoint{row.bar_x, row.bar_y, 0, 1}, &from);
+    View_LPtoDP(view, ViewPoint{row.bar_x + row.bar_width, row.bar_y + row.bar_height, 0, 1},
+                &to);
+    return from.x > 1 && from.y > 1 && to.x < client.right - 1 && to.y < client.bottom - 1;
+  };
+  int within = 0, beside = 0;
+  for (std::uint32_t r = 1; r <= tl->row_count; ++r) {
+    const TimelineRow& row = tl->rows[r];
+    if (row.is_individual != 0 || row.bar_width < 480) continue;
+    ViewLocation at{0, {row.bar_x, row.bar_y, row.bar_x + row.bar_width, row.bar_y + row.bar_height},
+                    0, 1};
+    View_ScrollToRect(view, &tl->head, &at);
+    UpdateWindow(view);
+    if (!shown(row)) continue;
+    const bool inside = row.label_x == row.bar_x && row.label_width == row.bar_width;
+    ++(inside ? within : beside);
+    SCOPED_TRACE(std::string(inside ? "within, row " : "beside, row ") + std::to_string(r));
+    EXPECT_GT(EdgeInk(view, row, row.bar_x), 0.9);
+    EXPECT_GT(EdgeInk(view, row, row.bar_x + row.bar_width), 0.9);
+  }
+  EXPECT_GT(within, 0);
+  EXPECT_GT(beside, 0);
+}
+
 // ---- Format > Timeline Format, driven as the user drives it ----
 
 constexpr int kCmdFormat = 309;

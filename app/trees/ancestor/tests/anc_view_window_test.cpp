@@ -48,6 +48,9 @@
 
 namespace {
 
+// View > Family Page.
+constexpr int kCmdFamilyPage = 201;
+
 // Three generations: 1 the child, 2 and 3 the parents, 4 to 7 the grandparents.
 const char* const kNames[] = {"Ada Vale",  "Ben Vale",  "Cora Holt", "Dan Vale",
                               "Eve Marsh", "Fred Holt", "Gwen Holt"};
@@ -175,6 +178,25 @@ TEST_F(AncViewWindowTest, APressSelectsABoxAndADoubleClickGoesToItsIndividual) {
   EXPECT_EQ(row->nodeCount, 3u);
 }
 
+// Leaving the tree for the Family Page goes on with the individual of the box selected last:
+// the frame takes that individual as its current one and hears that it changed, so that the page
+// shows that individual's family.
+TEST_F(AncViewWindowTest, LeavingTheTreeMakesTheSelectedBoxsIndividualCurrent) {
+  AncTreeState* record = Show();
+  ASSERT_NE(record, nullptr);
+  HWND window = State().view_window;
+  const std::uint32_t mother = AncNode_LowerParent(Row(record), 1);
+  SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON,
+              CentreOf(window, AncTree_BoxRect(record, mother)));
+  ASSERT_EQ(SendMessage(window, kMsgViewSelectedInd, 0, 0), 3);
+  State().current.changed = false;
+  ASSERT_TRUE(Choose(kCmdFamilyPage));
+  Pump();
+  EXPECT_EQ(State().current.current_ind, 3u);
+  EXPECT_EQ(State().current.current_mrg, 0u);
+  EXPECT_TRUE(State().current.changed);
+}
+
 TEST_F(AncViewWindowTest, TheExportedChartNamesEveryAncestor) {
   AncTreeState* record = Show();
   ASSERT_NE(record, nullptr);
@@ -252,8 +274,11 @@ namespace {
 
 class AncMovedBoxTest : public AncViewWindowTest {
  protected:
-  // Shows the tree as a Custom tree, whose boxes move.
+  // Shows the tree as a Custom tree, whose boxes move, rooted at the child: a tree shown already
+  // lets its selection go first, which leaving it would make the current individual.
   AncTreeState* ShowCustom() {
+    if (AncTree_State(State().view_window) != nullptr)
+      SendMessage(State().view_window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0));
     AncTreeState* record = Show();
     if (record == nullptr) return nullptr;
     SetTreeType(record, kAncCustom);

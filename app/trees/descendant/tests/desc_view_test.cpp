@@ -60,6 +60,9 @@
 
 namespace {
 
+// View > Family Page.
+constexpr int kCmdFamilyPage = 201;
+
 // ---- The hit test over a hand-made row ----
 
 DescLayoutRow RowOf(const std::vector<RECT>& boxes) {
@@ -181,6 +184,25 @@ TEST_F(DescViewTest, TheSwitchShowsEveryDescendantAndAClickSelectsTheBoxUnderIt)
   // A rebuild keeps the selection on the same individual.
   View_Rebuild(View_GetState(view));
   EXPECT_EQ(Selected(view), 2u);
+}
+
+// Leaving the tree for the Family Page goes on with the individual of the box clicked last: the
+// frame takes that individual as its current one and hears that it changed, so that the page
+// shows that individual's family rather than the one it showed before.
+TEST_F(DescViewTest, LeavingTheTreeMakesTheClickedBoxsIndividualCurrent) {
+  HWND view = Show();
+  const DescLayoutRow* row = DescTreeView_Chart(view);
+  ASSERT_NE(row, nullptr);
+  const RECT r = DescHit_NodeRect(*row, DescHit_NodeOf(*row, cain_));
+  ViewPoint p{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 1};
+  SendMessage(view, kMsgViewMouseDown, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&p));
+  ASSERT_EQ(Selected(view), cain_);
+  State().current.changed = false;
+  ASSERT_TRUE(Choose(kCmdFamilyPage));
+  Pump();
+  EXPECT_EQ(State().current.current_ind, cain_);
+  EXPECT_EQ(State().current.current_mrg, 0u);
+  EXPECT_TRUE(State().current.changed);
 }
 
 TEST_F(DescViewTest, LinesJoinEachChildToItsParentsAndEachSpouseToTheDescendant) {
