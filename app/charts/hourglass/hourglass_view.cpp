@@ -398,13 +398,8 @@ bool hv_jump(HrgViewState* hv) {
 }
 
 void hv_take_selection(HrgViewState* hv) {
-  FrameDoc* doc = hv->head.owner;
-  if (hv->tree == nullptr || doc == nullptr) return;
-  const std::uint32_t id = hv->tree->GetSelectedIndividual(nullptr);
-  if (!hv_live(doc->file, id)) return;
-  doc->current_ind = id;
-  doc->current_mrg = 0;
-  doc->changed = true;
+  if (hv->tree == nullptr) return;
+  View_SelectionToFrame(&hv->head, hv->tree->GetSelectedIndividual(nullptr));
 }
 
 void hv_mark_shown(HrgViewState* hv, unsigned field) {
