@@ -32,6 +32,7 @@
 #include "app/names/stored_name.h"
 
 constexpr std::int32_t kNameFormatAsTyped = 0;
+constexpr std::int32_t kNameFormatWhole = 1;  // every part in reading order, as names are shown
 constexpr std::int32_t kNameFormatExchange = 0x7ffffffe;
 constexpr std::int32_t kNameFormatSurnameFirst = 15;  // the index's form
 constexpr int kNameWorkLength = 107;

@@ -36,7 +36,6 @@ constexpr int kReadChars = 1000;
 // A relation's characters: with a name (at most 107) and the record number the text stays within
 // a fact's line.
 constexpr std::size_t kRelationChars = 100;
-constexpr std::int32_t kNameFormatFull = 1;  // "T F M N S X"
 
 std::u16string ReadWide(GedContext* context) {
   std::u16string buffer(std::size_t(kReadChars) + 1, u'\0');
@@ -177,7 +176,7 @@ std::string NameOf(FamilyFile* file, std::uint32_t individual) {
   const StoredName name = Name_OfBytes(stored);
   if (Name_IsEmpty(&name)) return {};
   char text[kNameWorkLength + 1] = {};
-  Name_Format(&name, nullptr, text, std::uint16_t(sizeof text), kNameFormatFull, 0);
+  Name_Format(&name, nullptr, text, std::uint16_t(sizeof text), kNameFormatWhole, 0);
   return text;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/exchange/merge/compare_dialogs.h"
 #include "app/exchange/merge/compare_text.h"
+#include "app/names/name_format.h"
 #include "app/records/fact_display.h"
 #include "app/records/fact_map.h"
 #include "app/records/fact_types.h"
@@ -16,9 +17,6 @@
 #include "wrapper/string_res.h"
 
 namespace {
-
-// Title, given, middle, nickname, surname, suffix.
-constexpr std::int32_t kNameFormatFull = 1;
 
 std::uint32_t count_of(const FactPair* list) {
   std::uint32_t n = 0;
@@ -70,7 +68,7 @@ std::string value_text(FamilyFile* file, std::uint32_t ind, std::uint32_t mrg, u
                        std::uint32_t format, std::uint32_t index) {
   // Names in full, given names first (the stored text would show the surname's fences).
   if (ind != 0 && code == IND_NAME) {
-    return Ind_FormatName(file, ind, 0, kNameFormatFull, 0, std::uint16_t(index));
+    return Ind_FormatName(file, ind, 0, kNameFormatWhole, 0, std::uint16_t(index));
   }
   if (ind != 0 && Field_GetValueType(file, code) == kValuePersonalName) {
     return Ind_GetFactText(file, ind, code, std::uint16_t(index));

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "app/names/name_format.h"
 #include "app/names/prefs.h"
 #include "app/names/style_access.h"
 #include "app/records/fact_display.h"
@@ -150,7 +151,7 @@ std::string couple_name(ViewState* v) {
   std::vector<std::string> names;
   for (const std::uint32_t person : {husband, wife}) {
     if (person == 0) continue;
-    std::string name = Ind_FormatName(file, person, 0, 0, 0, 0);
+    std::string name = Ind_FormatName(file, person, 0, kNameFormatWhole, 0, 0);
     if (!name.empty()) names.push_back(std::move(name));
   }
   if (names.size() == 2) {
@@ -166,7 +167,9 @@ std::string couple_name(ViewState* v) {
 std::string current_name(ViewState* v) {
   FamilyFile* file = file_of(v);
   if (file == nullptr || v->owner == nullptr) return {};
-  return Ind_FormatName(file, v->owner->current_ind, 0, 0, 0, 0);
+  // Shown, not as typed: a name typed with its surname fenced ("Mary \\") keeps its backslashes
+  // in the stored text.
+  return Ind_FormatName(file, v->owner->current_ind, 0, kNameFormatWhole, 0, 0);
 }
 
 unsigned default_name_string(ViewState* v) {

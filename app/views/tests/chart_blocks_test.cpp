@@ -358,6 +358,13 @@ TEST_F(ChartBlocksTest, TheNameLineCountsPagesDownInPageMode) {
   Put(27, 0, 1);
   doc_.current_ind = john_;
   EXPECT_EQ(std::string(ChartBox_CountText(&view_)), "Ancestor Tree of John Paul Smith");
+  // The name is shown, not given as typed: the backslashes that fence a surname stay out.
+  for (const auto& [typed, shown] :
+       {std::pair{"Ada \\\\", "Ancestor Tree of Ada"},
+        std::pair{"Ann \\Van Dyke\\ Jr.", "Ancestor Tree of Ann Van Dyke Jr."}}) {
+    doc_.current_ind = Person(typed, kSexFemale, DateSet(1950, 0, 0, kDateExact), nullptr);
+    EXPECT_EQ(std::string(ChartBox_CountText(&view_)), shown) << typed;
+  }
   // A user's name line with a percent sign shows as it stands in the map view's status text.
   UseView(56, 1);
   UseBareSettings();
