@@ -99,16 +99,16 @@ TEST_F(ReportRoadTest, TheMenusAndTheStatusBarNameEachReportShown) {
     const char* status = nullptr;
   } cases[] = {{205, 6, "Kinship Report of ", "Kinship report of "},
                {248, 9, "Custom Report", "Custom report: "},
-               {220, 24, "Kinship Report of "},
-               {221, 25, "Data Errors Report"},
-               {222, 26, "Medical Information Report"},
-               {223, 27, "Address Report"},
-               {224, 28, "Birthday Report"},
-               {225, 29, "Marriage Report"},
-               {226, 30, "Parentage Report"},
-               {227, 31, "LDS Ordinance Report"},
-               {228, 32, "LDS Sealing Report"},
-               {249, 35, "Alternate Facts of "}};
+               {220, 24, "Kinship Report of ", "Relationship only kinship report of "},
+               {221, 25, "Data Errors Report", "Data errors report: "},
+               {222, 26, "Medical Information Report", "Medical information report: "},
+               {223, 27, "Address Report", "Address report: "},
+               {224, 28, "Birthday Report", "Birthday report: "},
+               {225, 29, "Marriage Report", "Marriage report: "},
+               {226, 30, "Parentage Report", "Parentage report: "},
+               {227, 31, "LDS Ordinance Report", "LDS ordinance report: "},
+               {228, 32, "LDS Sealing Report", "LDS sealing report: "},
+               {249, 35, "Alternate Facts of ", "Alternate facts of "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     Command(c.command);
