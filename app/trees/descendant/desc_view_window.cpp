@@ -231,6 +231,13 @@ const DescLayoutRow* chart_at(const DescTreeState* state, std::uint16_t row) {
   return &state->layout.rows[row];
 }
 
+// The node a box stands for: a continuation box's is the box it belongs to (the individual
+// whose family goes on elsewhere, or comes from elsewhere); any other box stands for itself.
+std::uint32_t stood_for(const DescLayoutRow& row, std::uint32_t node) {
+  if (node == 0 || node >= row.nodes.size() || row.nodes[node].kind != 0) return node;
+  return row.nodes[node].word1;
+}
+
 DescTreeRecord* record_of(ViewState* view) { return reinterpret_cast<DescTreeRecord*>(view); }
 
 void release(DescTreeRecord* record) {
@@ -630,6 +637,13 @@ LRESULT desc_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         // Leaving the tree: the selected box's individual goes on as the current one.
         View_ClearCurrentBox(&record->head);
         if (record->state != nullptr && record->state->built) {
+          // A continuation box gives way to the box of the individual it stands for.
+          std::uint32_t& node = record->state->selectedNode;
+          const DescLayoutRow* row = chart_at(record->state, DescTreeView_SelectedChart(window));
+          if (row != nullptr && stood_for(*row, node) != node) {
+            node = stood_for(*row, node);
+            InvalidateRect(window, nullptr, TRUE);
+          }
           View_SelectionToFrame(&record->head, DescTreeView_Selected(window));
         }
         break;
@@ -716,7 +730,7 @@ std::uint32_t DescTreeView_Selected(HWND window) {
   if (record == nullptr) return 0;
   const DescLayoutRow* row = chart_at(record->state, DescTreeView_SelectedChart(window));
   if (row == nullptr) return 0;
-  return DscTree_GetNodeIndividual(*row, DescTreeView_Record(window)->state->selectedNode);
+  return DscTree_GetNodeIndividual(*row, stood_for(*row, record->state->selectedNode));
 }
 
 void DescTreeView_SetBookBuilder(DescBookBuildFn build) { g_book_builder = build; }

@@ -55,8 +55,9 @@ void DescTreeView_Unregister();
 DescTreeRecord* DescTreeView_Record(HWND window);
 // The main chart of a built view; null before the first build.
 const DescLayoutRow* DescTreeView_Chart(HWND window);
-// The individual whose box is selected (0: none), and selecting by document point: true when the
-// point fell on a box, which then becomes the selected one.
+// The individual whose box is selected (0: none; for a continuation box, the individual of the
+// box it stands for), and selecting by document point: true when the point fell on a box, which
+// then becomes the selected one.
 std::uint32_t DescTreeView_Selected(HWND window);
 bool DescTreeView_SelectAt(HWND window, std::int32_t x, std::int32_t y);
 // The chart a book's page shows (page n chart n; the main chart outside a book) and the chart of

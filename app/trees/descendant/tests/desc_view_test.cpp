@@ -25,6 +25,7 @@
 #include "app/shell/frame/frame_state.h"
 #include "app/shell/frame/shell_hooks.h"
 #include "app/store/style_keys.h"
+#include "app/trees/descendant/desc_build.h"
 #include "app/trees/descendant/desc_draw.h"
 #include "app/trees/descendant/desc_geometry.h"
 #include "app/trees/descendant/desc_hit.h"
@@ -107,6 +108,26 @@ TEST(DescHit, APointFindsTheTopmostBoxThatHoldsIt) {
 
 // ---- The view in the main frame ----
 
+// A book whose main chart sends the second child of a marriage, with those after it, on to a
+// chart of its own; every chart is laid out once, as it stands.
+class SecondChildGoesOn : public DescBookQueries {
+ public:
+  bool ChildStartsElsewhere(const DescLayoutRow& row, std::uint32_t, std::uint16_t k) override {
+    return row.number == 1 && k == 2;
+  }
+};
+
+std::uint16_t AbelOnChartTwo(DescView* view, std::uint32_t root, const DescBuildOptions& options) {
+  static SecondChildGoesOn book;
+  view->book = &book;
+  view->book_layout = true;
+  for (std::uint16_t r = 1; r <= view->row_count; ++r) {
+    const std::uint16_t result = DescLayout_Build(view, r, r == 1 ? root : 0, options);
+    if (result != kDescLaidOut) return result;
+  }
+  return kDescLaidOut;
+}
+
 class DescViewTest : public ViewFrameFixture {
  protected:
   void RegisterKinds() override {
@@ -131,6 +152,7 @@ class DescViewTest : public ViewFrameFixture {
     Print_Reset();
     FrameFixture::TearDown();
     DescTreeView_Unregister();
+    DescTreeView_SetBookBuilder(nullptr);
     printer_list_set_for_tests(nullptr);
     Draw_Term();
     ErrorClear();
@@ -188,21 +210,56 @@ TEST_F(DescViewTest, TheSwitchShowsEveryDescendantAndAClickSelectsTheBoxUnderIt)
 
 // Leaving the tree for the Family Page goes on with the individual of the box clicked last: the
 // frame takes that individual as its current one and hears that it changed, so that the page
-// shows that individual's family rather than the one it showed before.
+// shows that individual's family rather than the one it showed before. A continuation box stands
+// for the box it hangs from: in a book that sends Abel on to a chart of his own, the box on the
+// main chart that says so and the box on Abel's chart that says where he comes from hand over
+// the parent whose children they continue.
 TEST_F(DescViewTest, LeavingTheTreeMakesTheClickedBoxsIndividualCurrent) {
-  HWND view = Show();
-  const DescLayoutRow* row = DescTreeView_Chart(view);
-  ASSERT_NE(row, nullptr);
-  const RECT r = DescHit_NodeRect(*row, DescHit_NodeOf(*row, cain_));
-  ViewPoint p{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, 1};
-  SendMessage(view, kMsgViewMouseDown, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&p));
-  ASSERT_EQ(Selected(view), cain_);
-  State().current.changed = false;
-  ASSERT_TRUE(Choose(kCmdFamilyPage));
-  Pump();
-  EXPECT_EQ(State().current.current_ind, cain_);
-  EXPECT_EQ(State().current.current_mrg, 0u);
-  EXPECT_TRUE(State().current.changed);
+  DescTreeView_SetBookBuilder(AbelOnChartTwo);
+  enum class Box { kIndividual, kContinuedOn, kContinuedFrom };
+  struct Case {
+    const char* name;
+    bool book;
+    std::uint16_t chart;
+    Box box;
+    std::uint32_t expected;
+  } const cases[] = {
+      {"Cain's box", false, 1, Box::kIndividual, cain_},
+      {"continued on chart 2", true, 1, Box::kContinuedOn, 2},
+      {"continued from chart 1", true, 2, Box::kContinuedFrom, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    State().current.current_ind = 1;
+    HWND view = Show();
+    ViewState* v = View_GetState(view);
+    Style_SetValue(State().current.file, v->styleSet, 0, 0, kStyleKeyDescBookLayout, c.book ? 1 : 0,
+                   0);
+    View_Rebuild(v);
+    const DescLayoutRow* row = DescTreeView_ChartOfPage(view, c.chart);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->number, c.chart);
+    std::uint32_t node = 0;
+    for (std::uint32_t n = 1; n <= row->nodeCount && node == 0; ++n) {
+      const DescNode& d = row->nodes[n];
+      const bool hit = c.box == Box::kIndividual  ? d.kind == 1 && d.word1 == cain_
+                       : c.box == Box::kContinuedOn ? d.kind == 0 && DscTree_IsContOn(*row, n)
+                                                    : d.kind == 0 && DscTree_IsContFrom(*row, n);
+      if (hit) node = n;
+    }
+    ASSERT_NE(node, 0u);
+    const RECT r = DescHit_NodeRect(*row, node);
+    ViewPoint p{(r.left + r.right) / 2, (r.top + r.bottom) / 2, 0, c.chart};
+    SendMessage(view, kMsgViewMouseDown, WM_LBUTTONDOWN, reinterpret_cast<LPARAM>(&p));
+    ASSERT_EQ(DescTreeView_SelectedChart(view), c.book ? c.chart : 1);
+    EXPECT_EQ(Selected(view), c.expected);
+    State().current.changed = false;
+    ASSERT_TRUE(Choose(kCmdFamilyPage));
+    Pump();
+    EXPECT_EQ(State().current.current_ind, c.expected);
+    EXPECT_EQ(State().current.current_mrg, 0u);
+    EXPECT_TRUE(State().current.changed);
+  }
 }
 
 TEST_F(DescViewTest, LinesJoinEachChildToItsParentsAndEachSpouseToTheDescendant) {
