@@ -235,7 +235,8 @@ const DescLayoutRow* chart_at(const DescTreeState* state, std::uint16_t row) {
 // whose family goes on elsewhere, or comes from elsewhere); any other box stands for itself.
 std::uint32_t stood_for(const DescLayoutRow& row, std::uint32_t node) {
   if (node == 0 || node >= row.nodes.size() || row.nodes[node].kind != 0) return node;
-  return row.nodes[node].word1;
+  const std::uint32_t owner = row.nodes[node].word1;
+  return owner < row.nodes.size() ? owner : node;
 }
 
 DescTreeRecord* record_of(ViewState* view) { return reinterpret_cast<DescTreeRecord*>(view); }
