@@ -13,6 +13,7 @@
 #include "app/records/marriage.h"
 #include "app/reports/narrative/sentence_report.h"
 #include "app/store/field_table.h"
+#include "wrapper/date_packed.h"
 #include "wrapper/osprintf.h"
 
 namespace {
@@ -38,6 +39,11 @@ constexpr std::int32_t kPronounNameFormat = 32;
 constexpr unsigned kSexMaleCode = 1;
 constexpr unsigned kSexFemaleCode = 2;
 
+// The status "dead" (a death known without its date) and the mark that stands for a date the
+// sentence leaves out.
+constexpr std::uint16_t kDeadStatus = 26;
+constexpr std::string_view kNoDate = "\x02";
+
 // Birth and death of one person with the mask of what exists, the sources' corrections
 // included.
 struct VitalParts {
@@ -50,6 +56,12 @@ VitalParts vital_parts(SentenceReport* r, std::uint32_t individual) {
   v.birthDate = r->IndFactText(individual, IND_DATE_0, 0);
   v.birthPlace = r->IndFactText(individual, IND_LINE_0, 0);
   v.deathDate = r->IndFactText(individual, IND_DATE_1, 0);
+  // The status "dead" says no more than the sentence's own "died": the death is told without
+  // a date (the word would read "died dead").
+  if (const PackedDate died = Ind_GetFactDateEx(r->file, individual, IND_DATE_1, 0);
+      DateIsDead(died) && DateGetMonth(died) == kDeadStatus) {
+    v.deathDate = kNoDate;
+  }
   v.deathPlace = r->IndFactText(individual, IND_LINE_1, 0);
   if (!v.birthDate.empty()) v.mask |= 1;
   if (!v.birthPlace.empty()) v.mask |= 2;
@@ -60,6 +72,18 @@ VitalParts vital_parts(SentenceReport* r, std::uint32_t individual) {
   if (v.birthDate.empty() && !v.birthSources.empty()) v.mask |= 1;
   if (v.deathDate.empty() && !v.deathSources.empty()) v.mask |= 4;
   return v;
+}
+
+// The template filled in, the left-out date taken away with the blank before it.
+std::string vital_sentence(unsigned id, const VitalParts& v, const std::string& last) {
+  std::string sentence =
+      osprintf_string(GenRpt_Phrase(id).c_str(), v.birthDate, v.birthPlace, v.birthSources,
+                      v.deathDate, v.deathPlace, v.deathSources, last);
+  for (std::size_t at; (at = sentence.find(kNoDate)) != std::string::npos;) {
+    const bool blank = at > 0 && sentence[at - 1] == ' ';
+    sentence.erase(at - (blank ? 1 : 0), kNoDate.size() + (blank ? 1 : 0));
+  }
+  return sentence;
 }
 
 bool married_kind(int kind) { return kind == 2 || kind == 7; }
@@ -153,10 +177,7 @@ std::uint32_t SentenceReport::HeadSentence(char* out, std::uint32_t step, std::u
     return n + GenRpt_PutString(this, out + n, ".");
   }
   // birth date, birth place, birth sources, death date, death place, death sources, name sources
-  const std::string sentence =
-      osprintf_string(GenRpt_Phrase(base + v.mask).c_str(), v.birthDate, v.birthPlace,
-                      v.birthSources, v.deathDate, v.deathPlace, v.deathSources, nameSources);
-  return n + GenRpt_PutString(this, out + n, sentence);
+  return n + GenRpt_PutString(this, out + n, vital_sentence(base + v.mask, v, nameSources));
 }
 
 std::uint32_t SentenceReport::SpouseSentence(char* out, std::uint32_t individual, unsigned base) {
@@ -165,10 +186,7 @@ std::uint32_t SentenceReport::SpouseSentence(char* out, std::uint32_t individual
   // Nobody is said to have been born or to have died without a word about either.
   const std::string pronoun = v.mask != 0 ? PronounText(individual) : "";
   // birth date, birth place, birth sources, death date, death place, death sources, pronoun
-  const std::string sentence =
-      osprintf_string(GenRpt_Phrase(base + v.mask).c_str(), v.birthDate, v.birthPlace,
-                      v.birthSources, v.deathDate, v.deathPlace, v.deathSources, pronoun);
-  return GenRpt_PutString(this, out, sentence);
+  return GenRpt_PutString(this, out, vital_sentence(base + v.mask, v, pronoun));
 }
 
 std::uint32_t SentenceReport::MarriageSentence(char* out, std::uint32_t individual,

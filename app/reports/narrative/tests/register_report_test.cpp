@@ -151,6 +151,11 @@ TEST_F(RegisterTest, HeadSentenceFollowsThePartsPresent) {
        "1.  ADAM1 ROOT was born 1850 in York, and died 1920 in Leeds."},
       {"a cited birth without date", nullptr, nullptr, "1920", nullptr, true,
        "1.  ADAM1 ROOT was born  (Sources: Parish Register.), and died 1920."},
+      // A death known only as "dead" is told without a date.
+      {"death only as the status dead", "1850", nullptr, "dead", nullptr, false,
+       "1.  ADAM1 ROOT was born 1850, and died."},
+      {"the status dead with a place", nullptr, nullptr, "dead", u"Leeds", false,
+       "1.  ADAM1 ROOT died in Leeds."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
