@@ -83,6 +83,22 @@ void GedLine_Next(GedContext* context, int validate) {
   }
 }
 
+namespace {
+
+// The line's next word (its tag), ended in place: `rest` is the text after it, `length` (when
+// asked) the word's length.
+char* take_word(char* text, char** rest, std::size_t* length) {
+  char* word = GedLine_SkipBlanks(text);
+  char* p = word;
+  while (*p != '\0' && !IsBlank(*p)) ++p;
+  if (length != nullptr) *length = std::size_t(p - word);
+  if (*p != '\0') *p++ = '\0';
+  *rest = p;
+  return word;
+}
+
+}  // namespace
+
 bool GedLine_Parse(GedContext* context, int validate) {
   GedImport& g = GedImp(context);
   char* p = GedLine_SkipBlanks(g.line);
@@ -98,12 +114,9 @@ bool GedLine_Parse(GedContext* context, int validate) {
   if (level > kGedMaxLevel) {
     // The log names the line's tag as for any other line; the line itself is not read.
     p = GedLine_TakeXref(p, &g.xref);
-    char* word = GedLine_SkipBlanks(p);
-    char* end = word;
-    while (*end != '\0' && !IsBlank(*end)) ++end;
-    if (*end != '\0') *end++ = '\0';
-    g.tagText = word;
-    g.value = GedLine_SkipBlanks(end);
+    char* rest = nullptr;
+    g.tagText = take_word(p, &rest, nullptr);
+    g.value = GedLine_SkipBlanks(rest);
     GedImp_Problem(context, kGedProbLevelJump);
     return false;
   }
@@ -152,11 +165,9 @@ void GedLine_CutValue(GedContext* context, std::size_t length) {
 
 void GedLine_SetTag(GedContext* context, char* text, int validate) {
   GedImport& g = GedImp(context);
-  char* word = GedLine_SkipBlanks(text);
-  char* p = word;
-  while (*p != '\0' && !IsBlank(*p)) ++p;
-  const std::size_t length = std::size_t(p - word);
-  if (*p != '\0') *p++ = '\0';
+  char* p = nullptr;
+  std::size_t length = 0;
+  char* word = take_word(text, &p, &length);
   g.tagText = word;
   g.tag = length > 0 ? GedTag_ByTextN(context, word, length) : 0;
   GedLine_SetValue(context, p);

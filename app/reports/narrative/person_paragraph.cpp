@@ -39,9 +39,7 @@ constexpr std::int32_t kPronounNameFormat = 32;
 constexpr unsigned kSexMaleCode = 1;
 constexpr unsigned kSexFemaleCode = 2;
 
-// The status "dead" (a death known without its date) and the mark that stands for a date the
-// sentence leaves out.
-constexpr std::uint16_t kDeadStatus = 26;
+// The mark that stands for a date the sentence leaves out.
 constexpr std::string_view kNoDate = "\x02";
 
 // Birth and death of one person with the mask of what exists, the sources' corrections
@@ -59,7 +57,7 @@ VitalParts vital_parts(SentenceReport* r, std::uint32_t individual) {
   // The status "dead" says no more than the sentence's own "died": the death is told without
   // a date (the word would read "died dead").
   if (const PackedDate died = Ind_GetFactDateEx(r->file, individual, IND_DATE_1, 0);
-      DateIsDead(died) && DateGetMonth(died) == kDeadStatus) {
+      DateIsDead(died) && DateGetMonth(died) == kDateStatusDeadA) {
     v.deathDate = kNoDate;
   }
   v.deathPlace = r->IndFactText(individual, IND_LINE_1, 0);
